@@ -1,0 +1,123 @@
+#include "file_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace aviplug_host {
+
+namespace {
+// Reads of fewer bytes than this go through the read-ahead buffer.
+constexpr uint32_t kSmallRead = 16 * 1024;
+constexpr uint32_t kReadAhead = 64 * 1024;
+}  // namespace
+
+FileSource::FileSource()
+    : fd_(-1), size_(0), pos_(0), multiThread_(1), bufferStart_(0), bufferLength_(0) {}
+
+FileSource::~FileSource() { Close(); }
+
+bool FileSource::Open(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int saved = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  fd_ = fd;
+  size_ = static_cast<int64_t>(st.st_size);
+  pos_ = 0;
+  bufferStart_ = 0;
+  bufferLength_ = 0;
+  buffer_.resize(kReadAhead);
+  return true;
+}
+
+void FileSource::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  pos_ = 0;
+  bufferLength_ = 0;
+}
+
+STREAM_READER FileSource::Reader() {
+  STREAM_READER reader{};
+  reader.handle = this;
+  reader.Read = &FileSource::ReadCallback;
+  reader.Seek = &FileSource::SeekCallback;
+  reader.Tell = &FileSource::TellCallback;
+  reader.GetSize = &FileSource::SizeCallback;
+  reader.EnableMultiThread = &FileSource::MultiThreadCallback;
+  return reader;
+}
+
+uint32_t FileSource::ReadAt(int64_t offset, uint8_t* out, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<uint32_t>(got);
+  }
+  return done;
+}
+
+uint32_t FileSource::CopyFromBuffer(uint8_t* out, uint32_t count) {
+  if (bufferLength_ == 0 || pos_ < bufferStart_ || pos_ - bufferStart_ >= bufferLength_) return 0;
+  uint32_t skip = static_cast<uint32_t>(pos_ - bufferStart_);
+  uint32_t n = bufferLength_ - skip;
+  if (n > count) n = count;
+  std::memcpy(out, buffer_.data() + skip, n);
+  return n;
+}
+
+uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
+  if (fd_ < 0 || out == nullptr || count == 0 || pos_ < 0 || pos_ >= size_) return 0;
+  uint32_t done = CopyFromBuffer(out, count);
+  pos_ += done;
+  if (done < count) {
+    uint32_t rest = count - done;
+    uint32_t got;
+    if (rest >= kSmallRead) {
+      got = ReadAt(pos_, out + done, rest);
+    } else {
+      bufferStart_ = pos_;
+      bufferLength_ = ReadAt(pos_, buffer_.data(), kReadAhead);
+      got = CopyFromBuffer(out + done, rest);
+    }
+    pos_ += got;
+    done += got;
+  }
+  return done;
+}
+
+uint32_t FileSource::ReadCallback(void* handle, void* buffer, uint32_t count) {
+  return static_cast<FileSource*>(handle)->Read(static_cast<uint8_t*>(buffer), count);
+}
+
+int32_t FileSource::SeekCallback(void* handle, int64_t offset, uint32_t origin) {
+  FileSource* self = static_cast<FileSource*>(handle);
+  self->pos_ = origin == 1 ? self->pos_ + offset : offset;
+  return 0;
+}
+
+int64_t FileSource::TellCallback(void* handle) { return static_cast<FileSource*>(handle)->pos_; }
+
+int64_t FileSource::SizeCallback(void* handle) { return static_cast<FileSource*>(handle)->size_; }
+
+uint32_t FileSource::MultiThreadCallback(void* handle, uint32_t on) {
+  FileSource* self = static_cast<FileSource*>(handle);
+  uint32_t previous = self->multiThread_;
+  self->multiThread_ = on;
+  return previous;
+}
+
+}  // namespace aviplug_host

@@ -1,0 +1,74 @@
+// A byte source over a byte vector, the workhorse of the tests.
+//
+// It logs every callback with its arguments and result, so a test can check
+// which calls were made (or that none was), and it can be told to misbehave:
+// to return short reads, to fail reads from some offset on, or to report a
+// size other than the data's.
+#ifndef AVIPLUG_HOST_MEMORY_SOURCE_H
+#define AVIPLUG_HOST_MEMORY_SOURCE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "aviplug/export.h"
+#include "aviplug/host_records.h"
+
+namespace aviplug_host {
+
+class AVIPLUG_HOST_API MemorySource {
+ public:
+  enum class CallKind { kRead, kSeek, kTell, kGetSize, kEnableMultiThread };
+  struct Call {
+    CallKind kind;
+    int64_t argument;  // Read: count; Seek: offset; EnableMultiThread: on
+    uint32_t origin;   // Seek only
+    int64_t result;    // Read: count read; Tell, GetSize: value; switch: previous
+  };
+
+  explicit MemorySource(std::vector<uint8_t> data = {});
+
+  STREAM_READER Reader();
+
+  // Fault switches.
+  void SetMaxReadSize(uint32_t limit) { maxRead_ = limit; }  // 0: no limit
+  void FailReadsFrom(int64_t offset) { failFrom_ = offset; }  // negative: never
+  void SetReportedSize(int64_t size) { reportedSize_ = size; }  // negative: the real size
+  void SetLogging(bool on) { logging_ = on; }
+
+  const std::vector<Call>& Calls() const { return calls_; }
+  size_t CountCalls(CallKind kind) const;
+  void ClearCalls() { calls_.clear(); }
+
+  // The multi-thread settings passed to the switch, in order.
+  std::vector<uint32_t> SwitchHistory() const;
+  uint32_t MultiThreadSetting() const { return multiThread_; }
+
+  int64_t Position() const { return pos_; }
+  uint64_t BytesRead() const { return bytesRead_; }
+  const std::vector<uint8_t>& Data() const { return data_; }
+  std::vector<uint8_t>& MutableData() { return data_; }
+
+ private:
+  static uint32_t ReadCallback(void* handle, void* buffer, uint32_t count);
+  static int32_t SeekCallback(void* handle, int64_t offset, uint32_t origin);
+  static int64_t TellCallback(void* handle);
+  static int64_t SizeCallback(void* handle);
+  static uint32_t MultiThreadCallback(void* handle, uint32_t on);
+
+  void Log(CallKind kind, int64_t argument, uint32_t origin, int64_t result);
+
+  std::vector<uint8_t> data_;
+  int64_t pos_;
+  uint32_t maxRead_;
+  int64_t failFrom_;
+  int64_t reportedSize_;
+  uint32_t multiThread_;
+  bool logging_;
+  uint64_t bytesRead_;
+  std::vector<Call> calls_;
+};
+
+}  // namespace aviplug_host
+
+#endif

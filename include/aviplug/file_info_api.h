@@ -1,0 +1,22 @@
+// The file-information exports: a flat description and a tree of component
+// objects.
+#ifndef AVIPLUG_FILE_INFO_API_H
+#define AVIPLUG_FILE_INFO_API_H
+
+#include "aviplug/export.h"
+#include "aviplug/host_records.h"
+#include "aviplug/media_info.h"
+
+class IMediaInfo;
+
+typedef MEDIA_FILE_INFO* (*GetFileInfoFn)(STREAM_READER);
+typedef IMediaInfo* (*CreateMediaInfoFn)(STREAM_READER);
+
+AVIPLUG_EXTERN_C {
+// A new description owned by the caller (free it with MFIRelease), or null.
+AVIPLUG_API MEDIA_FILE_INFO* GetFileInfo(STREAM_READER reader);
+// The description as a tree; the caller owns one reference on the root.
+AVIPLUG_API IMediaInfo* CreateMediaInfo(STREAM_READER reader);
+}
+
+#endif

@@ -1,0 +1,28 @@
+// FourCC values: four characters read little-endian from the file, so the
+// first character is the lowest byte ("LIST" is 0x5453494C).
+#ifndef AVIPLUG_FOURCC_H
+#define AVIPLUG_FOURCC_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+namespace aviplug {
+
+constexpr uint32_t FourCC(const char (&text)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+}
+
+// The n-th character (0 to 3) of a FourCC.
+constexpr char FourCCChar(uint32_t fourcc, int n) {
+  return static_cast<char>((fourcc >> (8 * n)) & 0xFF);
+}
+
+static_assert(FourCC("LIST") == 0x5453494Cu, "first character is the lowest byte");
+
+}  // namespace aviplug
+#endif
+
+#endif

@@ -1,0 +1,99 @@
+// The records of a parsed AVI file, and the published header structures the
+// parser reads from it (AVI 1.0 RIFF).
+#ifndef AVIPLUG_AVI_AVI_RECORDS_H
+#define AVIPLUG_AVI_AVI_RECORDS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "aviplug/bitmap_wave.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "file structures are read in place: the target is little-endian");
+
+// One chunk header as the chunk search returns it.
+struct AVICHUNK {
+  uint32_t dwFourCC;
+  uint32_t dwSize;      // payload bytes, without the header or a filler byte
+  uint32_t dwListType;  // form or list type of "RIFF"/"LIST", else 0
+};
+
+// "avih".
+struct AVIMAINHEADER {
+  uint32_t dwMicroSecPerFrame;
+  uint32_t dwMaxBytesPerSec;
+  uint32_t dwPaddingGranularity;
+  uint32_t dwFlags;
+  uint32_t dwTotalFrames;
+  uint32_t dwInitialFrames;
+  uint32_t dwStreams;
+  uint32_t dwSuggestedBufferSize;
+  uint32_t dwWidth;
+  uint32_t dwHeight;
+  uint32_t dwReserved[4];
+};
+static_assert(sizeof(AVIMAINHEADER) == 56, "");
+
+// "strh".
+struct AVISTREAMHEADER {
+  uint32_t fccType;
+  uint32_t fccHandler;
+  uint32_t dwFlags;
+  uint16_t wPriority;
+  uint16_t wLanguage;
+  uint32_t dwInitialFrames;
+  uint32_t dwScale;
+  uint32_t dwRate;
+  uint32_t dwStart;
+  uint32_t dwLength;
+  uint32_t dwSuggestedBufferSize;
+  uint32_t dwQuality;
+  uint32_t dwSampleSize;
+  struct {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+  } rcFrame;
+};
+static_assert(sizeof(AVISTREAMHEADER) == 56, "");
+
+// One video stream ("vids" or "iavs").
+struct VID_INFO {
+  uint32_t dwStreamID;
+  BITMAPINFOHEADER bmih;  // biSize always 40, biBitCount repaired
+  uint32_t fccHandler;    // directly after bmih: read as a colour entry by the frame reader
+  uint32_t dwLength;      // frames
+  float fFrameRate;
+  float fBitRate;  // kbit/s, from the index
+  uint32_t dwMaxSampleSize;
+  uint32_t dwMaxKeyDistance;
+  uint32_t bRereadFormat;  // the format holds more than the 40-byte header
+};
+
+// One audio stream ("auds", or the sound of a DV type-1 stream).
+struct AUD_INFO {
+  uint32_t dwStreamID;
+  WAVEFORMATEX wfx;  // bytes the format does not supply are 0
+  float fBitRate;    // kbit/s
+  double dLength;    // seconds, from the index
+  uint32_t bVBR;
+};
+
+// Where a stream's codec set-up bytes lie in the file.
+struct strExtraData {
+  uint32_t dwOffset;  // low 32 bits of the file offset
+  uint32_t dwSize;
+  uint32_t dwStreamID;
+};
+
+// The parse result of the whole file.
+struct AVI_INFO {
+  uint64_t llFileSize = 0;
+  uint32_t dwVidSel = 0;
+  uint32_t dwAudSel = 0;
+  std::vector<VID_INFO> VidList;
+  std::vector<AUD_INFO> AudList;
+};
+
+#endif

@@ -1,0 +1,131 @@
+// CAVInfo life cycle and the byte-source operations all parsing rests on.
+#include "avi/avinfo.h"
+
+#include <cstring>
+
+CAVInfo::CAVInfo(unsigned int bKeepReader)
+    : m_Reader{},
+      m_pAviInfo(nullptr),
+      m_dwFlags(bKeepReader != 0 ? static_cast<uint32_t>(AVINFO_KEEP_READER) : 0u),
+      m_pVidIndex(nullptr),
+      m_pAudIndex(nullptr),
+      m_llPos(0),
+      m_dwInitFrames(0),
+      m_bDV1(0),
+      m_pDVProfile(nullptr) {}
+
+CAVInfo::~CAVInfo() {
+  if (IsOpened()) Clear();
+  m_Reader = STREAM_READER{};
+  ReleaseAll();
+}
+
+void CAVInfo::ReleaseAll() {
+  delete m_pVidIndex;
+  delete m_pAudIndex;
+  delete m_pAviInfo;
+  m_pVidIndex = nullptr;
+  m_pAudIndex = nullptr;
+  m_pAviInfo = nullptr;
+}
+
+void CAVInfo::Clear() {
+  ReleaseAll();
+  m_dwFlags &= AVINFO_KEEP_READER;
+  m_Reader = STREAM_READER{};
+  m_ChunkOffsets.clear();
+  m_InfoText.clear();
+  m_VidDecoder.clear();
+  m_AudDecoder.clear();
+  m_ExtraData.clear();
+  m_llPos = 0;
+  m_bDV1 = 0;
+  m_pDVProfile = nullptr;
+}
+
+// A snapshot answers from memory every query whose stage the copied flags
+// mark as done; it has no source, so anything that must read the file fails.
+// m_bDV1 and the DV profile stay behind on purpose: they belong to the source.
+CAVInfo& CAVInfo::operator=(const CAVInfo& other) {
+  if (this == &other) return *this;
+  if (IsOpened()) Clear();
+  ReleaseAll();
+  if (other.m_pAviInfo != nullptr) m_pAviInfo = new AVI_INFO(*other.m_pAviInfo);
+  m_dwFlags = other.m_dwFlags;
+  m_ChunkOffsets = other.m_ChunkOffsets;
+  m_InfoText = other.m_InfoText;
+  m_VidDecoder = other.m_VidDecoder;
+  m_AudDecoder = other.m_AudDecoder;
+  if (other.m_pVidIndex != nullptr) m_pVidIndex = new CIndexList(*other.m_pVidIndex);
+  if (other.m_pAudIndex != nullptr) m_pAudIndex = new CIndexList(*other.m_pAudIndex);
+  return *this;
+}
+
+uint32_t CAVInfo::ReadSource(void* buffer, uint32_t count) {
+  if (!HasSource() || count == 0) return 0;
+  uint32_t got = m_Reader.Read(m_Reader.handle, buffer, count);
+  if (got > count) got = count;
+  m_llPos += got;
+  return got;
+}
+
+void CAVInfo::SEEK_FILE(long long offset, unsigned long origin) {
+  if (offset <= 0) return;
+  if (HasSource()) m_Reader.Seek(m_Reader.handle, offset, origin == 1 ? 1 : 0);
+  if (origin == 1) {
+    m_llPos += offset;
+  } else {
+    m_llPos = offset;
+  }
+}
+
+void CAVInfo::SEEK_BACK(int n) {
+  if (n <= 0) return;
+  if (HasSource()) {
+    int64_t here = m_Reader.Tell(m_Reader.handle);
+    m_Reader.Seek(m_Reader.handle, here - n, 0);
+  }
+  m_llPos -= n;
+}
+
+uint32_t CAVInfo::GetInitFrameNum() { return m_dwInitFrames; }
+
+uint32_t CAVInfo::ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit) {
+  if (m_pVidIndex == nullptr || n >= m_pVidIndex->Count() || !HasSource()) return 0;
+  const SingleIndex& entry = m_pVidIndex->Entry(n);
+  SEEK_FILE(entry.llOffset, 0);
+  uint32_t size = entry.dwSize < limit ? entry.dwSize : limit;
+  return ReadSource(buffer, size);
+}
+
+uint32_t CAVInfo::ReadOneFrame(void* buffer, unsigned int n) {
+  return ReadVideoSampleLimited(buffer, n, UINT32_MAX);
+}
+
+void CAVInfo::AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset) {
+  m_ChunkOffsets.push_back(ChunkOffset{stream, fourcc, size, offset});
+}
+
+VID_INFO* CAVInfo::SelectedVideo() {
+  if (m_pAviInfo == nullptr || m_pAviInfo->dwVidSel >= m_pAviInfo->VidList.size()) return nullptr;
+  return &m_pAviInfo->VidList[m_pAviInfo->dwVidSel];
+}
+
+const VID_INFO* CAVInfo::SelectedVideo() const {
+  if (m_pAviInfo == nullptr || m_pAviInfo->dwVidSel >= m_pAviInfo->VidList.size()) return nullptr;
+  return &m_pAviInfo->VidList[m_pAviInfo->dwVidSel];
+}
+
+AUD_INFO* CAVInfo::SelectedAudio() {
+  if (m_pAviInfo == nullptr || m_pAviInfo->dwAudSel >= m_pAviInfo->AudList.size()) return nullptr;
+  return &m_pAviInfo->AudList[m_pAviInfo->dwAudSel];
+}
+
+void CopySimpleStr(std::vector<char>& out, const char* text, int n) {
+  out.clear();
+  if (text != nullptr) {
+    size_t count = n < 1 ? std::strlen(text) : static_cast<size_t>(n);
+    out.insert(out.end(), text, text + count);
+  }
+  out.push_back('\0');
+}

@@ -1,0 +1,169 @@
+// CAVInfo: the parser of one AVI file (RIFF form "AVI ", OpenDML extensions).
+//
+// It walks the file chunk by chunk through the host's byte source, reads the
+// stream headers and formats, keeps one selected video and one selected audio
+// stream with their sample tables, and answers per-stream questions. Parsing
+// is lazy, in two stages marked by flags: the stream headers, then the index.
+// A stage that fails is tried again by the next query that needs it.
+//
+// The members are defined by the subsystems that own them: the walk, formats
+// and queries here in avi/, the index stage in index/, the MPEG audio queries
+// in audio/, the stream description in mediainfo/.
+#ifndef AVIPLUG_AVI_AVINFO_H
+#define AVIPLUG_AVI_AVINFO_H
+
+#include <cstdint>
+#include <vector>
+
+#include "aviplug/export.h"
+#include "aviplug/host_records.h"
+#include "avi/avi_records.h"
+#include "avi/dv_profile.h"
+#include "index/index_list.h"
+
+// State flags in m_dwFlags.
+enum : uint32_t {
+  AVINFO_OPENED = 0x1,
+  AVINFO_KEEP_READER = 0x2,  // keep the source and sample tables after Open
+  AVINFO_DV1 = 0x4,
+  AVINFO_ODML_INDEX = 0x8,
+  AVINFO_VID_TRIED = 0x10,
+  AVINFO_AUD_TRIED = 0x20,
+  AVINFO_STREAMS_READ = 0x40,
+  AVINFO_INDEX_READ = 0x80,
+};
+
+// Position codes of StreamIDtoPos: the kind in the upper 16 bits.
+constexpr uint32_t kStreamPosVideo = 0x760000;  // 'v'
+constexpr uint32_t kStreamPosAudio = 0x610000;  // 'a'
+
+class AVIPLUG_API CAVInfo {
+ public:
+  explicit CAVInfo(unsigned int bKeepReader);
+  virtual ~CAVInfo();
+  CAVInfo(const CAVInfo&) = delete;
+  // Copies the parse results without the byte source (a snapshot).
+  CAVInfo& operator=(const CAVInfo& other);
+
+  // Life cycle and byte-source operations.
+  void Clear();
+  void SEEK_FILE(long long offset, unsigned long origin);
+  void SEEK_BACK(int n);
+  uint64_t GetFileSize();
+  uint32_t GetInitFrameNum();
+  uint32_t ReadOneFrame(void* buffer, unsigned int n);
+
+  // RIFF walk.
+  uint32_t ReadAviChunk(AVICHUNK* chunk, unsigned int bSkip, unsigned int bStopAtData);
+  uint32_t Open(STREAM_READER reader, unsigned int bReadIndex);
+  uint32_t ReadStreamInfo();
+
+  // Stream formats and DV type 1.
+  void ReadVidFormat(int stream, AVISTREAMHEADER const* header);
+  void ReadAudFormat(int stream, AVISTREAMHEADER const* header);
+  void ReadDV1Format(int stream, AVISTREAMHEADER const* header);
+  void ReadUnknownFormat(int stream, AVISTREAMHEADER const* header);
+  void UpdatevideoInfo(void* profile);
+  void ReadDV1AudioFormate(unsigned char* frame, int stream);
+  void GetDVProfile(void* out);
+  uint32_t IsUncompressedRGB(unsigned long fourcc) const;
+
+  // Stream selection and queries.
+  int vid_GetCount();
+  int aud_GetCount();
+  int vid_GetID();
+  int aud_GetID();
+  BITMAPINFOHEADER* vid_GetBitmapInfo();
+  WAVEFORMATEX* aud_GetWaveFormat();
+  uint32_t vid_GetFccHandle();
+  float vid_GetFrameRate();
+  uint32_t vid_GetLength();
+  uint32_t vid_GetMaxSampleSize() const;
+  uint32_t vid_GetRereadFormatFlag() const;
+  uint32_t aud_GetBytePerSecond();
+  uint32_t aud_GetMaxBlockSize();
+  uint32_t IsDV1();
+  const char* GetInfoText();
+  std::vector<strExtraData>* FetchExtraDataInfo();
+  int vid_get_id_list(int* ids, int max);
+  int aud_get_id_list(int* ids, int max);
+  int vid_SelectStream(unsigned int id);
+  int aud_SelectStream(unsigned int id);
+  const char* vid_GetDecoder();
+  const char* aud_GetDecoder();
+  int TryDecodeVideo();
+  int TryDecodeAudio();
+
+  // Index lookups.
+  bool IsKeyFrame(unsigned int frame);
+  ChunkOffset* GetChunkOffset(unsigned long fourcc, int stream);
+  uint32_t StreamIDtoPos(unsigned int stream);
+  uint32_t vid_GetMaxKeyDistance() const;
+
+  // Index stage.
+  uint32_t ReadIndexInfo();
+  uint32_t ReadAviIdx1();
+  uint32_t ReadSuperIndex();
+  uint32_t ParseSuperIndex(long long offset, unsigned long size, CIndexList* table);
+  uint32_t ReBuildAviIndex();
+
+  STREAM_READER m_Reader;
+  AVI_INFO* m_pAviInfo;
+  uint32_t m_dwFlags;
+  std::vector<ChunkOffset> m_ChunkOffsets;
+  CIndexList* m_pVidIndex;
+  CIndexList* m_pAudIndex;
+  std::vector<char> m_InfoText;
+  std::vector<char> m_VidDecoder;
+  std::vector<char> m_AudDecoder;
+  std::vector<strExtraData> m_ExtraData;
+  int64_t m_llPos;  // where the parser believes the source stands
+  uint32_t m_dwInitFrames;
+  uint32_t m_bDV1;
+  const DV_PROFILE_INFO* m_pDVProfile;
+
+ protected:
+  // Reads through the source and advances m_llPos by the count returned
+  // (never more than asked, whatever the source claims).
+  uint32_t ReadSource(void* buffer, uint32_t count);
+  // Skips a payload forward from the current position.
+  void SkipForward(int64_t count) { SEEK_FILE(count, 1); }
+  bool HasSource() const { return m_Reader.handle != nullptr; }
+  bool IsOpened() const { return (m_dwFlags & AVINFO_OPENED) != 0; }
+  // Reads video sample n of the selected table, at most `limit` bytes of it.
+  uint32_t ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit);
+  void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
+  // Reads up to size bytes of a payload; fewer when the source ends first.
+  std::vector<uint8_t> ReadPayload(uint32_t size);
+
+  // The selected records, or null.
+  VID_INFO* SelectedVideo();
+  AUD_INFO* SelectedAudio();
+  const VID_INFO* SelectedVideo() const;
+  // Stores the per-stream figures of the tables just built and drops the
+  // tables unless the source is kept.
+  void StoreIndexStatistics();
+  void DropTablesUnlessKept();
+
+ private:
+  void ReleaseAll();
+  void SetUpDV1();
+  bool ReadMainHeader(uint32_t& streams);
+  // One search for the stream's "strf"; when something else stands there, the
+  // source is moved back over its header.
+  bool FindFormatChunk(AVICHUNK& chunk);
+  // Reads a stream list's header and format; false when the header is empty.
+  bool ReadOneStream(int stream, AVICHUNK& chunk);
+  void WalkToMovi(AVICHUNK& chunk, bool& found);
+  void ReadInfoList(const AVICHUNK& list);
+  bool SelectedQueryReady();
+};
+
+// Empties `out`, then appends the first n characters of text (its whole
+// length up to the NUL when n < 1) and one NUL.
+AVIPLUG_API void CopySimpleStr(std::vector<char>& out, const char* text, int n);
+
+// Each character through the standard lower-case conversion.
+AVIPLUG_API uint32_t LowerFcc(unsigned long fourcc);
+
+#endif

@@ -1,0 +1,79 @@
+// The DV type-1 set-up that Open runs: the profile from the first frame, the
+// corrected video record, and the audio record from the audio source pack.
+#include <cstring>
+#include <vector>
+
+#include "avi/avinfo.h"
+
+namespace {
+
+// The special rule: DSF 1, STYPE 0 with any of the low 3 header bits set is
+// the SMPTE flavour of 625/50; otherwise the first matching entry, passing
+// over that flavour.
+const DV_PROFILE_INFO* FindDvProfile(const uint8_t* frame) {
+  const uint32_t dsf = frame[kDvHeaderDsfByte] >> 7;
+  const uint32_t stype = frame[kDvVauxStypeByte] & 0x1F;
+  if (dsf == 1 && stype == 0 && (frame[kDvHeaderApt] & 7) != 0) return &SMPPTE_625_50_PAL;
+  for (const DV_PROFILE_INFO* profile : DV_PROFILE) {
+    if (profile == &SMPPTE_625_50_PAL) continue;
+    if (profile->dwDSF == dsf && profile->dwVideoSType == stype) return profile;
+  }
+  return nullptr;
+}
+
+// A table lookup that answers 0 for a code beyond the table's end.
+template <size_t N>
+uint32_t Lookup(const uint32_t (&table)[N], uint32_t code) {
+  return code < N ? table[code] : 0;
+}
+
+}  // namespace
+
+void CAVInfo::GetDVProfile(void* out) {
+  if (out != nullptr && m_pDVProfile != nullptr) {
+    std::memcpy(out, m_pDVProfile, sizeof(DV_PROFILE_INFO));
+  }
+}
+
+void CAVInfo::UpdatevideoInfo(void* profile) {
+  if (profile == nullptr || m_pAviInfo == nullptr || m_pAviInfo->VidList.empty()) return;
+  const DV_PROFILE_INFO* p = static_cast<const DV_PROFILE_INFO*>(profile);
+  VID_INFO& video = m_pAviInfo->VidList.front();
+  video.bmih.biHeight = static_cast<int32_t>(p->dwHeight);
+  video.bmih.biWidth = static_cast<int32_t>(p->dwWidth);
+  video.fFrameRate = static_cast<float>(p->dwRateNum) / static_cast<float>(p->dwRateDen);
+}
+
+void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
+  if (m_pAviInfo == nullptr) return;
+  AUD_INFO audio{};
+  audio.dwStreamID = static_cast<uint32_t>(stream);
+  if (frame != nullptr && frame[kDvAudioSourcePack] == kDvAudioSourcePackId) {
+    const uint8_t* pack = frame + kDvAudioSourcePack;
+    const uint32_t channels = Lookup(qn_dv_audio_channel, pack[3] & 0x1Fu);
+    const uint32_t bits = Lookup(qn_dv_audio_bitpersample, pack[4] & 7u);
+    const uint32_t rate = Lookup(qn_dv_audio_frequency, (pack[4] >> 3) & 7u);
+    // Codes beyond the tables describe no sound we can deliver: the record
+    // then stays as for a frame without a pack.
+    if (channels != 0 && bits != 0 && rate != 0) {
+      audio.dwStreamID = 0;
+      audio.wfx.wFormatTag = 1;
+      audio.wfx.nChannels = static_cast<uint16_t>(channels);
+      audio.wfx.nSamplesPerSec = rate;
+      audio.wfx.nAvgBytesPerSec = rate * bits * channels / 8;
+      audio.wfx.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
+      audio.wfx.wBitsPerSample = static_cast<uint16_t>(bits);
+      audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
+    }
+  }
+  m_pAviInfo->AudList.push_back(audio);
+}
+
+void CAVInfo::SetUpDV1() {
+  std::vector<uint8_t> frame(kDvLargestFrameSize, 0);
+  ReadVideoSampleLimited(frame.data(), 0, kDvLargestFrameSize);
+  m_pDVProfile = FindDvProfile(frame.data());
+  UpdatevideoInfo(const_cast<DV_PROFILE_INFO*>(m_pDVProfile));
+  ReadDV1AudioFormate(frame.data(), 0);
+  ReadSuperIndex();
+}

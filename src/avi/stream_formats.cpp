@@ -1,0 +1,149 @@
+// The four stream format readers: video, audio, DV type 1 and the rest.
+#include <cctype>
+#include <cmath>
+
+#include "avi/avinfo.h"
+#include "avi/chunk_names.h"
+
+using namespace avi;
+
+namespace {
+
+constexpr uint32_t kBitmapHeaderSize = sizeof(BITMAPINFOHEADER);  // 40
+constexpr uint32_t kWaveFormatSize = sizeof(WAVEFORMATEX);        // 18
+constexpr uint32_t kLargestVideoExtra = 1073741823;
+
+// dwRate / dwScale in single precision. A header without a scale has no
+// usable rate: 0, which every user of the rate treats as "none", in place
+// of an infinite or undefined value.
+float FrameRateOf(const AVISTREAMHEADER& header) {
+  if (header.dwScale == 0) return 0.0f;
+  return static_cast<float>(header.dwRate) / static_cast<float>(header.dwScale);
+}
+
+bool IsValidBitCount(uint16_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool KeepsItsHandler(uint32_t handler) {
+  return handler == FourCC("dib ") || handler == FourCC("DIB ") || handler == FourCC("rle ") ||
+         handler == FourCC("RLE ");
+}
+
+}  // namespace
+
+uint32_t LowerFcc(unsigned long fourcc) {
+  uint32_t lowered = 0;
+  for (int i = 0; i < 4; ++i) {
+    int c = static_cast<int>((fourcc >> (8 * i)) & 0xFF);
+    lowered |= static_cast<uint32_t>(std::tolower(c) & 0xFF) << (8 * i);
+  }
+  return lowered;
+}
+
+uint32_t CAVInfo::IsUncompressedRGB(unsigned long fourcc) const {
+  const uint32_t f = static_cast<uint32_t>(fourcc);
+  return f == 0 || f == FourCC("    ") || f == FourCC("dib ") || f == FourCC("DIB ") ? 1 : 0;
+}
+
+bool CAVInfo::FindFormatChunk(AVICHUNK& chunk) {
+  uint32_t found = ReadAviChunk(&chunk, 1, 0);
+  if (found == kStrf) return true;
+  // Whatever stands here instead (the next stream's list, an "indx") belongs
+  // to the walk: move back over its header so that the walk reads it again.
+  if (found != 0) SEEK_BACK(chunk.dwListType != 0 ? 12 : 8);
+  return false;
+}
+
+void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
+  VID_INFO video{};
+  video.dwStreamID = static_cast<uint32_t>(stream);
+  video.fccHandler = header->fccHandler;
+  video.dwLength = header->dwLength;
+  video.fFrameRate = FrameRateOf(*header);
+
+  AVICHUNK chunk{};
+  if (FindFormatChunk(chunk)) {
+    const uint32_t size = chunk.dwSize;
+    const int64_t formatPos = m_llPos;
+    const uint32_t extraOffset =
+        static_cast<uint32_t>(m_Reader.Tell(m_Reader.handle) + kBitmapHeaderSize);
+    ReadSource(&video.bmih, size < kBitmapHeaderSize ? size : kBitmapHeaderSize);
+    const uint32_t extraSize =
+        size > kBitmapHeaderSize && size <= kLargestVideoExtra ? size - kBitmapHeaderSize : 0;
+    m_ExtraData.push_back(strExtraData{extraOffset, extraSize, video.dwStreamID});
+    if (!IsValidBitCount(video.bmih.biBitCount)) video.bmih.biBitCount = 24;
+    // A palette or codec data behind the fixed header: whoever needs the
+    // whole format reads it again from the "strf" mark.
+    if (video.bmih.biBitCount <= 8 || size > kBitmapHeaderSize ||
+        video.bmih.biSize > kBitmapHeaderSize) {
+      AddChunkMark(stream, kStrf, size, formatPos);
+      video.bRereadFormat = 1;
+    }
+    if (size > kBitmapHeaderSize) SkipForward(size - kBitmapHeaderSize);
+  } else if (!IsValidBitCount(video.bmih.biBitCount)) {
+    video.bmih.biBitCount = 24;
+  }
+  if (!KeepsItsHandler(video.fccHandler)) video.fccHandler = video.bmih.biCompression;
+  video.bmih.biSize = kBitmapHeaderSize;
+  m_pAviInfo->VidList.push_back(video);
+}
+
+void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* /*header*/) {
+  AUD_INFO audio{};
+  audio.dwStreamID = static_cast<uint32_t>(stream);
+
+  AVICHUNK chunk{};
+  if (FindFormatChunk(chunk)) {
+    const uint32_t size = chunk.dwSize;
+    const uint32_t extraOffset =
+        static_cast<uint32_t>(m_Reader.Tell(m_Reader.handle) + kWaveFormatSize);
+    ReadSource(&audio.wfx, size < kWaveFormatSize ? size : kWaveFormatSize);
+    if (audio.wfx.cbSize != 0) {
+      m_ExtraData.push_back(strExtraData{extraOffset, audio.wfx.cbSize, audio.dwStreamID});
+    }
+    if (size > kWaveFormatSize) SkipForward(size - kWaveFormatSize);
+  }
+  if (audio.wfx.nChannels == 5) audio.wfx.nChannels = 6;
+  audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
+  m_pAviInfo->AudList.push_back(audio);
+}
+
+void CAVInfo::ReadDV1Format(int stream, AVISTREAMHEADER const* header) {
+  VID_INFO video{};
+  video.dwStreamID = static_cast<uint32_t>(stream);
+  video.fccHandler = header->fccHandler;
+  video.dwLength = header->dwLength;
+  video.fFrameRate = FrameRateOf(*header);
+  video.bRereadFormat = 1;
+  video.bmih.biSize = kBitmapHeaderSize;
+  video.bmih.biWidth = header->rcFrame.right;
+  video.bmih.biHeight = header->rcFrame.bottom;
+  video.bmih.biPlanes = 1;
+  video.bmih.biBitCount = 24;
+  video.bmih.biCompression = FourCC("dvsd");
+  if (video.bmih.biWidth == 0 || video.bmih.biHeight == 0) {
+    // 525/60 when the rate says so. A 0/0 rate is not a number and counts as
+    // within the tolerance; x/0 is infinite and does not.
+    bool ntsc;
+    if (header->dwScale == 0) {
+      ntsc = header->dwRate == 0;
+    } else {
+      ntsc = !(std::fabs(video.fFrameRate - 29.97f) > 0.02f);
+    }
+    video.bmih.biWidth = 720;
+    video.bmih.biHeight = ntsc ? 480 : 576;
+  }
+  AVICHUNK chunk{};
+  if (FindFormatChunk(chunk)) {
+    AddChunkMark(stream, kStrf, chunk.dwSize, m_llPos);
+    if (chunk.dwSize > 0) SkipForward(chunk.dwSize);
+  }
+  m_pAviInfo->VidList.push_back(video);
+  m_dwFlags |= AVINFO_DV1;
+}
+
+void CAVInfo::ReadUnknownFormat(int /*stream*/, AVISTREAMHEADER const* /*header*/) {
+  AVICHUNK chunk{};
+  if (FindFormatChunk(chunk) && chunk.dwSize > 0) SkipForward(chunk.dwSize);
+}

@@ -1,0 +1,48 @@
+#include "index/index_list.h"
+
+CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
+
+CIndexList::~CIndexList() = default;
+
+CIndexList& CIndexList::operator=(const CIndexList& other) {
+  if (this != &other) {
+    m_Entries = other.m_Entries;
+    m_KeyFrames = other.m_KeyFrames;
+    m_llTotalSize = other.m_llTotalSize;
+    m_dwMaxSize = other.m_dwMaxSize;
+  }
+  return *this;
+}
+
+void CIndexList::Clear() {
+  m_Entries.clear();
+  m_KeyFrames.clear();
+  m_llTotalSize = 0;
+  m_dwMaxSize = 0;
+}
+
+void CIndexList::Add(long long offset, unsigned long size, unsigned int flags) {
+  const uint32_t size32 = static_cast<uint32_t>(size);
+  if (size32 > m_dwMaxSize) m_dwMaxSize = size32;
+  m_llTotalSize += size32;
+  if (flags != 0) m_KeyFrames.push_back(static_cast<uint32_t>(m_Entries.size()));
+  m_Entries.push_back(SingleIndex{offset, size32, flags});
+}
+
+uint32_t CIndexList::GetMaxKeyDistance() const {
+  if (m_KeyFrames.empty()) return 0;
+  if (m_KeyFrames.size() == m_Entries.size()) return 1;
+  int32_t largest = 0;
+  for (size_t i = 1; i < m_KeyFrames.size(); ++i) {
+    int32_t gap = static_cast<int32_t>(m_KeyFrames[i] - m_KeyFrames[i - 1]);
+    if (gap > largest) largest = gap;
+  }
+  return static_cast<uint32_t>(largest);
+}
+
+void CIndexList::Reserve(size_t n) { m_Entries.reserve(m_Entries.size() + n); }
+
+void CIndexList::ShrinkToFit() {
+  m_Entries.shrink_to_fit();
+  m_KeyFrames.shrink_to_fit();
+}

@@ -1,0 +1,185 @@
+#include "avi_writer.h"
+
+#include <cstdio>
+
+namespace avitest {
+
+namespace {
+
+constexpr uint32_t kKeyFrameFlag = 0x10;
+
+Bytes StreamHeader(const StreamSpec& s, uint32_t chunkCount) {
+  Bytes h;
+  PutU32(h, s.type);
+  PutU32(h, s.handler);
+  PutU32(h, 0);  // dwFlags
+  PutU16(h, 0);  // wPriority
+  PutU16(h, 0);  // wLanguage
+  PutU32(h, 0);  // dwInitialFrames
+  PutU32(h, s.scale);
+  PutU32(h, s.rate);
+  PutU32(h, 0);  // dwStart
+  PutU32(h, s.length.value_or(chunkCount));
+  PutU32(h, 0);  // dwSuggestedBufferSize
+  PutU32(h, 0xFFFFFFFF);  // dwQuality
+  PutU32(h, s.sampleSize);
+  PutU16(h, 0);
+  PutU16(h, 0);
+  PutU16(h, static_cast<uint16_t>(s.frameRight));
+  PutU16(h, static_cast<uint16_t>(s.frameBottom));
+  if (s.strhSize && *s.strhSize < h.size()) h.resize(*s.strhSize);
+  return h;
+}
+
+Bytes MainHeader(const AviSpec& spec) {
+  Bytes h;
+  PutU32(h, 40000);  // dwMicroSecPerFrame
+  PutU32(h, 0);
+  PutU32(h, 0);
+  PutU32(h, 0x10);   // AVIF_HASINDEX
+  PutU32(h, 0);      // dwTotalFrames
+  PutU32(h, spec.initialFrames);
+  PutU32(h, spec.declaredStreams.value_or(static_cast<uint32_t>(spec.streams.size())));
+  for (int i = 0; i < 7; ++i) PutU32(h, 0);
+  return h;
+}
+
+}  // namespace
+
+uint32_t ChunkName(int stream, const std::string& kind) {
+  char name[8];
+  std::snprintf(name, sizeof name, "%02d%.2s", stream % 100, kind.c_str());
+  return FCC({name[0], name[1], name[2], name[3], '\0'});
+}
+
+BuiltAvi BuildAvi(const AviSpec& spec) {
+  std::vector<uint32_t> counts(spec.streams.size(), 0);
+  for (const DataChunk& c : spec.chunks) {
+    if (c.stream >= 0 && static_cast<size_t>(c.stream) < counts.size()) ++counts[static_cast<size_t>(c.stream)];
+  }
+
+  RiffBuilder riff;
+  size_t top = riff.BeginList(FCC("RIFF"), FCC("AVI "));
+  size_t hdrl = riff.BeginList(FCC("LIST"), FCC("hdrl"));
+  riff.Chunk(FCC("avih"), MainHeader(spec));
+  for (size_t i = 0; i < spec.streams.size(); ++i) {
+    const StreamSpec& s = spec.streams[i];
+    size_t strl = riff.BeginList(FCC("LIST"), FCC("strl"));
+    if (s.hasStrh) riff.Chunk(FCC("strh"), StreamHeader(s, counts[i]));
+    if (s.format) riff.Chunk(FCC("strf"), *s.format);
+    riff.Append(s.afterFormat);
+    riff.EndList(strl);
+  }
+  riff.EndList(hdrl);
+  if (!spec.infoText.empty()) {
+    size_t info = riff.BeginList(FCC("LIST"), FCC("INFO"));
+    riff.Chunk(FCC("ISFT"), spec.infoText);
+    riff.EndList(info);
+  }
+  riff.Append(spec.beforeMovi);
+
+  BuiltAvi built;
+  size_t movi = riff.BeginList(FCC("LIST"), FCC("movi"));
+  built.moviOffset = static_cast<int64_t>(riff.Size());
+  std::vector<int64_t> headerOffsets;
+  for (const DataChunk& c : spec.chunks) {
+    uint32_t name = c.name != 0 ? c.name : ChunkName(c.stream, c.kind);
+    headerOffsets.push_back(static_cast<int64_t>(riff.Size()));
+    built.payloadOffsets.push_back(static_cast<int64_t>(riff.Chunk(name, c.data)));
+  }
+  riff.EndList(movi);
+
+  if (spec.idx1 != Idx1Mode::kNone) {
+    Bytes index;
+    // Relative offsets count from the "movi" FourCC.
+    const int64_t base = spec.idx1 == Idx1Mode::kRelative ? built.moviOffset - 4 : 0;
+    for (size_t i = 0; i < spec.chunks.size(); ++i) {
+      const DataChunk& c = spec.chunks[i];
+      if (!c.indexed) continue;
+      PutU32(index, c.name != 0 ? c.name : ChunkName(c.stream, c.kind));
+      PutU32(index, c.key ? kKeyFrameFlag : 0);
+      PutU32(index, static_cast<uint32_t>(headerOffsets[i] - base));
+      PutU32(index, static_cast<uint32_t>(c.data.size()));
+    }
+    built.idx1Offset = static_cast<int64_t>(riff.Chunk(FCC("idx1"), index));
+  }
+  riff.Append(spec.afterIdx1);
+  riff.EndList(top);
+  built.bytes = riff.Take();
+  return built;
+}
+
+Bytes BitmapFormat(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                   const Bytes& extra) {
+  Bytes f;
+  PutU32(f, 40);
+  PutU32(f, static_cast<uint32_t>(width));
+  PutU32(f, static_cast<uint32_t>(height));
+  PutU16(f, 1);
+  PutU16(f, bits);
+  PutU32(f, compression);
+  uint32_t stride = ((static_cast<uint32_t>(width) * bits + 31) & ~31u) / 8;
+  PutU32(f, stride * static_cast<uint32_t>(height < 0 ? -height : height));
+  PutU32(f, 0);
+  PutU32(f, 0);
+  PutU32(f, 0);
+  PutU32(f, 0);
+  f.insert(f.end(), extra.begin(), extra.end());
+  return f;
+}
+
+Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t avgBytes,
+                 uint16_t blockAlign, const Bytes& extra) {
+  if (blockAlign == 0) blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  if (avgBytes == 0) avgBytes = rate * blockAlign;
+  Bytes f;
+  PutU16(f, tag);
+  PutU16(f, channels);
+  PutU32(f, rate);
+  PutU32(f, avgBytes);
+  PutU16(f, blockAlign);
+  PutU16(f, bits);
+  PutU16(f, static_cast<uint16_t>(extra.size()));
+  f.insert(f.end(), extra.begin(), extra.end());
+  return f;
+}
+
+StreamSpec VideoStream(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                       uint32_t handler, uint32_t rate, uint32_t scale) {
+  StreamSpec s;
+  s.type = FCC("vids");
+  s.handler = handler;
+  s.rate = rate;
+  s.scale = scale;
+  s.format = BitmapFormat(width, height, bits, compression);
+  return s;
+}
+
+StreamSpec AudioStream(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  StreamSpec s;
+  s.type = FCC("auds");
+  s.format = WaveFormat(tag, channels, rate, bits);
+  s.rate = rate;
+  s.scale = 1;
+  s.sampleSize = static_cast<uint32_t>(channels * bits / 8);
+  return s;
+}
+
+Bytes Pattern(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i);
+  return b;
+}
+
+AviSpec SimpleAvi(int frames) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(160, 120, 24, 0, FCC("DIB ")));
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < frames; ++i) {
+    spec.chunks.push_back(DataChunk{0, "db", Pattern(160 * 120 * 3 / 16, static_cast<uint8_t>(i))});
+    spec.chunks.push_back(DataChunk{1, "wb", Pattern(1764 * 4 / 4, static_cast<uint8_t>(100 + i))});
+  }
+  return spec;
+}
+
+}  // namespace avitest

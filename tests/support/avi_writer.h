@@ -1,0 +1,85 @@
+// An in-memory AVI writer for fixtures: headers, stream lists, data chunks
+// and an "idx1" with relative or absolute offsets. A test describes the one
+// thing its file differs in and takes the rest from the defaults.
+#ifndef AVIPLUG_TEST_AVI_WRITER_H
+#define AVIPLUG_TEST_AVI_WRITER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "riff_builder.h"
+
+namespace avitest {
+
+struct StreamSpec {
+  uint32_t type = FCC("vids");
+  uint32_t handler = 0;
+  uint32_t scale = 1;
+  uint32_t rate = 25;
+  std::optional<uint32_t> length;  // default: the number of chunks written
+  int16_t frameRight = 0;          // rcFrame, read for DV type 1
+  int16_t frameBottom = 0;
+  uint32_t sampleSize = 0;
+  bool hasStrh = true;
+  std::optional<uint32_t> strhSize;  // default 56; a smaller value cuts the header
+  std::optional<Bytes> format;       // the "strf" payload; none: no "strf" chunk
+  Bytes afterFormat;                 // raw chunks after "strf" inside the stream list
+};
+
+struct DataChunk {
+  int stream = 0;
+  std::string kind = "dc";  // "dc", "db", "wb", "pc"
+  Bytes data;
+  bool key = true;
+  bool indexed = true;         // listed in "idx1"
+  uint32_t name = 0;           // a FourCC to use instead of the stream's name
+};
+
+enum class Idx1Mode { kNone, kRelative, kAbsolute };
+
+struct AviSpec {
+  std::vector<StreamSpec> streams;
+  std::vector<DataChunk> chunks;
+  Idx1Mode idx1 = Idx1Mode::kRelative;
+  uint32_t initialFrames = 0;
+  std::optional<uint32_t> declaredStreams;  // "avih" dwStreams, default the real count
+  Bytes infoText;    // an "ISFT" chunk in a "LIST INFO" after the header list
+  Bytes beforeMovi;  // raw chunks between the header list and "movi"
+  Bytes afterIdx1;   // raw chunks at the end of the RIFF
+};
+
+struct BuiltAvi {
+  Bytes bytes;
+  std::vector<int64_t> payloadOffsets;  // one per chunk, in spec order
+  int64_t moviOffset = 0;               // the first byte after the "movi" type
+  int64_t idx1Offset = -1;              // the "idx1" payload, -1 without one
+};
+
+BuiltAvi BuildAvi(const AviSpec& spec);
+
+// The name of stream n's chunks of a kind: "00dc", "01wb", ...
+uint32_t ChunkName(int stream, const std::string& kind);
+
+Bytes BitmapFormat(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                   const Bytes& extra = {});
+// A WAVEFORMATEX; byte rate and alignment from the other fields when 0.
+// With `extra`, cbSize counts its bytes and they follow the 18-byte header.
+Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                 uint32_t avgBytes = 0, uint16_t blockAlign = 0, const Bytes& extra = {});
+
+StreamSpec VideoStream(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                       uint32_t handler, uint32_t rate = 25, uint32_t scale = 1);
+StreamSpec AudioStream(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
+
+// Recognisable bytes: n bytes counting up from seed.
+Bytes Pattern(size_t n, uint8_t seed);
+
+// A small file: 160x120 24-bit video at 25 fps and 16-bit stereo PCM at
+// 44100 Hz, `frames` frames and one audio chunk per frame.
+AviSpec SimpleAvi(int frames = 10);
+
+}  // namespace avitest
+
+#endif

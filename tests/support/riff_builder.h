@@ -1,0 +1,56 @@
+// Low-level RIFF bytes: little-endian fields, chunks with or without their
+// filler byte, lists whose sizes are patched when they close, and raw bytes
+// for files that break the rules on purpose.
+#ifndef AVIPLUG_TEST_RIFF_BUILDER_H
+#define AVIPLUG_TEST_RIFF_BUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace avitest {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t FCC(const char (&t)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
+}
+
+class RiffBuilder {
+ public:
+  size_t Size() const { return bytes_.size(); }
+  const Bytes& bytes() const { return bytes_; }
+  Bytes Take() { return std::move(bytes_); }
+
+  void U8(uint8_t v) { bytes_.push_back(v); }
+  void U16(uint16_t v);
+  void U32(uint32_t v);
+  void U64(uint64_t v);
+  void Append(const Bytes& data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+  void PatchU32(size_t pos, uint32_t v);
+
+  // Opens a "RIFF" or "LIST" with its type; returns the mark for EndList.
+  size_t BeginList(uint32_t fourcc, uint32_t type);
+  // Patches the list's size to what was written since it opened.
+  void EndList(size_t mark);
+  // A chunk and its payload, with the filler byte after an odd size unless
+  // pad is false; returns the payload's offset.
+  size_t Chunk(uint32_t fourcc, const Bytes& payload, bool pad = true);
+  // A chunk header alone, its size field as given (it may lie).
+  size_t ChunkHeader(uint32_t fourcc, uint32_t size);
+
+ private:
+  Bytes bytes_;
+};
+
+// Little-endian field builders for payloads.
+void PutU16(Bytes& b, uint16_t v);
+void PutU32(Bytes& b, uint32_t v);
+void PutU64(Bytes& b, uint64_t v);
+
+}  // namespace avitest
+
+#endif
