@@ -61,12 +61,21 @@ CAVInfo& CAVInfo::operator=(const CAVInfo& other) {
   return *this;
 }
 
+// A source may deliver less than asked without being at its end (a network
+// or pipe source): keep asking until the count is read or a read brings
+// nothing, so that every parse sees the same bytes whatever the read sizes.
 uint32_t CAVInfo::ReadSource(void* buffer, uint32_t count) {
-  if (!HasSource() || count == 0) return 0;
-  uint32_t got = m_Reader.Read(m_Reader.handle, buffer, count);
-  if (got > count) got = count;
-  m_llPos += got;
-  return got;
+  if (!HasSource()) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    uint32_t got = m_Reader.Read(m_Reader.handle, out + done, count - done);
+    if (got == 0) break;
+    if (got > count - done) got = count - done;  // never trust more than was asked
+    done += got;
+  }
+  m_llPos += done;
+  return done;
 }
 
 void CAVInfo::SEEK_FILE(long long offset, unsigned long origin) {

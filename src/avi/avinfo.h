@@ -123,8 +123,8 @@ class AVIPLUG_API CAVInfo {
   const DV_PROFILE_INFO* m_pDVProfile;
 
  protected:
-  // Reads through the source and advances m_llPos by the count returned
-  // (never more than asked, whatever the source claims).
+  // Reads count bytes through the source (fewer only at its end) and
+  // advances m_llPos by the count read.
   uint32_t ReadSource(void* buffer, uint32_t count);
   // Skips a payload forward from the current position.
   void SkipForward(int64_t count) { SEEK_FILE(count, 1); }
@@ -154,6 +154,9 @@ class AVIPLUG_API CAVInfo {
   bool FindFormatChunk(AVICHUNK& chunk);
   // Reads a stream list's header and format; false when the header is empty.
   bool ReadOneStream(int stream, AVICHUNK& chunk);
+  // Skips the payload of a header chunk the stream walk does not use, so that
+  // the walk goes on after it; a list header is left for the walk to enter.
+  void SkipPayloadOf(AVICHUNK& chunk);
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
   bool SelectedQueryReady();

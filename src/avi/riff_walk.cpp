@@ -151,6 +151,12 @@ bool CAVInfo::ReadOneStream(int stream, AVICHUNK& chunk) {
   return true;
 }
 
+void CAVInfo::SkipPayloadOf(AVICHUNK& chunk) {
+  if (chunk.dwFourCC == kList || chunk.dwFourCC == kRiff) return;
+  if (chunk.dwSize > 0) SkipForward(chunk.dwSize);
+  chunk = AVICHUNK{0, 0, 0};
+}
+
 uint32_t CAVInfo::ReadStreamInfo() {
   if (!IsOpened()) return 0;
   if ((m_dwFlags & AVINFO_STREAMS_READ) != 0) return m_pAviInfo != nullptr ? 1 : 0;
@@ -179,7 +185,10 @@ uint32_t CAVInfo::ReadStreamInfo() {
       readAny = true;
       lastConsumed = found == 0;
       if (found == 0) break;
-      if (found != kList) continue;
+      if (found != kList) {
+        SkipPayloadOf(chunk);
+        continue;
+      }
     }
     // Another list (the OpenDML header list, "movi") ends the stream headers
     // while more are announced; the end mark then lies at its header.
@@ -187,7 +196,12 @@ uint32_t CAVInfo::ReadStreamInfo() {
     uint32_t found = ReadAviChunk(&chunk, 1, 0);
     lastConsumed = found == 0;
     if (found == 0) break;
-    if (found != kStrh) continue;
+    if (found != kStrh) {
+      // A stream list without a stream header is passed over, whatever it
+      // holds; a list found here is the next one and stays in the record.
+      SkipPayloadOf(chunk);
+      continue;
+    }
     if (!ReadOneStream(static_cast<int>(stream), chunk)) {
       failed = true;
       break;

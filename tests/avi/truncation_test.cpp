@@ -1,1 +1,109 @@
+// Sweeps over a small file: cut at every byte, read one byte at a time,
+// failing reads, and a source that lies about its size.
 #include <gtest/gtest.h>
+
+#include "parser_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+AviSpec SmallFile() {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.infoText = {'s', 'w', 'e', 'e', 'p'};
+  for (int i = 0; i < 4; ++i) {
+    spec.chunks.push_back(DataChunk{0, "db", Pattern(17 + i, static_cast<uint8_t>(i))});
+    spec.chunks.push_back(DataChunk{1, "wb", Pattern(10, static_cast<uint8_t>(50 + i))});
+  }
+  return spec;
+}
+
+// Everything a parse yields, to compare two parses of the same bytes.
+struct Outcome {
+  uint32_t opened = 0;
+  std::vector<int64_t> offsets;
+  std::vector<uint32_t> sizes;
+  int videoCount = 0, audioCount = 0;
+
+  bool operator==(const Outcome& o) const {
+    return opened == o.opened && offsets == o.offsets && sizes == o.sizes &&
+           videoCount == o.videoCount && audioCount == o.audioCount;
+  }
+};
+
+Outcome Parse(ParsedFile& file) {
+  Outcome out;
+  out.opened = file.Open();
+  if (out.opened == 0) return out;
+  out.videoCount = file.parser.vid_GetCount();
+  out.audioCount = file.parser.aud_GetCount();
+  for (CIndexList* table : {file.parser.m_pVidIndex, file.parser.m_pAudIndex}) {
+    for (size_t i = 0; i < table->Count(); ++i) {
+      out.offsets.push_back(table->Entry(i).llOffset);
+      out.sizes.push_back(table->Entry(i).dwSize);
+    }
+  }
+  return out;
+}
+
+TEST(Truncation, EveryCutLengthOpensOrFailsCleanly) {
+  const BuiltAvi built = BuildAvi(SmallFile());
+  const size_t entries = 8;
+  for (size_t length = 0; length <= built.bytes.size(); ++length) {
+    ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(length)));
+    Outcome out = Parse(file);
+    // Until the scan lands, only a file that still holds the idx1 header opens.
+    const bool hasIdx1 = static_cast<int64_t>(length) >= built.idx1Offset;
+    ASSERT_EQ(out.opened, hasIdx1 ? 1u : 0u) << "cut at " << length;
+    if (hasIdx1) {
+      const size_t whole = std::min(entries, (length - static_cast<size_t>(built.idx1Offset)) / 16);
+      EXPECT_EQ(out.sizes.size(), whole) << "cut at " << length;
+    } else {
+      EXPECT_EQ(file.parser.m_dwFlags, static_cast<uint32_t>(AVINFO_KEEP_READER));
+      EXPECT_TRUE(file.parser.m_ChunkOffsets.empty());
+    }
+  }
+}
+
+TEST(Truncation, OneByteReadsGiveTheSameParse) {
+  ParsedFile normal(SmallFile());
+  ParsedFile trickle(SmallFile());
+  trickle.source.SetMaxReadSize(1);
+  Outcome a = Parse(normal);
+  Outcome b = Parse(trickle);
+  ASSERT_EQ(a.opened, 1u);
+  EXPECT_TRUE(a == b);
+  EXPECT_STREQ(trickle.parser.GetInfoText(), "sweep");
+}
+
+TEST(Truncation, FailingReadsFromEveryOffset) {
+  const BuiltAvi built = BuildAvi(SmallFile());
+  for (size_t from = 0; from < built.bytes.size(); from += 3) {
+    ParsedFile file(built.bytes);
+    file.source.FailReadsFrom(static_cast<int64_t>(from));
+    Outcome out = Parse(file);
+    if (static_cast<int64_t>(from) < built.idx1Offset) {
+      EXPECT_EQ(out.opened, 0u) << "reads fail from " << from;
+    }
+  }
+}
+
+TEST(Truncation, ASourceThatLiesAboutItsSize) {
+  const BuiltAvi built = BuildAvi(SmallFile());
+  for (int64_t reported : {int64_t{0}, int64_t{100}, int64_t{1} << 40}) {
+    ParsedFile file(built.bytes);
+    file.source.SetReportedSize(reported);
+    Outcome out = Parse(file);
+    // A size too small makes chunks seem to run past the end; a size too
+    // large costs nothing: whatever the answer, nothing is read outside.
+    if (reported > static_cast<int64_t>(built.bytes.size())) {
+      EXPECT_EQ(out.opened, 1u);
+      EXPECT_EQ(out.sizes.size(), 8u);
+    }
+    EXPECT_EQ(file.source.Data().size(), built.bytes.size());
+  }
+}
+
+}  // namespace

@@ -1,1 +1,53 @@
+// The memory source's faults and call log, which every parser test relies on.
 #include <gtest/gtest.h>
+
+#include "memory_source.h"
+#include "riff_builder.h"
+
+using aviplug_host::MemorySource;
+using Kind = MemorySource::CallKind;
+
+namespace {
+
+std::vector<uint8_t> Bytes10() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; }
+
+TEST(MemorySource, ReadsSeeksAndLogsEveryCall) {
+  MemorySource source(Bytes10());
+  STREAM_READER r = source.Reader();
+  uint8_t buf[4] = {};
+  EXPECT_EQ(r.Read(r.handle, buf, 4), 4u);
+  EXPECT_EQ(buf[3], 3);
+  r.Seek(r.handle, 2, 1);
+  EXPECT_EQ(r.Tell(r.handle), 6);
+  EXPECT_EQ(r.Read(r.handle, buf, 10), 4u) << "a read stops at the end of the data";
+  EXPECT_EQ(r.Read(r.handle, buf, 1), 0u);
+  EXPECT_EQ(r.GetSize(r.handle), 10);
+  ASSERT_EQ(source.Calls().size(), 6u);
+  EXPECT_EQ(source.Calls()[1].kind, Kind::kSeek);
+  EXPECT_EQ(source.Calls()[1].origin, 1u);
+  EXPECT_EQ(source.CountCalls(Kind::kRead), 3u);
+}
+
+TEST(MemorySource, FaultSwitches) {
+  MemorySource source(Bytes10());
+  STREAM_READER r = source.Reader();
+  uint8_t buf[10] = {};
+  source.SetMaxReadSize(3);
+  EXPECT_EQ(r.Read(r.handle, buf, 10), 3u);
+  source.SetMaxReadSize(0);
+  source.FailReadsFrom(5);
+  EXPECT_EQ(r.Read(r.handle, buf, 10), 2u) << "bytes before the failing offset still come";
+  EXPECT_EQ(r.Read(r.handle, buf, 10), 0u);
+  source.SetReportedSize(1000);
+  EXPECT_EQ(r.GetSize(r.handle), 1000);
+}
+
+TEST(MemorySource, SwitchHistoryRecordsEachSetting) {
+  MemorySource source(Bytes10());
+  STREAM_READER r = source.Reader();
+  EXPECT_EQ(r.EnableMultiThread(r.handle, 0), 1u);
+  EXPECT_EQ(r.EnableMultiThread(r.handle, 1), 0u);
+  EXPECT_EQ(source.SwitchHistory(), (std::vector<uint32_t>{0, 1}));
+}
+
+}  // namespace

@@ -1,1 +1,92 @@
+// The parser's lookups over marks and tables, and the statistics step.
 #include <gtest/gtest.h>
+
+#include "parser_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+TEST(IndexLookup, StreamIDtoPosSearchesVideoFirst) {
+  ParsedFile file(SimpleAvi());
+  EXPECT_EQ(file.parser.StreamIDtoPos(0), 0u) << "no records before the headers are read";
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.StreamIDtoPos(0), 0x760000u);
+  EXPECT_EQ(file.parser.StreamIDtoPos(1), 0x610000u);
+  EXPECT_EQ(file.parser.StreamIDtoPos(5), 0u);
+}
+
+TEST(IndexLookup, GetChunkOffsetFindsTheFirstRecorded) {
+  CAVInfo parser(1);
+  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FCC("movi"), 10, 100});
+  parser.m_ChunkOffsets.push_back(ChunkOffset{2, FCC("indx"), 20, 200});
+  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FCC("movi"), 30, 300});
+  ASSERT_NE(parser.GetChunkOffset(FCC("movi"), -1), nullptr);
+  EXPECT_EQ(parser.GetChunkOffset(FCC("movi"), -1)->llOffset, 100);
+  EXPECT_EQ(parser.GetChunkOffset(FCC("indx"), 2)->dwSize, 20u);
+  EXPECT_EQ(parser.GetChunkOffset(FCC("indx"), -1), nullptr);
+}
+
+TEST(IndexLookup, IsKeyFrameFollowsTheVideoTable) {
+  CAVInfo parser(1);
+  EXPECT_FALSE(parser.IsKeyFrame(0)) << "no table";
+  parser.m_pVidIndex = new CIndexList();
+  EXPECT_FALSE(parser.IsKeyFrame(0)) << "an empty table";
+  for (uint32_t i = 0; i < 30; ++i) parser.m_pVidIndex->Add(i, 1, i % 10 == 0 ? 0x10 : 0);
+  EXPECT_TRUE(parser.IsKeyFrame(10));
+  EXPECT_FALSE(parser.IsKeyFrame(11));
+  EXPECT_FALSE(parser.IsKeyFrame(40));
+}
+
+TEST(IndexLookup, MaxKeyDistanceNeedsAnOpenedParser) {
+  CAVInfo parser(1);
+  EXPECT_EQ(parser.vid_GetMaxKeyDistance(), 0u);
+  AviSpec spec = SimpleAvi(12);
+  for (size_t i = 0; i < spec.chunks.size(); i += 2) spec.chunks[i].key = (i / 2) % 4 == 0;
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), 4u);
+}
+
+TEST(IndexStatistics, RatesLengthsAndMaxima) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0, 25, 1));
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 50; ++i) {
+    spec.chunks.push_back(DataChunk{0, "db", Bytes(i == 7 ? 900 : 500)});
+    spec.chunks.push_back(DataChunk{1, "wb", Bytes(3528)});
+  }
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  const VID_INFO& video = file.parser.m_pAviInfo->VidList[0];
+  // 25 400 bytes over 2 seconds.
+  EXPECT_FLOAT_EQ(video.fBitRate, 25400.0f * 8 / 2 / 1000);
+  EXPECT_EQ(video.dwMaxSampleSize, 900u);
+  const AUD_INFO& audio = file.parser.m_pAviInfo->AudList[0];
+  EXPECT_DOUBLE_EQ(audio.dLength, 50.0 * 3528 / 176400);
+}
+
+TEST(IndexStatistics, ZeroRatesStoreZero) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0, 0, 1));  // frame rate 0
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  spec.streams[1].format = WaveFormat(1, 2, 44100, 16, /*avgBytes=*/0, 4);
+  // A byte rate of 0 in the file.
+  (*spec.streams[1].format)[8] = (*spec.streams[1].format)[9] = (*spec.streams[1].format)[10] =
+      (*spec.streams[1].format)[11] = 0;
+  spec.chunks.push_back(DataChunk{0, "db", Bytes(100)});
+  spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pAviInfo->VidList[0].fBitRate, 0.0f);
+  EXPECT_EQ(file.parser.m_pAviInfo->AudList[0].dLength, 0.0);
+
+  AviSpec noFrames = spec;
+  noFrames.streams[0] = VideoStream(16, 16, 24, 0, 0, 25, 1);
+  noFrames.streams[0].length = 0;
+  ParsedFile empty(noFrames);
+  ASSERT_EQ(empty.Open(), 1u);
+  EXPECT_EQ(empty.parser.m_pAviInfo->VidList[0].fBitRate, 0.0f) << "a length of 0 frames";
+}
+
+}  // namespace

@@ -1,1 +1,155 @@
+// Sample tables from "idx1": both offset readings, both stream-number
+// readings, the VBR mark and the index stage around it.
 #include <gtest/gtest.h>
+
+#include "parser_helpers.h"
+
+using namespace avitest;
+using Kind = aviplug_host::MemorySource::CallKind;
+
+namespace {
+
+TEST(LegacyIndex, RelativeOffsetsPointAtThePayload) {
+  AviSpec spec = SimpleAvi(4);
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  const CIndexList& video = *file.parser.m_pVidIndex;
+  const CIndexList& audio = *file.parser.m_pAudIndex;
+  ASSERT_EQ(video.Count(), 4u);
+  ASSERT_EQ(audio.Count(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(video.Entry(i).llOffset, built.payloadOffsets[2 * i]);
+    EXPECT_EQ(video.Entry(i).dwSize, spec.chunks[2 * i].data.size());
+    EXPECT_EQ(video.Entry(i).dwFlags, 0x10u) << "the index flag is stored in place";
+    EXPECT_EQ(audio.Entry(i).llOffset, built.payloadOffsets[2 * i + 1]);
+  }
+  EXPECT_EQ(MarkOf(file.parser, "movi").llOffset, built.moviOffset);
+}
+
+TEST(LegacyIndex, AbsoluteOffsetsAreRecognised) {
+  AviSpec spec = SimpleAvi(4);
+  spec.idx1 = Idx1Mode::kAbsolute;
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(file.parser.m_pVidIndex->Entry(i).llOffset, built.payloadOffsets[2 * i]);
+    EXPECT_EQ(file.parser.m_pAudIndex->Entry(i).llOffset, built.payloadOffsets[2 * i + 1]);
+  }
+}
+
+TEST(LegacyIndex, NonKeyEntriesAndOtherStreams) {
+  AviSpec spec = SimpleAvi(3);
+  spec.chunks[2].key = false;
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.chunks.push_back(DataChunk{2, "wb", Bytes(80)});
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Entry(1).dwFlags, 0u);
+  EXPECT_EQ(file.parser.m_pVidIndex->m_KeyFrames, (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(file.parser.m_pAudIndex->Count(), 3u) << "the unselected stream's entry is dropped";
+}
+
+TEST(LegacyIndex, FewStreamsReadOnlyTheSecondCharacter) {
+  AviSpec spec = SimpleAvi(2);
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.chunks.push_back(DataChunk{2, "wb", Bytes(80), true, true, FCC("12wb")});
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.aud_SelectStream(2), 1);
+  ASSERT_EQ(file.parser.m_pAudIndex->Count(), 1u) << "12wb is stream 2 in a file of three streams";
+  EXPECT_EQ(file.parser.m_pAudIndex->Entry(0).dwSize, 80u);
+}
+
+TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0));
+  for (int i = 1; i <= 10; ++i) spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+  spec.chunks.push_back(DataChunk{10, "wb", Bytes(11), true, true, FCC("10wb")});
+  spec.chunks.push_back(DataChunk{10, "wb", Bytes(12), true, true, FCC("0Awb")});
+  spec.chunks.push_back(DataChunk{10, "wb", Bytes(13), true, true, FCC("0awb")});  // stream 0
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.aud_SelectStream(10), 1);
+  ASSERT_EQ(file.parser.m_pAudIndex->Count(), 2u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Entry(1).dwSize, 12u);
+}
+
+TEST(LegacyIndex, SmallChunksMarkTheAudioAsVariableBitRate) {
+  AviSpec spec;
+  StreamSpec mp3 = AudioStream(0x55, 2, 44100, 0);
+  mp3.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
+  spec.streams.push_back(mp3);
+  spec.chunks.push_back(DataChunk{0, "wb", Bytes(0)});  // empty chunks do not count
+  spec.chunks.push_back(DataChunk{0, "wb", Bytes(417)});
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pAviInfo->AudList[0].bVBR, 1u);
+
+  AviSpec cbr = spec;
+  cbr.streams[0].format = WaveFormat(0x55, 2, 44100, 0, 16000, 1);
+  ParsedFile constant(cbr);
+  ASSERT_EQ(constant.Open(), 1u);
+  EXPECT_EQ(constant.parser.m_pAviInfo->AudList[0].bVBR, 0u);
+}
+
+TEST(LegacyIndex, AnIndexWithoutTheSelectedStreamsStillCounts) {
+  AviSpec spec = SimpleAvi(2);
+  for (DataChunk& c : spec.chunks) c.indexed = false;
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u);
+  EXPECT_EQ(file.parser.vid_GetMaxSampleSize(), 0u);
+}
+
+TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
+  AviSpec spec = SimpleAvi(3);
+  BuiltAvi built = BuildAvi(spec);
+  Bytes bytes = built.bytes;
+  // Claim far more than the file holds, and cut the last entry in half.
+  const size_t sizeField = static_cast<size_t>(built.idx1Offset) - 4;
+  bytes[sizeField + 3] = 0x7F;
+  bytes.resize(bytes.size() - 8);
+  ParsedFile file(bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Count(), 3u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Count(), 2u);
+}
+
+TEST(LegacyIndex, WithoutIdx1TheStageFailsUntilTheScanExists) {
+  AviSpec spec = SimpleAvi(2);
+  spec.idx1 = Idx1Mode::kNone;
+  ParsedFile file(spec);
+  EXPECT_EQ(file.Open(), 0u);
+  ParsedFile lazy(spec);
+  ASSERT_EQ(lazy.Open(0), 1u);
+  EXPECT_EQ(lazy.parser.ReadIndexInfo(), 0u);
+  EXPECT_EQ(lazy.parser.m_dwFlags & AVINFO_INDEX_READ, 0u) << "tried again on the next query";
+}
+
+TEST(LegacyIndex, TheIndexIsReadOnceUntilAnotherStreamIsSelected) {
+  ParsedFile file(SimpleAvi(3));
+  ASSERT_EQ(file.Open(), 1u);
+  const size_t reads = file.source.CountCalls(Kind::kRead);
+  EXPECT_EQ(file.parser.ReadIndexInfo(), 1u);
+  EXPECT_EQ(file.source.CountCalls(Kind::kRead), reads);
+}
+
+TEST(LegacyIndex, JunkAndOtherListsBeforeMoviAreWalked) {
+  AviSpec spec = SimpleAvi(2);
+  RiffBuilder before;
+  before.Chunk(FCC("JUNK"), Bytes(100));
+  size_t odml = before.BeginList(FCC("LIST"), FCC("odml"));
+  before.Chunk(FCC("dmlh"), Bytes(248));
+  before.EndList(odml);
+  spec.beforeMovi = before.Take();
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(MarkOf(file.parser, "movi").llOffset, built.moviOffset);
+  EXPECT_EQ(file.parser.m_pVidIndex->Count(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The file source: small reads through the read-ahead buffer, large reads
+// straight through, 64-bit positions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file_source.h"
+
+namespace {
+
+class FileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One file per test: ctest runs the tests of this fixture side by side.
+    path_ = ::testing::TempDir() + "aviplug_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+    data_.resize(300000);
+    for (size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(data_.data(), 1, data_.size(), f), data_.size());
+    std::fclose(f);
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  std::string path_;
+  std::vector<uint8_t> data_;
+};
+
+TEST_F(FileSourceTest, EveryReadPatternReturnsTheFileBytes) {
+  aviplug_host::FileSource file;
+  ASSERT_TRUE(file.Open(path_));
+  STREAM_READER r = file.Reader();
+  EXPECT_EQ(r.GetSize(r.handle), static_cast<int64_t>(data_.size()));
+  // Small reads that straddle the read-ahead window, then a large one that
+  // starts inside it, then a seek back.
+  std::vector<uint8_t> got;
+  const uint32_t sizes[] = {8, 12, 4000, 65530, 9, 100000, 3};
+  for (uint32_t n : sizes) {
+    std::vector<uint8_t> buf(n);
+    uint32_t count = r.Read(r.handle, buf.data(), n);
+    got.insert(got.end(), buf.begin(), buf.begin() + count);
+  }
+  ASSERT_LE(got.size(), data_.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), data_.begin()));
+  EXPECT_EQ(r.Tell(r.handle), static_cast<int64_t>(got.size()));
+
+  r.Seek(r.handle, 100, 0);
+  r.Seek(r.handle, 50, 1);
+  uint8_t byte = 0;
+  ASSERT_EQ(r.Read(r.handle, &byte, 1), 1u);
+  EXPECT_EQ(byte, data_[150]);
+}
+
+TEST_F(FileSourceTest, ReadsAtAndPastTheEnd) {
+  aviplug_host::FileSource file;
+  ASSERT_TRUE(file.Open(path_));
+  STREAM_READER r = file.Reader();
+  std::vector<uint8_t> buf(64);
+  r.Seek(r.handle, static_cast<int64_t>(data_.size()) - 10, 0);
+  EXPECT_EQ(r.Read(r.handle, buf.data(), 64), 10u);
+  EXPECT_EQ(r.Read(r.handle, buf.data(), 64), 0u);
+  r.Seek(r.handle, int64_t{5} << 32, 0);
+  EXPECT_EQ(r.Tell(r.handle), int64_t{5} << 32) << "positions are 64-bit";
+  EXPECT_EQ(r.Read(r.handle, buf.data(), 64), 0u);
+}
+
+TEST(FileSource, RefusesWhatIsNotARegularFile) {
+  aviplug_host::FileSource file;
+  EXPECT_FALSE(file.Open("/nonexistent/aviplug"));
+  EXPECT_FALSE(file.Open("/"));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+}  // namespace
