@@ -2,6 +2,7 @@
 #ifndef AVIPLUG_AVIPLUG_H
 #define AVIPLUG_AVIPLUG_H
 
+#include "aviplug/audio_api.h"
 #include "aviplug/bitmap_wave.h"
 #include "aviplug/com_types.h"
 #include "aviplug/demux_api.h"

@@ -17,6 +17,9 @@ AVIPLUG_EXTERN_C {
 AVIPLUG_API MEDIA_FILE_INFO* GetFileInfo(STREAM_READER reader);
 // The description as a tree; the caller owns one reference on the root.
 AVIPLUG_API IMediaInfo* CreateMediaInfo(STREAM_READER reader);
+// The four characters of a FourCC, lowest byte first, and a terminator (out
+// holds 5 wide characters). Returns out.
+AVIPLUG_API wchar_t* FourCC2StrW(wchar_t* out, unsigned long fourcc);
 }
 
 #endif

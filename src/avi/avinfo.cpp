@@ -12,7 +12,8 @@ CAVInfo::CAVInfo(unsigned int bKeepReader)
       m_llPos(0),
       m_dwInitFrames(0),
       m_bDV1(0),
-      m_pDVProfile(nullptr) {}
+      m_pDVProfile(nullptr),
+      m_dwIndexGeneration(0) {}
 
 CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();

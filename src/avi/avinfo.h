@@ -17,6 +17,7 @@
 
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
+#include "aviplug/media_info.h"
 #include "avi/avi_records.h"
 #include "avi/dv_profile.h"
 #include "index/index_list.h"
@@ -100,6 +101,20 @@ class AVIPLUG_API CAVInfo {
   uint32_t StreamIDtoPos(unsigned int stream);
   uint32_t vid_GetMaxKeyDistance() const;
 
+  // MPEG audio analysis, bit rates and lengths.
+  uint32_t aud_GetVBRFlag();
+  uint32_t aud_bMP3VBR();
+  double aud_GetMP3VBRBlockDuration();
+  int32_t aud_GetMP3Version();
+  float aud_GetBitRate();
+  double aud_GetLength();
+  float vid_GetBitRate();
+  uint32_t vid_GetVBRFlag();
+
+  // The description of every video stream and every audio stream of a known
+  // format; 0 (and no records) before the stream headers are read.
+  uint32_t GetStreamInfo(std::vector<StreamInfo>& streams);
+
   // Index stage.
   uint32_t ReadIndexInfo();
   uint32_t ReadAviIdx1();
@@ -121,6 +136,9 @@ class AVIPLUG_API CAVInfo {
   uint32_t m_dwInitFrames;
   uint32_t m_bDV1;
   const DV_PROFILE_INFO* m_pDVProfile;
+  // Counts the index set-ups, so that state computed over the sample tables
+  // (the sample reader's audio cursor) can tell when the tables were rebuilt.
+  uint32_t m_dwIndexGeneration;
 
  protected:
   // Reads count bytes through the source (fewer only at its end) and
@@ -160,6 +178,8 @@ class AVIPLUG_API CAVInfo {
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
   bool SelectedQueryReady();
+  // Opened, stream headers read, a stream of the kind, index set up.
+  bool PassesGate(bool audio);
 };
 
 // Empties `out`, then appends the first n characters of text (its whole

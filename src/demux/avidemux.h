@@ -1,7 +1,11 @@
 // CAVIDemux: the object behind a demultiplexer handle.
 //
-// NOT BUILT YET: only the shape the exports need. Open answers failure, so
-// DemuxCreate hands out no handle until block delivery lands.
+// It owns a sample reader and turns the file into blocks of one elementary
+// stream: video one frame per block, audio as a byte stream cut into blocks
+// (one index entry, or the rest of one, per block; AC-3 regrouped into whole
+// frames). Time stamps are computed from the position, in 100 ns units.
+// The first block request fixes whether the handle serves video or audio;
+// a host opens one handle per stream.
 #ifndef AVIPLUG_DEMUX_AVIDEMUX_H
 #define AVIPLUG_DEMUX_AVIDEMUX_H
 
@@ -9,19 +13,61 @@
 
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
+#include "reader/avireader.h"
 
 class AVIPLUG_API CAVIDemux {
  public:
-  CAVIDemux() = default;
-  virtual ~CAVIDemux() = default;
+  CAVIDemux();
+  virtual ~CAVIDemux();
   CAVIDemux(const CAVIDemux&) = delete;
   CAVIDemux& operator=(const CAVIDemux&) = delete;
 
   unsigned int Open(STREAM_READER reader);
+  void Close();
+  // The size every block buffer the host hands in must have.
   uint32_t GetMaxBlockSize();
+  unsigned int EnableMultiThread(unsigned int on);
   int GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG flag);
   long long Seek(long long time, int mode, unsigned int flags);
   EXTRA_DATA* GetExtraData(unsigned int streamNumber);
+
+  STREAM_READER m_Reader;
+  int64_t m_llPos;  // video: next frame; audio: next byte of the audio stream
+  uint32_t m_dwCurStream;
+  uint32_t m_dwStreamType;
+  CAVIReader* m_pReader;
+  uint32_t m_dwMaxBlock;
+  double m_dFrameDur;  // 100 ns units; -1.0 without a frame rate
+  uint32_t m_dwBitRate;
+  EXTRA_DATA* m_pExtraData;
+  uint32_t m_bVBR;
+  int32_t m_dwMP3Version;
+  int64_t m_llBlockIndex;
+  double m_dVBRBlockDur;
+  uint32_t m_bByBlock;
+  uint16_t m_wAC3FrameSize;
+  int32_t m_nAC3Offset;
+  uint8_t* m_pCarry;
+  int32_t m_nCarry;
+  uint32_t m_dwFirstBlockSize;
+
+ private:
+  void SwitchMultiThread(uint32_t on);
+  // The largest sample of any stream, so that the host's buffer holds a block
+  // of whichever stream it asks for.
+  uint32_t LargestBlockOfAnyStream();
+  void ProbeAc3();
+  int GetVideoBlock(MEDIA_BLOCK* block);
+  int GetAudioBlock(MEDIA_BLOCK* block);
+  int64_t AudioTimeStamp(int64_t streamPos) const;
+  void RegroupAc3(MEDIA_BLOCK* block);
+  int64_t SeekVideo(long long time);
+  int64_t SeekAudio(long long time);
+  int64_t SeekAudioByBlock(long long time);
+  // Snaps a byte position down to the start of the audio entry holding it.
+  int64_t SnapToEntry(int64_t pos);
+  uint32_t DvFirstBlockSize();
+  void FreeExtraDataRecord();
 };
 
 #endif

@@ -18,6 +18,7 @@ float VideoBitRate(uint64_t totalBytes, uint32_t frames, float frameRate) {
 }  // namespace
 
 void CAVInfo::StoreIndexStatistics() {
+  ++m_dwIndexGeneration;
   VID_INFO* video = SelectedVideo();
   if (video != nullptr && m_pVidIndex != nullptr) {
     video->fBitRate = VideoBitRate(m_pVidIndex->m_llTotalSize, video->dwLength, video->fFrameRate);

@@ -9,6 +9,10 @@
 namespace tool {
 
 int RunInfo(const std::vector<std::string>& args);
+int RunScan(const std::vector<std::string>& args);
+int RunPackets(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunSeek(const std::vector<std::string>& args);
 
 // One clear line on standard error; returns the status to exit with.
 int Fail(const std::string& message, int status = 1);

@@ -23,7 +23,14 @@ const char kUsage[] =
     "usage: aviplug COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  info [--json] [--plugin PATH]   the plug-in's version and registration tables\n"
+    "  info [--json]                        the plug-in's version and registration tables\n"
+    "  scan FILE... [--json]                every stream demultiplexed, summarised\n"
+    "  packets FILE --stream ID [--type video|audio] [--json]\n"
+    "                                       one line per block: time stamp (100 ns), size\n"
+    "  extract FILE --stream ID [--type video|audio] -o OUT [--wav]\n"
+    "                                       the blocks' bytes to OUT (- for standard output)\n"
+    "  seek FILE --stream ID [--type video|audio] --to SECONDS [--json]\n"
+    "                                       where delivery resumes, and the first block\n"
     "\n"
     "Every command takes --plugin PATH (default: libaviplug.so beside the tool).\n";
 
@@ -37,6 +44,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "info") return tool::RunInfo(args);
+  if (command == "scan") return tool::RunScan(args);
+  if (command == "packets") return tool::RunPackets(args);
+  if (command == "extract") return tool::RunExtract(args);
+  if (command == "seek") return tool::RunSeek(args);
   std::fputs(kUsage, stderr);
   return tool::Fail("unknown command '" + command + "'", 2);
 }

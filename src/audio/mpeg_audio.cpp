@@ -1,0 +1,89 @@
+// MPEG audio analysis of the selected audio stream, and the bit-rate and
+// length queries that time audio and video (ISO/IEC 11172-3, 13818-3).
+#include <algorithm>
+#include <vector>
+
+#include "avi/avinfo.h"
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 0x0001;
+constexpr uint16_t kFormatMp3 = 0x0055;
+constexpr double kLayer3FrameSamples = 1152.0;
+constexpr uint32_t kMpeg1LowestRate = 32000;
+constexpr size_t kVersionChunks = 10;
+
+// A Layer III header at p: 0xFF, the high nibble of the next byte all ones,
+// layer bits 01. MPEG-2.5, whose sync has 11 bits only, does not match.
+bool IsLayer3Header(const uint8_t* p) {
+  return p[0] == 0xFF && (p[1] & 0xF0) == 0xF0 && ((p[1] >> 1) & 3) == 1;
+}
+
+}  // namespace
+
+bool CAVInfo::PassesGate(bool audio) {
+  if (!IsOpened() || ReadStreamInfo() == 0) return false;
+  if (audio ? m_pAviInfo->AudList.empty() : m_pAviInfo->VidList.empty()) return false;
+  return ReadIndexInfo() != 0;
+}
+
+uint32_t CAVInfo::aud_GetVBRFlag() { return PassesGate(true) ? SelectedAudio()->bVBR : 0; }
+
+uint32_t CAVInfo::aud_bMP3VBR() {
+  if (!PassesGate(true)) return 0;
+  const AUD_INFO* audio = SelectedAudio();
+  return audio->bVBR != 0 && audio->wfx.wFormatTag == kFormatMp3 ? 1 : 0;
+}
+
+double CAVInfo::aud_GetMP3VBRBlockDuration() {
+  if (aud_bMP3VBR() == 0) return -1.0;
+  const uint32_t rate = SelectedAudio()->wfx.nSamplesPerSec;
+  if (rate == 0) return -1.0;  // no rate, no duration
+  double duration = kLayer3FrameSamples / static_cast<double>(rate);
+  if (rate < kMpeg1LowestRate) duration *= 0.5;  // 576 samples per frame
+  return duration;
+}
+
+int32_t CAVInfo::aud_GetMP3Version() {
+  if (!PassesGate(true)) return -1;
+  const AUD_INFO* audio = SelectedAudio();
+  if (audio->wfx.wFormatTag != kFormatMp3 || m_pAudIndex == nullptr) return -1;
+  // Only a stream whose block is one 1152-sample frame at the average rate.
+  const uint32_t rate = audio->wfx.nSamplesPerSec;
+  if (rate == 0 || audio->wfx.nAvgBytesPerSec * 1152u / rate != audio->wfx.nBlockAlign) return 0;
+
+  const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
+  std::vector<uint8_t> buffer;
+  const size_t chunks = std::min(kVersionChunks, m_pAudIndex->Count());
+  for (size_t i = 0; i < chunks; ++i) {
+    const SingleIndex entry = m_pAudIndex->Entry(i);
+    // Never more than the file can hold, whatever the index claims.
+    const int64_t inFile = std::max<int64_t>(0, fileSize - entry.llOffset);
+    const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(entry.dwSize, inFile));
+    buffer.resize(size);
+    SEEK_FILE(entry.llOffset, 0);
+    const uint32_t got = ReadSource(buffer.data(), size);
+    for (uint32_t p = 0; p + 4 <= got; ++p) {
+      if (IsLayer3Header(&buffer[p])) return (buffer[p + 1] >> 3) & 1;
+    }
+  }
+  return -1;
+}
+
+float CAVInfo::aud_GetBitRate() {
+  if (!PassesGate(true)) return 0.0f;
+  const AUD_INFO* audio = SelectedAudio();
+  if (audio->wfx.wFormatTag == kFormatPcm) {
+    return static_cast<float>(audio->wfx.wBitsPerSample) * static_cast<float>(audio->wfx.nChannels) *
+           static_cast<float>(audio->wfx.nSamplesPerSec) / 1000.0f;
+  }
+  return audio->fBitRate;
+}
+
+double CAVInfo::aud_GetLength() { return PassesGate(true) ? SelectedAudio()->dLength : 0.0; }
+
+float CAVInfo::vid_GetBitRate() { return PassesGate(false) ? SelectedVideo()->fBitRate : 0.0f; }
+
+uint32_t CAVInfo::vid_GetVBRFlag() {
+  return PassesGate(false) && SelectedVideo()->dwMaxKeyDistance != 1 ? 1 : 0;
+}

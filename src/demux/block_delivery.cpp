@@ -1,0 +1,113 @@
+// Block delivery: the next frame or the next piece of audio, stamped from
+// its position.
+#include <algorithm>
+#include <cstring>
+
+#include "demux/avidemux.h"
+#include "demux/demux_time.h"
+
+using demux::MulDiv;
+using demux::ToTicks;
+
+namespace {
+constexpr int64_t kMpeg1FrameTicks = 11520000000;  // 1152 samples x 10 000 000
+}
+
+int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
+  if (block == nullptr || block->buffer == nullptr || m_pReader == nullptr) return 0;
+  if (m_dwStreamType == 0) m_dwStreamType = block->streamType;
+  return block->streamType == AV_STREAM_TYPE_VIDEO ? GetVideoBlock(block) : GetAudioBlock(block);
+}
+
+int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
+  if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
+    if (m_pReader->vid_SelectStream(block->streamId) == 0) return 0;
+    m_dwCurStream = block->streamId;
+  }
+  // Empty frames (dropped, or an index gap) are skipped; the end is the
+  // stream header's length, or the index's when it holds fewer entries.
+  const CIndexList* table = m_pReader->m_pVidIndex;
+  const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
+  const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
+  uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, m_dwMaxBlock);
+  for (;;) {
+    ++m_llPos;
+    if (size != 0) break;
+    if (m_llPos >= length) return 0;
+    size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, m_dwMaxBlock);
+  }
+  block->size = size;
+  block->flags = 0;
+  // Without a frame rate there is no time: stamp 0.
+  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(static_cast<double>(m_llPos - 1) * m_dFrameDur) : 0;
+  block->timeStamp = t;
+  block->timeStamp2 = t;
+  return 1;
+}
+
+int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
+  // Each VBR block is one MP3 frame.
+  if (m_bVBR != 0) return ToTicks(static_cast<double>(m_llBlockIndex - 1) * m_dVBRBlockDur);
+  const int64_t bytesPerSecond = m_dwBitRate / 8;
+  if (m_dwMP3Version == 1) {
+    // The start of the 1152-sample frame that holds the position.
+    const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+    const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
+    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(m_dwBitRate / 8 * 1152u) / rate : 0;
+    if (frameBytes == 0) return 0;
+    return MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
+  }
+  if (bytesPerSecond == 0) return 0;
+  return MulDiv(streamPos, demux::kTicksPerSecond, bytesPerSecond);
+}
+
+int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
+  if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
+    if (m_pReader->aud_SelectStream(block->streamId) == 0) return 0;
+    m_dwCurStream = block->streamId;
+  }
+  if (m_llPos < m_nAC3Offset) m_llPos = m_nAC3Offset;  // nothing before the first AC-3 frame
+
+  uint8_t* into = block->buffer + m_nCarry;
+  uint32_t n = 0;
+  if (m_bByBlock != 0) {
+    // One index entry per block; empty entries carry nothing and are passed.
+    const int64_t entries = m_pReader->GetAudioBlockNum();
+    do {
+      n = m_pReader->ReadAudioDataByIndex(m_llBlockIndex, into, m_dwMaxBlock);
+      if (n == kAudioBufferTooSmall) n = 0;
+      ++m_llBlockIndex;
+    } while (n == 0 && m_llBlockIndex < entries);
+    if (m_dwFirstBlockSize == 0) m_dwFirstBlockSize = n;
+  } else {
+    n = m_pReader->ReadAudioData(m_llPos, into, m_dwMaxBlock);
+  }
+  block->size = n;
+  if (n == 0) return 0;
+
+  const int64_t t = AudioTimeStamp(m_llPos - m_nAC3Offset - m_nCarry);
+  block->timeStamp = t;
+  block->timeStamp2 = t;
+  m_llPos += n;
+  if (m_wAC3FrameSize != 0) RegroupAc3(block);
+  return 1;
+}
+
+// Every block holds whole AC-3 frames only: the tail of an incomplete frame
+// is held back and put in front of the next block's bytes.
+void CAVIDemux::RegroupAc3(MEDIA_BLOCK* block) {
+  const int32_t frame = m_wAC3FrameSize;
+  const int32_t size = static_cast<int32_t>(block->size);
+  if (m_nCarry + size < frame) {
+    std::memcpy(m_pCarry + m_nCarry, block->buffer + m_nCarry, static_cast<size_t>(size));
+    m_nCarry += size;
+    block->size = 0;
+    return;
+  }
+  std::memcpy(block->buffer, m_pCarry, static_cast<size_t>(m_nCarry));
+  const int32_t total = m_nCarry + size;
+  const int32_t rest = total % frame;
+  block->size = static_cast<uint32_t>(total - rest);
+  std::memcpy(m_pCarry, block->buffer + block->size, static_cast<size_t>(rest));
+  m_nCarry = rest;
+}

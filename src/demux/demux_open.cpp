@@ -1,0 +1,183 @@
+// The demultiplexer's life cycle and open: everything block delivery and
+// seeking need is worked out here.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "aviplug/audio_api.h"
+#include "aviplug/host_api.h"
+#include "demux/avidemux.h"
+
+namespace {
+constexpr uint16_t kFormatAc3 = 0x2000;
+}
+
+CAVIDemux::CAVIDemux()
+    : m_Reader{},
+      m_llPos(0),
+      m_dwCurStream(0xFFFFFFFF),
+      m_dwStreamType(0),
+      m_pReader(nullptr),
+      m_dwMaxBlock(0),
+      m_dFrameDur(0.0),
+      m_dwBitRate(0),
+      m_pExtraData(nullptr),
+      m_bVBR(0),
+      m_dwMP3Version(-1),
+      m_llBlockIndex(0),
+      m_dVBRBlockDur(0.0),
+      m_bByBlock(0),
+      m_wAC3FrameSize(0),
+      m_nAC3Offset(0),
+      m_pCarry(nullptr),
+      m_nCarry(0),
+      m_dwFirstBlockSize(0) {}
+
+// The cached extra-data record belongs to the handle: it is released here,
+// with the host's functions, and not when the handle merely closes.
+CAVIDemux::~CAVIDemux() {
+  Close();
+  FreeExtraDataRecord();
+}
+
+void CAVIDemux::FreeExtraDataRecord() {
+  if (m_pExtraData == nullptr) return;
+  if (m_pExtraData->data != nullptr) QNFree(m_pExtraData->data);
+  m_pExtraData->data = nullptr;
+  ::ReleaseExtraData(m_pExtraData);
+  m_pExtraData = nullptr;
+}
+
+void CAVIDemux::Close() {
+  m_Reader = STREAM_READER{};
+  delete m_pReader;
+  m_pReader = nullptr;
+  delete[] m_pCarry;
+  m_pCarry = nullptr;
+  m_nCarry = 0;
+  m_wAC3FrameSize = 0;
+  m_nAC3Offset = 0;
+  m_llPos = 0;
+  m_dFrameDur = 0.0;
+  m_dwStreamType = 0;
+  m_dwCurStream = 0xFFFFFFFF;
+  m_dwFirstBlockSize = 0;
+}
+
+uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwMaxBlock + m_wAC3FrameSize; }
+
+unsigned int CAVIDemux::EnableMultiThread(unsigned int on) {
+  if (m_Reader.handle == nullptr) return 0;
+  return m_Reader.EnableMultiThread(m_Reader.handle, on);
+}
+
+void CAVIDemux::SwitchMultiThread(uint32_t on) {
+  if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, on);
+}
+
+uint32_t CAVIDemux::LargestBlockOfAnyStream() {
+  CAVIReader& r = *m_pReader;
+  uint32_t largest = std::max(r.vid_GetMaxSampleSize(), r.aud_GetMaxBlockSize());
+  const int videoCount = r.vid_GetCount();
+  const int audioCount = r.aud_GetCount();
+  if (videoCount > 1) {
+    const int selected = r.vid_GetID();
+    std::vector<int> ids(static_cast<size_t>(videoCount));
+    r.vid_get_id_list(ids.data(), videoCount);
+    for (int id : ids) {
+      if (id != selected && r.vid_SelectStream(static_cast<unsigned int>(id)) != 0) {
+        largest = std::max(largest, r.vid_GetMaxSampleSize());
+      }
+    }
+    r.vid_SelectStream(static_cast<unsigned int>(selected));
+  }
+  if (audioCount > 1) {
+    const int selected = r.aud_GetID();
+    std::vector<int> ids(static_cast<size_t>(audioCount));
+    r.aud_get_id_list(ids.data(), audioCount);
+    for (int id : ids) {
+      if (id != selected && r.aud_SelectStream(static_cast<unsigned int>(id)) != 0) {
+        largest = std::max(largest, r.aud_GetMaxBlockSize());
+      }
+    }
+    r.aud_SelectStream(static_cast<unsigned int>(selected));
+  }
+  return largest;
+}
+
+void CAVIDemux::ProbeAc3() {
+  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+  if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return;
+  // One plain read of the first audio bytes (framing is still off).
+  std::vector<uint8_t> probe(m_dwMaxBlock);
+  MEDIA_BLOCK block{};
+  block.streamType = AV_STREAM_TYPE_AUDIO;
+  block.streamId = static_cast<uint32_t>(m_pReader->aud_GetID());
+  block.buffer = probe.data();
+  if (GetBlock(&block, STREAM_GET_NEXT) == 0) return;
+  for (uint32_t i = 0; i + 7 <= block.size; ++i) {
+    int sampleRate = 0, bitRate = 0;
+    const int length = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
+    if (length != 0) {
+      m_wAC3FrameSize = static_cast<uint16_t>(length);
+      delete[] m_pCarry;
+      m_pCarry = new uint8_t[static_cast<size_t>(length)];
+      m_nCarry = 0;
+      m_nAC3Offset = static_cast<int32_t>(i);
+      return;
+    }
+  }
+}
+
+unsigned int CAVIDemux::Open(STREAM_READER reader) {
+  Close();
+  if (reader.handle == nullptr) return 0;
+  m_Reader = reader;
+  SwitchMultiThread(0);
+
+  m_pReader = new CAVIReader();
+  if (m_pReader->Open(reader) == 0) {
+    SwitchMultiThread(1);
+    delete m_pReader;
+    m_pReader = nullptr;
+    return 0;
+  }
+  m_dwMaxBlock = LargestBlockOfAnyStream();
+  if (m_dwMaxBlock == 0) {  // neither stream has any data
+    SwitchMultiThread(1);
+    return 0;
+  }
+  const double fps = m_pReader->vid_GetFrameRate();
+
+  const float bitsPerSecond = m_pReader->aud_GetBitRate() * 1000.0f;
+  if (!(bitsPerSecond > 0.0f)) {
+    m_dwBitRate = 0;
+  } else if (bitsPerSecond >= 4294967296.0f) {
+    m_dwBitRate = 0xFFFFFFFF;
+  } else {
+    m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
+  }
+
+  m_bVBR = m_pReader->aud_bMP3VBR();
+  m_dVBRBlockDur = 0.0;
+  if (m_bVBR != 0) {
+    // Without a sample rate the frame has no duration: stamp 0 then.
+    const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
+    m_dVBRBlockDur = seconds > 0.0 ? seconds * 10000000.0 : 0.0;
+    m_bByBlock = 1;
+  } else {
+    m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
+  }
+  m_dwMP3Version = m_pReader->aud_GetMP3Version();
+  m_wAC3FrameSize = 0;
+  m_nAC3Offset = 0;
+  ProbeAc3();
+
+  m_dFrameDur = fps == 0.0 ? -1.0 : 10000000.0 / fps;
+  m_llPos = 0;
+  m_dwCurStream = 0xFFFFFFFF;
+  m_dwStreamType = 0;
+  m_llBlockIndex = 0;
+  SwitchMultiThread(1);
+  return 1;
+}

@@ -1,0 +1,56 @@
+// Codec extra data: the bytes behind a stream format's fixed part, read into
+// the handle's host record.
+#include <algorithm>
+
+#include "aviplug/host_api.h"
+#include "demux/avidemux.h"
+
+EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
+  if (m_pReader == nullptr) return nullptr;
+  const std::vector<strExtraData>* list = m_pReader->FetchExtraDataInfo();
+  if (list == nullptr || list->empty()) return nullptr;
+  auto entry = std::find_if(list->begin(), list->end(),
+                            [&](const strExtraData& e) { return e.dwStreamID == streamNumber; });
+  if (entry == list->end()) return nullptr;
+
+  const bool live = m_Reader.handle != nullptr;
+  if (live) m_Reader.EnableMultiThread(m_Reader.handle, 0);
+  if (m_pExtraData == nullptr) m_pExtraData = MallocExtraData();
+  if (m_pExtraData == nullptr) {
+    if (live) m_Reader.EnableMultiThread(m_Reader.handle, 1);
+    return nullptr;
+  }
+  if (m_pExtraData->data != nullptr) {
+    QNFree(m_pExtraData->data);
+    m_pExtraData->data = nullptr;
+    m_pExtraData->size = 0;
+  }
+  // An audio format's cbSize is taken as the file gives it: read (and
+  // allocate) only as far as the file holds.
+  uint32_t size = entry->dwSize;
+  if (live) {
+    const int64_t fileSize = m_Reader.GetSize(m_Reader.handle);
+    const int64_t inFile = std::max<int64_t>(0, fileSize - static_cast<int64_t>(entry->dwOffset));
+    size = static_cast<uint32_t>(std::min<int64_t>(size, inFile));
+  }
+  m_pExtraData->data = static_cast<uint8_t*>(QNMalloc(size));
+  if (m_pExtraData->data == nullptr) {
+    FreeExtraDataRecord();
+    if (live) m_Reader.EnableMultiThread(m_Reader.handle, 1);
+    return nullptr;
+  }
+  if (live) {
+    const int64_t saved = m_Reader.Tell(m_Reader.handle);
+    m_Reader.Seek(m_Reader.handle, static_cast<int64_t>(entry->dwOffset), 0);
+    uint32_t done = 0;
+    while (done < size) {
+      const uint32_t got = m_Reader.Read(m_Reader.handle, m_pExtraData->data + done, size - done);
+      if (got == 0) break;
+      done += std::min(got, size - done);
+    }
+    m_pExtraData->size = done;
+    m_Reader.Seek(m_Reader.handle, saved, 0);
+    m_Reader.EnableMultiThread(m_Reader.handle, 1);
+  }
+  return m_pExtraData;
+}

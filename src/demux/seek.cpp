@@ -1,0 +1,116 @@
+// Seeking: video to the key frame at or before the target, audio to an
+// entry or frame boundary.
+#include <algorithm>
+#include <vector>
+
+#include "demux/avidemux.h"
+#include "demux/demux_time.h"
+
+using demux::MulDiv;
+using demux::ToTicks;
+
+namespace {
+constexpr uint16_t kFormatPcm = 0x0001;
+constexpr uint16_t kFormatMp3 = 0x0055;
+constexpr int64_t kMpeg1FrameTicks = 11520000000;
+}  // namespace
+
+long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) {
+  if (m_dwCurStream == 0xFFFFFFFF || m_pReader == nullptr) return time;
+  const uint32_t previous =
+      m_Reader.handle != nullptr ? m_Reader.EnableMultiThread(m_Reader.handle, 0) : 0;
+  if (time < 0) time = 0;  // there is nothing before the start
+  const int64_t result = m_dwStreamType == AV_STREAM_TYPE_VIDEO ? SeekVideo(time) : SeekAudio(time);
+  // The previous setting comes back, whatever it was.
+  if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, previous);
+  return result;
+}
+
+int64_t CAVIDemux::SeekVideo(long long time) {
+  // Without a frame rate there is no time to go to: frame 0.
+  if (!(m_dFrameDur > 0.0)) {
+    m_llPos = 0;
+    return 0;
+  }
+  const int64_t target = ToTicks(static_cast<double>(time) / m_dFrameDur + 0.5);
+  // Back to the key frame at or before the nearest frame, with frame 0 as the
+  // floor. The key-frame list is ascending, so the answer is found by
+  // bisection rather than frame by frame.
+  const CIndexList* table = m_pReader->m_pVidIndex;
+  int64_t frame = 0;
+  if (table != nullptr && !table->m_KeyFrames.empty()) {
+    const std::vector<uint32_t>& keys = table->m_KeyFrames;
+    const uint32_t limit = static_cast<uint32_t>(std::min<int64_t>(target, UINT32_MAX));
+    auto after = std::upper_bound(keys.begin(), keys.end(), limit);
+    if (after != keys.begin()) frame = *(after - 1);
+  }
+  m_llPos = frame;
+  return ToTicks(static_cast<double>(frame) * m_dFrameDur);
+}
+
+int64_t CAVIDemux::SeekAudioByBlock(long long time) {
+  int64_t index = m_dVBRBlockDur > 0.0 ? ToTicks(static_cast<double>(time) / m_dVBRBlockDur + 0.5) : 0;
+  m_llPos = 0;
+  m_llBlockIndex = index;
+  const int64_t count = m_pReader->GetAudioBlockNum();
+  if (index > count) return 0;  // past the end: the next block reports the end
+  for (int64_t i = 0; i < index; ++i) {
+    m_llPos += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
+  }
+  return time;
+}
+
+int64_t CAVIDemux::SnapToEntry(int64_t pos) {
+  const int count = m_pReader->GetAudioBlockNum();
+  int64_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    const int64_t size = m_pReader->GetAudioBlockSize(i);
+    sum += size;
+    if (sum >= pos) return sum > pos ? sum - size : pos;
+  }
+  return sum;  // past the data: the end of the stream
+}
+
+uint32_t CAVIDemux::DvFirstBlockSize() {
+  if (m_dwFirstBlockSize == 0) {
+    // No DV block was read yet: read the first one to learn its size.
+    std::vector<uint8_t> scratch(m_dwMaxBlock);
+    for (int64_t i = 0, n = m_pReader->GetAudioBlockNum(); i < n && m_dwFirstBlockSize == 0; ++i) {
+      uint32_t got = m_pReader->ReadAudioDataByIndex(i, scratch.data(), m_dwMaxBlock);
+      if (got != kAudioBufferTooSmall) m_dwFirstBlockSize = got;
+    }
+  }
+  return m_dwFirstBlockSize;
+}
+
+int64_t CAVIDemux::SeekAudio(long long time) {
+  int64_t result = time;
+  if (m_bVBR != 0) {
+    result = SeekAudioByBlock(time);
+  } else {
+    m_llPos = MulDiv(time, m_dwBitRate / 8, demux::kTicksPerSecond);
+    if (m_pReader->IsDV1() == 1) {
+      const uint32_t first = DvFirstBlockSize();
+      m_llBlockIndex = first != 0 ? ToTicks(static_cast<double>(m_llPos) / first + 0.5) : 0;
+    }
+    const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+    const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;
+    if (tag == kFormatPcm) {
+      if (m_llPos % 2 == 1) m_llPos -= 1;
+    } else {
+      const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
+      if (tag == kFormatMp3 && m_dwMP3Version == 1 && rate != 0) {
+        // Whole MPEG-1 frames before the time, at the average frame size.
+        const int64_t frames = MulDiv(time, rate, kMpeg1FrameTicks);
+        const uint32_t frameBytes = static_cast<uint32_t>(m_dwBitRate / 8 * 1152u) / rate;
+        m_llPos = MulDiv(frameBytes, frames, 1);
+      }
+      m_llPos = SnapToEntry(m_llPos);
+    }
+  }
+  if (m_wAC3FrameSize != 0) {
+    m_llPos = m_llPos - m_llPos % m_wAC3FrameSize + m_nAC3Offset;
+    m_nCarry = 0;
+  }
+  return result;
+}

@@ -1,0 +1,83 @@
+// The parser's description of its streams, one StreamInfo record each.
+#include <cmath>
+#include <cstring>
+
+#include "avi/avinfo.h"
+#include "mediainfo/codec_vocabulary.h"
+
+namespace {
+
+// kbit/s as a whole number of bit/s: the rate truncated to a 32-bit integer,
+// then times 1000 (a rate out of range saturates instead of being undefined).
+uint32_t BitsPerSecond(float kbits) {
+  if (!(kbits > 0.0f)) return 0;
+  const double whole = std::trunc(static_cast<double>(kbits));
+  const uint32_t k = whole >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(whole);
+  return k * 1000u;
+}
+
+}  // namespace
+
+uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
+  streams.clear();
+  if (m_pAviInfo == nullptr) return 0;
+
+  for (const VID_INFO& video : m_pAviInfo->VidList) {
+    StreamInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.streamType = AV_STREAM_TYPE_VIDEO;
+    s.streamId = video.dwStreamID;
+    mediainfo::DescribeVideo(video.fccHandler, video.bmih, s);
+    s.videoInfo.width = video.bmih.biWidth;
+    s.videoInfo.height = video.bmih.biHeight;
+    s.videoInfo.frameRate = video.fFrameRate;
+    s.videoInfo.frameCount = video.dwLength;
+    s.videoInfo.compression = video.bmih.biCompression;
+    s.videoInfo.bitCount = video.bmih.biBitCount;
+    // Without a frame rate the length is unknown: 0, not infinite.
+    s.length = s.videoInfo.frameRate != 0.0
+                   ? static_cast<double>(static_cast<int32_t>(video.dwLength)) / s.videoInfo.frameRate
+                   : 0.0;
+    s.bitrate = BitsPerSecond(video.fBitRate);
+    streams.push_back(s);
+  }
+
+  // Only a DV type-1 file reports its sample size; every other file 16 bits.
+  const bool dv = IsOpened() && ReadStreamInfo() != 0 && (m_dwFlags & AVINFO_DV1) != 0;
+  const bool selectedIsVbrMp3 = aud_bMP3VBR() != 0;
+  const size_t entries = m_pAudIndex != nullptr ? m_pAudIndex->Count() : 0;
+  for (const AUD_INFO& audio : m_pAviInfo->AudList) {
+    StreamInfo s;
+    std::memset(&s, 0, sizeof s);
+    s.streamType = AV_STREAM_TYPE_AUDIO;
+    s.streamId = audio.dwStreamID;
+    s.audioInfo.sampleRate = audio.wfx.nSamplesPerSec;
+    s.audioInfo.channels = audio.wfx.nChannels;
+    s.audioInfo.bitsPerSample = dv ? audio.wfx.wBitsPerSample : 16;
+    s.bitrate = BitsPerSecond(audio.fBitRate);
+    s.length = audio.dLength;
+    s.blockAlign = audio.wfx.nBlockAlign;
+    const uint32_t rate = audio.wfx.nSamplesPerSec;
+    if (selectedIsVbrMp3 && rate != 0) {
+      // One 1152-sample frame per entry of the selected stream, whole seconds.
+      s.length = static_cast<double>(static_cast<uint32_t>(entries) * 1152u / rate);
+      if (rate < 32000) s.length *= 0.5;
+    }
+    if (s.length < 0.01) {
+      s.length = 0.0;
+      for (const AUD_INFO& other : m_pAviInfo->AudList) {
+        if (other.dLength > 0.0) {
+          s.length = other.dLength;
+          break;
+        }
+      }
+    }
+    s.audioInfo.length = s.length;
+    if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;
+    const int64_t bytes = static_cast<int64_t>(s.audioInfo.sampleRate) * s.audioInfo.channels *
+                          s.audioInfo.bitsPerSample / 8;
+    s.audioInfo.avgBytesPerSec = static_cast<uint32_t>(bytes);
+    streams.push_back(s);
+  }
+  return 1;
+}

@@ -1,0 +1,149 @@
+// The reader core: life cycle, flags, video samples and audio reads.
+#include "reader/avireader.h"
+
+#include <algorithm>
+
+CAVIReader::CAVIReader()
+    : CAVInfo(1),
+      m_dwDecodedFrame(0xFFFFFFFF),
+      m_dwRunKeyFrame(0xFFFFFFFF),
+      m_pSrcFormat(nullptr),
+      m_pDstFormat(nullptr),
+      m_dwAudCursorBlock(0),
+      m_llAudCursorPos(0),
+      m_dwCursorGeneration(0) {
+  ResetData();
+}
+
+CAVIReader::~CAVIReader() { Close(); }
+
+unsigned int CAVIReader::Open(STREAM_READER reader) {
+  if (IsOpened()) Close();
+  m_dwAudCursorBlock = 0;
+  m_llAudCursorPos = 0;
+  if (CAVInfo::Open(reader, 1) == 0) return 0;
+  // A file is worth reading when it has a video stream or named audio.
+  return vid_GetDecoder() != nullptr || aud_GetDecoder() != nullptr ? 1 : 0;
+}
+
+void CAVIReader::Close() {
+  ResetData();
+  Clear();
+  m_dwAudCursorBlock = 0;
+  m_llAudCursorPos = 0;
+}
+
+void CAVIReader::ResetData() {
+  m_dwFlags &= ~(AVIREADER_STOP_IMMEDIATELY | AVIREADER_VCM_INIT);
+  m_dwDecodedFrame = 0xFFFFFFFF;
+  m_dwRunKeyFrame = 0xFFFFFFFF;
+  m_FrameBuf.clear();
+  delete[] m_pSrcFormat;
+  delete[] m_pDstFormat;
+  m_pSrcFormat = nullptr;
+  m_pDstFormat = nullptr;
+}
+
+unsigned int CAVIReader::vid_SelectStream(unsigned int id) {
+  if (CAVInfo::vid_SelectStream(id) == 0) return 0;
+  ResetData();
+  return 1;
+}
+
+unsigned int CAVIReader::InitVCM(tagBITMAPINFO* /*format*/) { return 0; }
+
+unsigned int CAVIReader::SeekDecompress(unsigned int /*frame*/, void* /*picture*/) { return 0; }
+
+uint32_t CAVIReader::ReadVideoSample(unsigned int frame, void* buf) {
+  return ReadVideoSampleLimited(buf, frame, UINT32_MAX);
+}
+
+uint32_t CAVIReader::ReadVideoSample(unsigned int frame, void* buf, uint32_t limit) {
+  return ReadVideoSampleLimited(buf, frame, limit);
+}
+
+const CIndexList* CAVIReader::AudioTable() {
+  if (SelectedAudio() == nullptr) return nullptr;
+  return m_pAudIndex;
+}
+
+int CAVIReader::GetAudioBlockNum() {
+  const CIndexList* table = AudioTable();
+  return table != nullptr ? static_cast<int>(table->Count()) : -1;
+}
+
+int CAVIReader::GetAudioBlockSize(int block) {
+  const CIndexList* table = AudioTable();
+  if (table == nullptr || block < 0 || static_cast<size_t>(block) >= table->Count()) return -1;
+  return static_cast<int>(table->Entry(static_cast<size_t>(block)).dwSize);
+}
+
+uint32_t CAVIReader::ReadAudioPayload(void* buf, uint32_t n) {
+  if (IsDV1() != 0) {
+    unsigned long length = n;
+    return ParseAudioDataFromFrame(static_cast<unsigned char*>(buf), length);
+  }
+  return ReadSource(buf, n);
+}
+
+uint32_t CAVIReader::ReadAudioDataByIndex(long long block, void* buf, unsigned long bufSize) {
+  const CIndexList* table = AudioTable();
+  if (table == nullptr || block < 0 || static_cast<unsigned long long>(block) >= table->Count()) {
+    return 0;
+  }
+  const SingleIndex& entry = table->Entry(static_cast<size_t>(block));
+  SEEK_FILE(entry.llOffset, 0);
+  if (entry.dwSize > bufSize) return kAudioBufferTooSmall;
+  return ReadAudioPayload(buf, entry.dwSize);
+}
+
+void CAVIReader::ValidateAudioCursor() {
+  if (m_dwCursorGeneration != m_dwIndexGeneration) {
+    m_dwCursorGeneration = m_dwIndexGeneration;
+    m_dwAudCursorBlock = 0;
+    m_llAudCursorPos = 0;
+  }
+}
+
+uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSize) {
+  const CIndexList* table = AudioTable();
+  if (table == nullptr || pos < 0 || static_cast<unsigned long long>(pos) >= table->m_llTotalSize) {
+    return 0;
+  }
+  ValidateAudioCursor();
+  const size_t count = table->Count();
+  size_t block = 0;
+  int64_t running = 0;
+  if (pos >= m_llAudCursorPos && m_dwAudCursorBlock <= count) {
+    block = m_dwAudCursorBlock;
+    running = m_llAudCursorPos;
+  }
+  while (block < count && running < pos) {
+    running += table->Entry(block).dwSize;
+    ++block;
+  }
+  m_dwAudCursorBlock = static_cast<uint32_t>(block);
+  m_llAudCursorPos = running;
+
+  const uint32_t room = static_cast<uint32_t>(std::min<unsigned long>(bufSize, UINT32_MAX));
+  if (running > pos) {
+    // Inside the previous block: the rest of it, raw.
+    const SingleIndex& entry = table->Entry(block - 1);
+    const int64_t start = running - entry.dwSize;
+    SEEK_FILE(entry.llOffset + (pos - start), 0);
+    return ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+  }
+  for (; room != 0 && block < count; ++block) {
+    const SingleIndex& entry = table->Entry(block);
+    SEEK_FILE(entry.llOffset, 0);
+    uint32_t n = ReadAudioPayload(buf, std::min(room, entry.dwSize));
+    if (n != 0) return n;
+  }
+  return 0;
+}
+
+// The sound of DV frames comes with the DV audio extraction; until then a
+// frame yields what a frame without a profile yields: the length unchanged.
+uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* /*buf*/, unsigned long& length) {
+  return static_cast<uint32_t>(length);
+}

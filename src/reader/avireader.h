@@ -1,0 +1,83 @@
+// CAVIReader: the parser that keeps its byte source and reads samples.
+//
+// Every consumer reads sample data through one of these: whole video samples
+// by frame number, audio by index entry or by byte position within the audio
+// stream (the concatenation of its entries' payloads).
+#ifndef AVIPLUG_READER_AVIREADER_H
+#define AVIPLUG_READER_AVIREADER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "avi/avinfo.h"
+#include "aviplug/bitmap_wave.h"
+#include "aviplug/export.h"
+
+enum : uint32_t {
+  AVIREADER_DECOMPRESS_BEGIN = 0x10000,
+  AVIREADER_STOP_IMMEDIATELY = 0x20000,
+  AVIREADER_VCM_INIT = 0x40000,
+};
+
+// ReadAudioDataByIndex: the caller's buffer is smaller than the entry.
+constexpr uint32_t kAudioBufferTooSmall = 0xFFFFFFFE;
+
+class AVIPLUG_API CAVIReader : public CAVInfo {
+ public:
+  CAVIReader();
+  ~CAVIReader() override;
+
+  unsigned int Open(STREAM_READER reader);
+  void Close();
+  void ResetData();
+  unsigned int vid_SelectStream(unsigned int id);
+
+  void SetDecompressBeginFlag(unsigned int on) { SetFlag(AVIREADER_DECOMPRESS_BEGIN, on); }
+  void SetStopImmediatelyFlag(unsigned int on) { SetFlag(AVIREADER_STOP_IMMEDIATELY, on); }
+  void SetVCMInitFlag(unsigned int on) { SetFlag(AVIREADER_VCM_INIT, on); }
+  unsigned int GetDecompressBeginFlag() const { return HasFlag(AVIREADER_DECOMPRESS_BEGIN); }
+  unsigned int GetStopImmediatelyFlag() const { return HasFlag(AVIREADER_STOP_IMMEDIATELY); }
+  unsigned int GetVCMInitFlag() const { return HasFlag(AVIREADER_VCM_INIT); }
+
+  // Decompressor hooks. No decompressor is available to this library: both
+  // set up nothing and answer 0.
+  unsigned int InitVCM(tagBITMAPINFO* format);
+  unsigned int SeekDecompress(unsigned int frame, void* picture);
+
+  // Whole video sample `frame` into buf, which holds vid_GetMaxSampleSize().
+  uint32_t ReadVideoSample(unsigned int frame, void* buf);
+  // The same, reading at most `limit` bytes of the sample.
+  uint32_t ReadVideoSample(unsigned int frame, void* buf, uint32_t limit);
+  int GetAudioBlockNum();
+  int GetAudioBlockSize(int block);
+  uint32_t ReadAudioDataByIndex(long long block, void* buf, unsigned long bufSize);
+  uint32_t ReadAudioData(long long pos, void* buf, unsigned long bufSize);
+  // Reads one DV frame at the source position and writes its sound into buf;
+  // `length` is the room in buf on entry and the bytes produced on return.
+  uint32_t ParseAudioDataFromFrame(unsigned char* buf, unsigned long& length);
+
+  std::vector<unsigned char> m_FrameBuf;
+  uint32_t m_dwDecodedFrame;
+  uint32_t m_dwRunKeyFrame;
+  uint8_t* m_pSrcFormat;
+  uint8_t* m_pDstFormat;
+  uint32_t m_dwAudCursorBlock;
+  int64_t m_llAudCursorPos;
+
+ private:
+  void SetFlag(uint32_t flag, unsigned int on) {
+    m_dwFlags = on != 0 ? (m_dwFlags | flag) : (m_dwFlags & ~flag);
+  }
+  unsigned int HasFlag(uint32_t flag) const { return (m_dwFlags & flag) != 0 ? 1 : 0; }
+  // The audio table of the selected stream, or null without one.
+  const CIndexList* AudioTable();
+  // The cursor belongs to the tables it was computed on.
+  void ValidateAudioCursor();
+  // Reads up to n bytes of audio at the source position: DV sound out of the
+  // frame, raw bytes otherwise.
+  uint32_t ReadAudioPayload(void* buf, uint32_t n);
+
+  uint32_t m_dwCursorGeneration;
+};
+
+#endif

@@ -1,0 +1,104 @@
+#include "host_session.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tool {
+
+OpenedFile::~OpenedFile() {
+  if (info_ != nullptr) MFIRelease(info_);
+}
+
+bool OpenedFile::Open(const Plugin& plugin, const std::string& path, std::string& error) {
+  if (!source_.Open(path)) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const FILE_INFO_ENTRY* type = plugin.FindFileType(aviplug::FourCC("AVI "));
+  if (type == nullptr) {
+    error = "the plug-in offers no AVI file type";
+    return false;
+  }
+  info_ = type->GetFileInfo(source_.Reader());
+  if (info_ == nullptr) {
+    error = path + " is not an AVI file the plug-in can read";
+    return false;
+  }
+  return true;
+}
+
+const ProgramInfo* OpenedFile::Program() const {
+  return info_ != nullptr && info_->programCount > 0 ? &info_->programs[0] : nullptr;
+}
+
+const StreamInfo* OpenedFile::FindStream(AV_STREAM_TYPE type, uint32_t id) const {
+  const ProgramInfo* p = Program();
+  if (p == nullptr) return nullptr;
+  const StreamInfo* list = type == AV_STREAM_TYPE_VIDEO ? p->videoStreams : p->audioStreams;
+  const int32_t count = type == AV_STREAM_TYPE_VIDEO ? p->videoCount : p->audioCount;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].streamId == id) return &list[i];
+  }
+  return nullptr;
+}
+
+DemuxStream::~DemuxStream() {
+  if (handle_ != nullptr) demux_->Destroy(handle_);
+}
+
+bool DemuxStream::Open(const Plugin& plugin, STREAM_READER reader, AV_STREAM_TYPE type, uint32_t id,
+                       std::string& error) {
+  demux_ = plugin.FindDemux(aviplug::FourCC("AVI "));
+  if (demux_ == nullptr) {
+    error = "the plug-in offers no AVI demultiplexer";
+    return false;
+  }
+  handle_ = demux_->Create(reader, 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
+  if (handle_ == nullptr) {
+    error = "the demultiplexer cannot open the file";
+    return false;
+  }
+  type_ = type;
+  id_ = id;
+  buffer_.resize(demux_->GetMaxBlockSize(handle_));
+  return true;
+}
+
+bool DemuxStream::Next() {
+  block_ = MEDIA_BLOCK{};
+  block_.streamType = type_;
+  block_.streamId = id_;
+  block_.buffer = buffer_.data();
+  return demux_->GetBlock(handle_, &block_, STREAM_GET_NEXT) != 0;
+}
+
+int64_t DemuxStream::Seek(int64_t time) { return demux_->Seek(handle_, time, 0, 0); }
+
+bool ResolveStreamType(const OpenedFile& file, const std::string& typeOption, uint32_t id,
+                       AV_STREAM_TYPE& type, std::string& error) {
+  if (typeOption == "video") {
+    type = AV_STREAM_TYPE_VIDEO;
+  } else if (typeOption == "audio") {
+    type = AV_STREAM_TYPE_AUDIO;
+  } else if (typeOption.empty()) {
+    type = file.FindStream(AV_STREAM_TYPE_VIDEO, id) != nullptr ? AV_STREAM_TYPE_VIDEO
+                                                                : AV_STREAM_TYPE_AUDIO;
+  } else {
+    error = "--type takes video or audio, not '" + typeOption + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseStreamId(const std::string& text, uint32_t& id) {
+  if (text.empty() || text.size() > 9) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  id = value;
+  return true;
+}
+
+}  // namespace tool
