@@ -1,0 +1,174 @@
+// Blocks and their time stamps, for each way audio is timed, and the AC-3
+// regrouping.
+#include <gtest/gtest.h>
+
+#include "audio_frames.h"
+#include "aviplug/aviplug.h"
+#include "demux_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+std::vector<int64_t> Stamps(const std::vector<DeliveredBlock>& blocks) {
+  std::vector<int64_t> t;
+  for (const DeliveredBlock& b : blocks) t.push_back(b.pts);
+  return t;
+}
+
+std::vector<uint32_t> Sizes(const std::vector<DeliveredBlock>& blocks) {
+  std::vector<uint32_t> s;
+  for (const DeliveredBlock& b : blocks) s.push_back(b.size);
+  return s;
+}
+
+AviSpec VideoFile(uint32_t rate, uint32_t scale, int frames, int emptyFrame = -1) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, rate, scale));
+  for (int i = 0; i < frames; ++i) {
+    spec.chunks.push_back(DataChunk{0, "dc", i == emptyFrame ? Bytes() : Pattern(64, static_cast<uint8_t>(i))});
+  }
+  return spec;
+}
+
+TEST(BlockDelivery, VideoFramesAreStampedByNumber) {
+  DemuxFile f(VideoFile(25, 1, 3));
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(Stamps(f.All(AV_STREAM_TYPE_VIDEO, 0)), (std::vector<int64_t>{0, 400000, 800000}));
+
+  DemuxFile gap(VideoFile(25, 1, 3, 1));
+  ASSERT_EQ(gap.Open(), 1u);
+  std::vector<DeliveredBlock> blocks = gap.All(AV_STREAM_TYPE_VIDEO, 0);
+  EXPECT_EQ(Stamps(blocks), (std::vector<int64_t>{0, 800000})) << "the empty frame leaves a gap";
+  EXPECT_EQ(blocks[1].data, Pattern(64, 2));
+
+  DemuxFile ntsc(VideoFile(2997, 100, 4));
+  ASSERT_EQ(ntsc.Open(), 1u);
+  EXPECT_EQ(ntsc.All(AV_STREAM_TYPE_VIDEO, 0)[3].pts, 1001001);
+}
+
+TEST(BlockDelivery, TrailingEmptyFramesEndTheStream) {
+  AviSpec spec = VideoFile(25, 1, 2);
+  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{0, "dc", Bytes()});
+  spec.streams[0].length = 4000000000u;  // a header promising far more frames
+  DemuxFile f(spec);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(f.All(AV_STREAM_TYPE_VIDEO, 0).size(), 2u);
+}
+
+TEST(BlockDelivery, PcmIsStampedByBytePosition) {
+  AviSpec spec;
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
+  DemuxFile f(spec);
+  ASSERT_EQ(f.Open(), 1u);
+  std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
+  EXPECT_EQ(Stamps(blocks), (std::vector<int64_t>{0, 1000000, 2000000}));
+  EXPECT_EQ(Sizes(blocks), (std::vector<uint32_t>{17640, 17640, 17640}));
+}
+
+TEST(BlockDelivery, Mp3Timing) {
+  // VBR: one frame per entry.
+  AviSpec vbr;
+  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
+  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
+  vbr.streams.push_back(s);
+  const int sizes[] = {417, 0, 418, 418};
+  for (int size : sizes) vbr.chunks.push_back(DataChunk{0, "wb", size != 0 ? Mp3Chunk(size, 9) : Bytes()});
+  DemuxFile v(vbr);
+  ASSERT_EQ(v.Open(), 1u);
+  std::vector<DeliveredBlock> blocks = v.All(AV_STREAM_TYPE_AUDIO, 0);
+  ASSERT_EQ(blocks.size(), 3u) << "an empty entry carries nothing, and does not end the stream";
+  EXPECT_EQ(Stamps(blocks), (std::vector<int64_t>{0, 522448, 783673}));
+
+  // MPEG-1 at a constant rate: the start of the frame holding the position.
+  AviSpec cbr;
+  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
+  cbr.streams.push_back(s);
+  for (int i = 0; i < 3; ++i) cbr.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(1000, 9)});
+  DemuxFile c(cbr);
+  ASSERT_EQ(c.Open(), 1u);
+  EXPECT_EQ(c.demux.m_dwMP3Version, 1);
+  EXPECT_EQ(Stamps(c.All(AV_STREAM_TYPE_AUDIO, 0)), (std::vector<int64_t>{0, 522448, 1044897}));
+}
+
+TEST(BlockDelivery, NoByteRateStampsZero) {
+  AviSpec spec;
+  StreamSpec s = AudioStream(0x2001, 2, 48000, 0);  // DTS, with a byte rate of 0
+  s.format = WaveFormat(0x2001, 2, 48000, 0, 0, 1);
+  (*s.format)[8] = (*s.format)[9] = (*s.format)[10] = (*s.format)[11] = 0;
+  spec.streams.push_back(s);
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100, 1)});
+  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100, 2)});
+  spec.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
+  DemuxFile f(spec);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(Stamps(f.All(AV_STREAM_TYPE_AUDIO, 0)), (std::vector<int64_t>{0, 0}));
+}
+
+AviSpec Ac3Chunks(size_t lead, size_t chunkSize, size_t frames) {
+  Bytes stream(lead, 0x11);
+  for (size_t i = 0; i < frames; ++i) {
+    Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  AviSpec spec;
+  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
+  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
+  spec.streams.push_back(s);
+  for (size_t at = 0; at < stream.size(); at += chunkSize) {
+    const size_t end = std::min(stream.size(), at + chunkSize);
+    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(end))});
+  }
+  return spec;
+}
+
+TEST(BlockDelivery, Ac3IsRegroupedIntoWholeFrames) {
+  DemuxFile f(Ac3Chunks(0, 1000, 4));
+  ASSERT_EQ(f.Open(), 1u);
+  std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
+  ASSERT_GE(blocks.size(), 4u);
+  EXPECT_EQ(Sizes(blocks), (std::vector<uint32_t>{0, 1536, 0, 1536, 1536, 0, 1536}));
+  EXPECT_EQ(blocks[0].pts, 0);
+  EXPECT_EQ(blocks[1].pts, 0) << "the block starts with the held-back bytes";
+  EXPECT_EQ(blocks[1].data, Ac3Frame(1536, 0x1C, 8, 0));
+  EXPECT_EQ(blocks[3].data, Ac3Frame(1536, 0x1C, 8, 1));
+}
+
+TEST(BlockDelivery, Ac3BeforeTheFirstSyncFrameIsNeverDelivered) {
+  DemuxFile f(Ac3Chunks(5, 1000, 3));
+  ASSERT_EQ(f.Open(), 1u);
+  std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].size, 0u);
+  EXPECT_EQ(blocks[1].data, Ac3Frame(1536, 0x1C, 8, 0));
+  EXPECT_EQ(blocks[1].pts, 0);
+}
+
+TEST(BlockDelivery, TheExportsForward) {
+  aviplug_host::MemorySource source(BuildAvi(VideoFile(25, 1, 2)).bytes);
+  void* demux = DemuxCreate(source.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
+  ASSERT_NE(demux, nullptr);
+  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
+  MEDIA_BLOCK block{};
+  block.streamType = AV_STREAM_TYPE_VIDEO;
+  block.buffer = nullptr;
+  EXPECT_EQ(DemuxGetBlock(demux, &block, STREAM_GET_NEXT), 0) << "a null buffer";
+  block.buffer = buffer.data();
+  ASSERT_EQ(DemuxGetBlock(demux, &block, STREAM_GET_NEXT), 1);
+  ASSERT_EQ(DemuxGetBlock(demux, &block, STREAM_GET_NEXT), 1);
+  EXPECT_EQ(block.timeStamp, 400000);
+  EXPECT_EQ(DemuxGetBlock(demux, &block, STREAM_GET_NEXT), 0);
+  DemuxDestroy(demux);
+}
+
+TEST(BlockDelivery, AStreamThatDoesNotExist) {
+  DemuxFile f(SimpleAvi(2));
+  ASSERT_EQ(f.Open(), 1u);
+  DeliveredBlock b;
+  EXPECT_FALSE(f.Next(AV_STREAM_TYPE_VIDEO, 5, b));
+  EXPECT_EQ(f.demux.m_dwCurStream, 0xFFFFFFFFu);
+}
+
+}  // namespace

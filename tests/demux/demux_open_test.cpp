@@ -1,0 +1,136 @@
+// Opening a demultiplexer: block size, frame duration, audio timing, AC-3
+// framing, and the host's multi-thread switch around it all.
+#include <gtest/gtest.h>
+
+#include "audio_frames.h"
+#include "demux_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+// AC-3 at 48 kHz and 384 kbit/s: frames of 1536 bytes, cut into chunks.
+AviSpec Ac3File(size_t lead, size_t chunkSize, size_t frames) {
+  Bytes stream(lead, 0x11);
+  for (size_t i = 0; i < frames; ++i) {
+    Bytes f = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  AviSpec spec;
+  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
+  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
+  spec.streams.push_back(s);
+  for (size_t at = 0; at < stream.size(); at += chunkSize) {
+    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
+                                                   stream.begin() + static_cast<long>(std::min(stream.size(), at + chunkSize)))});
+  }
+  return spec;
+}
+
+TEST(DemuxOpen, VideoOnly) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  spec.chunks.push_back(DataChunk{0, "dc", Bytes(300)});
+  spec.chunks.push_back(DataChunk{0, "dc", Bytes(700)});
+  DemuxFile f(spec);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(f.demux.GetMaxBlockSize(), 700u);
+  EXPECT_EQ(f.demux.m_wAC3FrameSize, 0u);
+  EXPECT_DOUBLE_EQ(f.demux.m_dFrameDur, 400000.0);
+  EXPECT_EQ(f.source.SwitchHistory(), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST(DemuxOpen, Failures) {
+  DemuxFile notAvi(Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  EXPECT_EQ(notAvi.Open(), 0u);
+  EXPECT_EQ(notAvi.source.SwitchHistory(), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(notAvi.demux.m_pReader, nullptr);
+
+  AviSpec empty = SimpleAvi(2);
+  for (DataChunk& c : empty.chunks) c.data.clear();
+  DemuxFile nothing(empty);
+  EXPECT_EQ(nothing.Open(), 0u) << "no sample has a size";
+  EXPECT_EQ(nothing.source.SwitchHistory(), (std::vector<uint32_t>{0, 1}));
+
+  CAVIDemux closed;
+  STREAM_READER none{};
+  EXPECT_EQ(closed.Open(none), 0u);
+  EXPECT_EQ(closed.EnableMultiThread(1), 0u);
+}
+
+TEST(DemuxOpen, RatesAndTiming) {
+  AviSpec noRate = SimpleAvi(2);
+  noRate.streams[0].rate = 0;
+  DemuxFile f(noRate);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(f.demux.m_dFrameDur, -1.0);
+  EXPECT_EQ(f.demux.m_dwBitRate, 1411200u);
+  EXPECT_EQ(f.demux.m_bByBlock, 0u);
+
+  AviSpec mp3;
+  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
+  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
+  mp3.streams.push_back(s);
+  mp3.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(417, 9)});
+  DemuxFile vbr(mp3);
+  ASSERT_EQ(vbr.Open(), 1u);
+  EXPECT_EQ(vbr.demux.m_dwBitRate, 128000u);
+  EXPECT_EQ(vbr.demux.m_bVBR, 1u);
+  EXPECT_EQ(vbr.demux.m_bByBlock, 1u);
+  EXPECT_NEAR(vbr.demux.m_dVBRBlockDur, 261224.489, 0.001);
+}
+
+TEST(DemuxOpen, Ac3FramingFindsTheFirstSyncFrame) {
+  struct Case {
+    size_t lead;
+    int32_t offset;
+  } cases[] = {{0, 0}, {5, 5}};
+  for (const Case& c : cases) {
+    DemuxFile f(Ac3File(c.lead, 1000, 4));
+    ASSERT_EQ(f.Open(), 1u);
+    EXPECT_EQ(f.demux.m_wAC3FrameSize, 1536u);
+    EXPECT_EQ(f.demux.m_nAC3Offset, c.offset);
+    EXPECT_EQ(f.demux.GetMaxBlockSize(), 1000u + 1536u);
+    EXPECT_EQ(f.demux.m_llPos, 0) << "the probe leaves no trace";
+    EXPECT_EQ(f.demux.m_dwCurStream, 0xFFFFFFFFu);
+  }
+  AviSpec noSync = Ac3File(0, 1000, 1);
+  for (DataChunk& c : noSync.chunks) c.data = Bytes(c.data.size(), 0x42);
+  DemuxFile plain(noSync);
+  ASSERT_EQ(plain.Open(), 1u);
+  EXPECT_EQ(plain.demux.m_wAC3FrameSize, 0u);
+  EXPECT_EQ(plain.demux.GetMaxBlockSize(), 1000u);
+}
+
+TEST(DemuxOpen, OpeningAgainDropsTheFirstFile) {
+  DemuxFile f(Ac3File(0, 1000, 4));
+  ASSERT_EQ(f.Open(), 1u);
+  ASSERT_NE(f.demux.m_pCarry, nullptr);
+  aviplug_host::MemorySource other(BuildAvi(SimpleAvi(2)).bytes);
+  ASSERT_EQ(f.demux.Open(other.Reader()), 1u);
+  EXPECT_EQ(f.demux.m_pCarry, nullptr);
+  EXPECT_EQ(f.demux.m_wAC3FrameSize, 0u);
+  EXPECT_EQ(f.demux.GetMaxBlockSize(), 160u * 120 * 3 / 16);
+}
+
+TEST(DemuxOpen, TheBlockSizeHoldsEveryStream) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  spec.chunks.push_back(DataChunk{0, "dc", Pattern(100, 1)});
+  spec.chunks.push_back(DataChunk{1, "dc", Pattern(5000, 2)});
+  spec.chunks.push_back(DataChunk{2, "wb", Pattern(50, 3)});
+  spec.chunks.push_back(DataChunk{3, "wb", Pattern(7000, 4)});
+  DemuxFile f(spec);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(f.demux.GetMaxBlockSize(), 7000u);
+  EXPECT_EQ(f.demux.m_pReader->vid_GetID(), 0) << "the first streams stay selected";
+  EXPECT_EQ(f.demux.m_pReader->aud_GetID(), 2);
+  std::vector<DeliveredBlock> video = f.All(AV_STREAM_TYPE_VIDEO, 1);
+  ASSERT_EQ(video.size(), 1u);
+  EXPECT_EQ(video[0].data, Pattern(5000, 2)) << "the larger stream's frame, whole";
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// MPEG audio and AC-3 frame headers for fixtures.
+#ifndef AVIPLUG_TEST_AUDIO_FRAMES_H
+#define AVIPLUG_TEST_AUDIO_FRAMES_H
+
+#include <cstdint>
+
+#include "riff_builder.h"
+
+namespace avitest {
+
+// A 4-byte MPEG audio header. version: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5;
+// layer: 1 Layer III, 2 Layer II, 3 Layer I (the header's codes).
+Bytes MpegHeader(int version, int layer, int bitrateIndex, int rateIndex, int emphasis = 0);
+
+// A chunk of `size` bytes that starts with an MPEG-1 Layer III header.
+Bytes Mp3Chunk(size_t size, int bitrateIndex, int rateIndex = 0);
+
+// One AC-3 sync frame of `length` bytes: sync word, fscod and frmsizecod in
+// byte 4, bsid in byte 5, the rest a pattern.
+Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid = 8, uint8_t seed = 0);
+
+}  // namespace avitest
+
+#endif
