@@ -50,6 +50,11 @@ class AVIPLUG_API CAVIDemux {
   uint8_t* m_pCarry;
   int32_t m_nCarry;
   uint32_t m_dwFirstBlockSize;
+  // The block size the host was told at open: reads never go beyond it.
+  uint32_t m_dwHostBlockSize;
+  // The streams the timing figures were worked out for.
+  uint32_t m_dwVideoTimedFor;
+  uint32_t m_dwAudioTimedFor;
 
  private:
   void SwitchMultiThread(uint32_t on);
@@ -57,6 +62,11 @@ class AVIPLUG_API CAVIDemux {
   // of whichever stream it asks for.
   uint32_t LargestBlockOfAnyStream();
   void ProbeAc3();
+  // The figures that time and frame the selected stream. A handle may be
+  // asked for any stream, so they follow the selection, not only the
+  // streams selected at open.
+  void SetUpVideoTiming();
+  void SetUpAudioTiming();
   int GetVideoBlock(MEDIA_BLOCK* block);
   int GetAudioBlock(MEDIA_BLOCK* block);
   int64_t AudioTimeStamp(int64_t streamPos) const;

@@ -23,18 +23,20 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
     if (m_pReader->vid_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
+    if (m_dwVideoTimedFor != block->streamId) SetUpVideoTiming();
   }
   // Empty frames (dropped, or an index gap) are skipped; the end is the
   // stream header's length, or the index's when it holds fewer entries.
   const CIndexList* table = m_pReader->m_pVidIndex;
   const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
   const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
-  uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, m_dwMaxBlock);
+  const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
+  uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   for (;;) {
     ++m_llPos;
     if (size != 0) break;
     if (m_llPos >= length) return 0;
-    size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, m_dwMaxBlock);
+    size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   }
   block->size = size;
   block->flags = 0;
@@ -65,22 +67,26 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
   if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
     if (m_pReader->aud_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
+    if (m_dwAudioTimedFor != block->streamId) SetUpAudioTiming();
   }
   if (m_llPos < m_nAC3Offset) m_llPos = m_nAC3Offset;  // nothing before the first AC-3 frame
 
+  // Held-back AC-3 bytes and the new ones must fit the host's buffer together.
+  if (static_cast<uint32_t>(m_nCarry) >= m_dwHostBlockSize) return 0;
+  const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize - static_cast<uint32_t>(m_nCarry));
   uint8_t* into = block->buffer + m_nCarry;
   uint32_t n = 0;
   if (m_bByBlock != 0) {
     // One index entry per block; empty entries carry nothing and are passed.
     const int64_t entries = m_pReader->GetAudioBlockNum();
     do {
-      n = m_pReader->ReadAudioDataByIndex(m_llBlockIndex, into, m_dwMaxBlock);
+      n = m_pReader->ReadAudioDataByIndex(m_llBlockIndex, into, room);
       if (n == kAudioBufferTooSmall) n = 0;
       ++m_llBlockIndex;
     } while (n == 0 && m_llBlockIndex < entries);
     if (m_dwFirstBlockSize == 0) m_dwFirstBlockSize = n;
   } else {
-    n = m_pReader->ReadAudioData(m_llPos, into, m_dwMaxBlock);
+    n = m_pReader->ReadAudioData(m_llPos, into, room);
   }
   block->size = n;
   if (n == 0) return 0;

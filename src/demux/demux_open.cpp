@@ -31,7 +31,10 @@ CAVIDemux::CAVIDemux()
       m_nAC3Offset(0),
       m_pCarry(nullptr),
       m_nCarry(0),
-      m_dwFirstBlockSize(0) {}
+      m_dwFirstBlockSize(0),
+      m_dwHostBlockSize(0),
+      m_dwVideoTimedFor(0xFFFFFFFF),
+      m_dwAudioTimedFor(0xFFFFFFFF) {}
 
 // The cached extra-data record belongs to the handle: it is released here,
 // with the host's functions, and not when the handle merely closes.
@@ -62,6 +65,9 @@ void CAVIDemux::Close() {
   m_dwStreamType = 0;
   m_dwCurStream = 0xFFFFFFFF;
   m_dwFirstBlockSize = 0;
+  m_dwHostBlockSize = 0;
+  m_dwVideoTimedFor = 0xFFFFFFFF;
+  m_dwAudioTimedFor = 0xFFFFFFFF;
 }
 
 uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwMaxBlock + m_wAC3FrameSize; }
@@ -106,27 +112,56 @@ uint32_t CAVIDemux::LargestBlockOfAnyStream() {
 }
 
 void CAVIDemux::ProbeAc3() {
+  delete[] m_pCarry;
+  m_pCarry = nullptr;
+  m_nCarry = 0;
+  m_wAC3FrameSize = 0;
+  m_nAC3Offset = 0;
   const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
   if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return;
-  // One plain read of the first audio bytes (framing is still off).
+  // A plain read of the first audio bytes: one index entry at most.
   std::vector<uint8_t> probe(m_dwMaxBlock);
-  MEDIA_BLOCK block{};
-  block.streamType = AV_STREAM_TYPE_AUDIO;
-  block.streamId = static_cast<uint32_t>(m_pReader->aud_GetID());
-  block.buffer = probe.data();
-  if (GetBlock(&block, STREAM_GET_NEXT) == 0) return;
-  for (uint32_t i = 0; i + 7 <= block.size; ++i) {
+  const uint32_t got = m_pReader->ReadAudioData(0, probe.data(), m_dwMaxBlock);
+  for (uint32_t i = 0; i + 7 <= got; ++i) {
     int sampleRate = 0, bitRate = 0;
     const int length = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
     if (length != 0) {
       m_wAC3FrameSize = static_cast<uint16_t>(length);
-      delete[] m_pCarry;
       m_pCarry = new uint8_t[static_cast<size_t>(length)];
-      m_nCarry = 0;
       m_nAC3Offset = static_cast<int32_t>(i);
       return;
     }
   }
+}
+
+void CAVIDemux::SetUpVideoTiming() {
+  const double fps = m_pReader->vid_GetFrameRate();
+  m_dFrameDur = fps == 0.0 ? -1.0 : 10000000.0 / fps;
+  m_dwVideoTimedFor = static_cast<uint32_t>(m_pReader->vid_GetID());
+}
+
+void CAVIDemux::SetUpAudioTiming() {
+  const float bitsPerSecond = m_pReader->aud_GetBitRate() * 1000.0f;
+  if (!(bitsPerSecond > 0.0f)) {
+    m_dwBitRate = 0;
+  } else if (bitsPerSecond >= 4294967296.0f) {
+    m_dwBitRate = 0xFFFFFFFF;
+  } else {
+    m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
+  }
+  m_bVBR = m_pReader->aud_bMP3VBR();
+  m_dVBRBlockDur = 0.0;
+  if (m_bVBR != 0) {
+    // Without a sample rate the frame has no duration: stamp 0 then.
+    const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
+    m_dVBRBlockDur = seconds > 0.0 ? seconds * 10000000.0 : 0.0;
+    m_bByBlock = 1;
+  } else {
+    m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
+  }
+  m_dwMP3Version = m_pReader->aud_GetMP3Version();
+  ProbeAc3();
+  m_dwAudioTimedFor = static_cast<uint32_t>(m_pReader->aud_GetID());
 }
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {
@@ -147,37 +182,13 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
     SwitchMultiThread(1);
     return 0;
   }
-  const double fps = m_pReader->vid_GetFrameRate();
-
-  const float bitsPerSecond = m_pReader->aud_GetBitRate() * 1000.0f;
-  if (!(bitsPerSecond > 0.0f)) {
-    m_dwBitRate = 0;
-  } else if (bitsPerSecond >= 4294967296.0f) {
-    m_dwBitRate = 0xFFFFFFFF;
-  } else {
-    m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
-  }
-
-  m_bVBR = m_pReader->aud_bMP3VBR();
-  m_dVBRBlockDur = 0.0;
-  if (m_bVBR != 0) {
-    // Without a sample rate the frame has no duration: stamp 0 then.
-    const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
-    m_dVBRBlockDur = seconds > 0.0 ? seconds * 10000000.0 : 0.0;
-    m_bByBlock = 1;
-  } else {
-    m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
-  }
-  m_dwMP3Version = m_pReader->aud_GetMP3Version();
-  m_wAC3FrameSize = 0;
-  m_nAC3Offset = 0;
-  ProbeAc3();
-
-  m_dFrameDur = fps == 0.0 ? -1.0 : 10000000.0 / fps;
+  SetUpAudioTiming();
+  SetUpVideoTiming();
   m_llPos = 0;
   m_dwCurStream = 0xFFFFFFFF;
   m_dwStreamType = 0;
   m_llBlockIndex = 0;
+  m_dwHostBlockSize = GetMaxBlockSize();
   SwitchMultiThread(1);
   return 1;
 }

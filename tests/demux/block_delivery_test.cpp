@@ -163,6 +163,28 @@ TEST(BlockDelivery, TheExportsForward) {
   DemuxDestroy(demux);
 }
 
+// Each stream is timed by its own rate, not by the rate of the stream that
+// happened to be selected when the handle opened.
+TEST(BlockDelivery, EveryStreamIsTimedByItsOwnRate) {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 10, 1));
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  for (int i = 0; i < 2; ++i) {
+    spec.chunks.push_back(DataChunk{0, "dc", Bytes(10, 1)});
+    spec.chunks.push_back(DataChunk{1, "dc", Bytes(10, 2)});
+    spec.chunks.push_back(DataChunk{2, "wb", Bytes(17640, 3)});
+    spec.chunks.push_back(DataChunk{3, "wb", Bytes(800, 4)});
+  }
+  DemuxFile video(spec);
+  ASSERT_EQ(video.Open(), 1u);
+  EXPECT_EQ(Stamps(video.All(AV_STREAM_TYPE_VIDEO, 1)), (std::vector<int64_t>{0, 1000000}));
+  DemuxFile audio(spec);
+  ASSERT_EQ(audio.Open(), 1u);
+  EXPECT_EQ(Stamps(audio.All(AV_STREAM_TYPE_AUDIO, 3)), (std::vector<int64_t>{0, 1000000}));
+}
+
 TEST(BlockDelivery, AStreamThatDoesNotExist) {
   DemuxFile f(SimpleAvi(2));
   ASSERT_EQ(f.Open(), 1u);

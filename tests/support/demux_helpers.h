@@ -34,7 +34,9 @@ struct DemuxFile {
     if (demux.GetBlock(&block, STREAM_GET_NEXT) == 0) return false;
     EXPECT_EQ(block.timeStamp2, block.timeStamp);
     EXPECT_LE(block.size, buffer.size());
-    if (type == AV_STREAM_TYPE_VIDEO) EXPECT_EQ(block.flags, 0u);
+    if (type == AV_STREAM_TYPE_VIDEO) {
+      EXPECT_EQ(block.flags, 0u);
+    }
     out = DeliveredBlock{block.timeStamp, block.size, Bytes(buffer.begin(), buffer.begin() + block.size)};
     return true;
   }

@@ -1,0 +1,129 @@
+// Files written by ffmpeg, demultiplexed through the exports and compared
+// with what ffmpeg itself reads from them: packet sizes, content and time
+// stamps, stream by stream.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "aviplug/aviplug.h"
+#include "file_source.h"
+#include "peer_tools.h"
+
+namespace {
+
+struct PeerCase {
+  const char* name;
+  const char* ffmpegArgs;  // between the inputs and the output file
+  const char* inputs;
+};
+
+const char kVideoAndTone[] =
+    "-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100";
+
+const PeerCase kCases[] = {
+    {"mpeg4_mp3", "-t 2 -c:v mpeg4 -g 12 -c:a libmp3lame -b:a 128k", kVideoAndTone},
+    {"mjpeg_pcm16", "-t 2 -c:v mjpeg -c:a pcm_s16le -ac 2", kVideoAndTone},
+    {"h264_ac3", "-t 2 -c:v libx264 -g 10 -c:a ac3 -ar 48000", kVideoAndTone},
+    {"raw_pcm8", "-t 1 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_u8 -ar 22050", kVideoAndTone},
+    {"several_audio",
+     "-t 2 -map 0:v -map 1:a -map 1:a -map 1:a -c:v mpeg4 -c:a:0 pcm_s16le -c:a:1 mp2 -c:a:2 pcm_u8 -ac:a:2 1",
+     kVideoAndTone},
+    {"audio_only", "-t 2 -vn -c:a pcm_s16le", "-f lavfi -i sine=frequency=300:sample_rate=48000"},
+    {"mp3_22050_only", "-t 2 -vn -c:a libmp3lame -ar 22050 -b:a 64k",
+     "-f lavfi -i sine=frequency=300:sample_rate=22050"},
+};
+
+struct Delivered {
+  std::vector<int64_t> pts;
+  std::vector<uint32_t> sizes;
+  std::vector<uint8_t> content;
+};
+
+// One handle for one stream, as a host does it.
+Delivered Demultiplex(const std::string& path, AV_STREAM_TYPE type, uint32_t id) {
+  Delivered d;
+  aviplug_host::FileSource file;
+  EXPECT_TRUE(file.Open(path));
+  void* demux = DemuxCreate(file.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
+  EXPECT_NE(demux, nullptr) << path;
+  if (demux == nullptr) return d;
+  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
+  for (;;) {
+    MEDIA_BLOCK block{};
+    block.streamType = type;
+    block.streamId = id;
+    block.buffer = buffer.data();
+    if (DemuxGetBlock(demux, &block, STREAM_GET_NEXT) == 0) break;
+    d.pts.push_back(block.timeStamp);
+    d.sizes.push_back(block.size);
+    d.content.insert(d.content.end(), buffer.begin(), buffer.begin() + block.size);
+  }
+  DemuxDestroy(demux);
+  return d;
+}
+
+class PeerDemux : public ::testing::TestWithParam<PeerCase> {
+ protected:
+  void SetUp() override {
+    if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
+    const PeerCase& c = GetParam();
+    path_ = peer::WorkDir() + "/" + c.name + ".avi";
+    std::string out;
+    ASSERT_TRUE(peer::Capture(std::string("ffmpeg -v error -y ") + c.inputs + " " + c.ffmpegArgs + " '" +
+                                  path_ + "' 2>&1",
+                              out))
+        << out;
+  }
+  std::string path_;
+};
+
+TEST_P(PeerDemux, EveryStreamAgreesWithFfmpeg) {
+  const std::vector<peer::StreamFacts> streams = peer::Streams(path_);
+  ASSERT_FALSE(streams.empty());
+  for (const peer::StreamFacts& s : streams) {
+    SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(s.index) + " (" + s.codec + ")");
+    const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    const Delivered ours = Demultiplex(path_, type, static_cast<uint32_t>(s.index));
+    const std::vector<peer::PacketFacts> theirs = peer::Packets(path_, s.index);
+    const std::vector<uint8_t> content = peer::Content(path_, s.index);
+    ASSERT_FALSE(theirs.empty());
+
+    if (s.codec == "ac3") {
+      // By design we regroup AC-3 into whole sync frames, so the blocks are
+      // cut differently; the bytes are the same, except an incomplete frame
+      // at the very end, which is never delivered.
+      ASSERT_LE(ours.content.size(), content.size());
+      EXPECT_TRUE(std::equal(ours.content.begin(), ours.content.end(), content.begin()));
+      EXPECT_LT(content.size() - ours.content.size(), 3840u);
+      continue;
+    }
+    std::vector<uint32_t> sizes;
+    for (const peer::PacketFacts& p : theirs) sizes.push_back(p.size);
+    EXPECT_EQ(ours.sizes, sizes);
+    EXPECT_EQ(ours.content.size(), content.size());
+    EXPECT_TRUE(ours.content == content) << "the concatenated blocks differ from ffmpeg's copy";
+
+    if (type == AV_STREAM_TYPE_VIDEO) {
+      ASSERT_EQ(ours.pts.size(), theirs.size());
+      for (size_t i = 0; i < theirs.size(); ++i) {
+        // Decode order: our stamps are frame number times frame duration.
+        EXPECT_NEAR(static_cast<double>(ours.pts[i]), static_cast<double>(peer::ToTicks(theirs[i].dts, s)), 1.0)
+            << "packet " << i;
+      }
+    } else if (s.codec == "pcm_s16le" || s.codec == "pcm_u8" || s.codec == "mp3") {
+      ASSERT_EQ(ours.pts.size(), theirs.size());
+      for (size_t i = 0; i < theirs.size(); ++i) {
+        const int64_t t = theirs[i].pts != INT64_MIN ? theirs[i].pts : theirs[i].dts;
+        EXPECT_NEAR(static_cast<double>(ours.pts[i]), static_cast<double>(peer::ToTicks(t, s)), 1.0)
+            << "packet " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FfmpegFiles, PeerDemux, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+
+}  // namespace

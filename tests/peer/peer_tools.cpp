@@ -1,0 +1,126 @@
+#include "peer_tools.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace peer {
+
+bool Available() {
+  return std::system("ffmpeg -version >/dev/null 2>&1") == 0 &&
+         std::system("ffprobe -version >/dev/null 2>&1") == 0;
+}
+
+bool Capture(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return pclose(pipe) == 0;
+}
+
+namespace {
+
+// The folder of this process, removed when the process ends.
+struct Folder {
+  Folder() : path("/tmp/aviplug_peer_" + std::to_string(getpid())) {
+    std::system(("mkdir -p " + path).c_str());
+  }
+  ~Folder() { std::system(("rm -rf " + path).c_str()); }
+  std::string path;
+};
+
+}  // namespace
+
+std::string WorkDir() {
+  static const Folder folder;
+  return folder.path;
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, sep)) fields.push_back(field);
+  if (!line.empty() && line.back() == sep) fields.push_back("");
+  return fields;
+}
+
+int64_t Number(const std::string& text) {
+  if (text.empty() || text == "N/A") return INT64_MIN;
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+std::vector<StreamFacts> Streams(const std::string& file) {
+  std::string out;
+  Capture("ffprobe -v error -show_entries stream=index,codec_type,codec_name,time_base -of csv=p=0 '" +
+              file + "'",
+          out);
+  std::vector<StreamFacts> streams;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // index,codec_name,codec_type,time_base
+    std::vector<std::string> f = Split(line, ',');
+    if (f.size() < 4) continue;
+    StreamFacts s;
+    s.index = static_cast<int>(Number(f[0]));
+    s.codec = f[1];
+    s.type = f[2];
+    std::vector<std::string> tb = Split(f[3], '/');
+    if (tb.size() == 2) {
+      s.tbNum = Number(tb[0]);
+      s.tbDen = Number(tb[1]);
+    }
+    streams.push_back(s);
+  }
+  return streams;
+}
+
+std::vector<PacketFacts> Packets(const std::string& file, int stream) {
+  std::string out;
+  Capture("ffprobe -v error -select_streams " + std::to_string(stream) +
+              " -show_entries packet=pts,dts,size -of csv=p=0 '" + file + "'",
+          out);
+  std::vector<PacketFacts> packets;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f = Split(line, ',');
+    if (f.size() < 3) continue;
+    packets.push_back(PacketFacts{Number(f[0]), Number(f[1]), static_cast<uint32_t>(Number(f[2]))});
+  }
+  return packets;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> Content(const std::string& file, int stream) {
+  const std::string out = file + ".stream" + std::to_string(stream) + ".bin";
+  std::string ignored;
+  Capture("ffmpeg -v error -y -i '" + file + "' -map 0:" + std::to_string(stream) +
+              " -c copy -f data '" + out + "'",
+          ignored);
+  return ReadFile(out);
+}
+
+int64_t ToTicks(int64_t value, const StreamFacts& stream) {
+  const long double seconds = static_cast<long double>(value) * stream.tbNum / stream.tbDen;
+  return static_cast<int64_t>(std::llround(seconds * 10000000.0L));
+}
+
+}  // namespace peer

@@ -1,0 +1,47 @@
+// Running ffmpeg and ffprobe as test oracles: files they write, and what
+// they read back from them.
+#ifndef AVIPLUG_TEST_PEER_TOOLS_H
+#define AVIPLUG_TEST_PEER_TOOLS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+// True when both ffmpeg and ffprobe can be run.
+bool Available();
+
+// Runs a shell command line built by the test itself (fixed arguments and
+// paths under the test's own folder); its standard output, and whether it
+// exited 0.
+bool Capture(const std::string& command, std::string& out);
+
+// A fresh folder for this test process.
+std::string WorkDir();
+
+struct StreamFacts {
+  int index = 0;
+  std::string type;   // "video" or "audio"
+  std::string codec;  // ffprobe's codec name
+  int64_t tbNum = 0, tbDen = 1;
+};
+
+struct PacketFacts {
+  int64_t pts = INT64_MIN;  // INT64_MIN: not given
+  int64_t dts = INT64_MIN;
+  uint32_t size = 0;
+};
+
+std::vector<StreamFacts> Streams(const std::string& file);
+std::vector<PacketFacts> Packets(const std::string& file, int stream);
+// The stream's bytes as ffmpeg copies them out.
+std::vector<uint8_t> Content(const std::string& file, int stream);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// A time in the stream's time base, in 100 ns units (rounded).
+int64_t ToTicks(int64_t value, const StreamFacts& stream);
+
+}  // namespace peer
+
+#endif
