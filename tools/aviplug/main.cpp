@@ -48,6 +48,5 @@ int main(int argc, char** argv) {
   if (command == "packets") return tool::RunPackets(args);
   if (command == "extract") return tool::RunExtract(args);
   if (command == "seek") return tool::RunSeek(args);
-  std::fputs(kUsage, stderr);
-  return tool::Fail("unknown command '" + command + "'", 2);
+  return tool::Fail("unknown command '" + command + "' (aviplug --help lists them)", 2);
 }
