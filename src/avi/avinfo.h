@@ -161,6 +161,8 @@ class AVIPLUG_API CAVInfo {
   // Stores the per-stream figures of the tables just built and drops the
   // tables unless the source is kept.
   void StoreIndexStatistics();
+  void StoreVideoStatistics();
+  void StoreAudioStatistics();
   void DropTablesUnlessKept();
 
  private:
@@ -178,6 +180,16 @@ class AVIPLUG_API CAVInfo {
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
   bool SelectedQueryReady();
+  // One index chunk at offset; a super index only where superAllowed.
+  uint32_t ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* table, bool superAllowed);
+  // DV type-1 sound: bytes of audio per frame from the profile, and the
+  // audio table sized from it.
+  uint32_t DvAudioBytesPerFrame() const;
+  void SizeDvAudio();
+  // A DV type-1 file without an OpenDML index: the sound has the video's
+  // frames for its entries.
+  void FillDvAudioFromVideo();
+  void DetectMp3VariableBitRate(AUD_INFO& audio);
   // Opened, stream headers read, a stream of the kind, index set up.
   bool PassesGate(bool audio);
 };

@@ -51,8 +51,12 @@ void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
   if (frame != nullptr && frame[kDvAudioSourcePack] == kDvAudioSourcePackId) {
     const uint8_t* pack = frame + kDvAudioSourcePack;
     const uint32_t channels = Lookup(qn_dv_audio_channel, pack[3] & 0x1Fu);
-    const uint32_t bits = Lookup(qn_dv_audio_bitpersample, pack[4] & 7u);
+    const uint32_t stored = Lookup(qn_dv_audio_bitpersample, pack[4] & 7u);
     const uint32_t rate = Lookup(qn_dv_audio_frequency, (pack[4] >> 3) & 7u);
+    // The record announces what is delivered: 12-bit sound comes out of the
+    // frames expanded to 16 bits, so byte rate and alignment are those of
+    // 16-bit samples.
+    const uint32_t bits = stored != 0 ? 16 : 0;
     // Codes beyond the tables describe no sound we can deliver: the record
     // then stays as for a frame without a pack.
     if (channels != 0 && bits != 0 && rate != 0) {
@@ -75,5 +79,18 @@ void CAVInfo::SetUpDV1() {
   m_pDVProfile = FindDvProfile(frame.data());
   UpdatevideoInfo(const_cast<DV_PROFILE_INFO*>(m_pDVProfile));
   ReadDV1AudioFormate(frame.data(), 0);
-  ReadSuperIndex();
+  if (ReadSuperIndex() == 0) FillDvAudioFromVideo();
+}
+
+// Without an OpenDML index the index stage ran before the sound had a
+// record, so the sound has no table: its entries are the video frames.
+void CAVInfo::FillDvAudioFromVideo() {
+  if (m_pDVProfile == nullptr || m_pVidIndex == nullptr || SelectedAudio() == nullptr) return;
+  if (m_pAudIndex == nullptr) m_pAudIndex = new CIndexList();
+  m_pAudIndex->Clear();
+  m_pAudIndex->Reserve(m_pVidIndex->Count());
+  for (const SingleIndex& frame : m_pVidIndex->m_Entries) m_pAudIndex->Add(frame.llOffset, 0, 0);
+  ++m_dwIndexGeneration;
+  SizeDvAudio();
+  m_pAudIndex->m_dwMaxSize = DvAudioBytesPerFrame();
 }

@@ -17,21 +17,27 @@ float VideoBitRate(uint64_t totalBytes, uint32_t frames, float frameRate) {
 
 }  // namespace
 
+void CAVInfo::StoreVideoStatistics() {
+  VID_INFO* video = SelectedVideo();
+  if (video == nullptr || m_pVidIndex == nullptr) return;
+  video->fBitRate = VideoBitRate(m_pVidIndex->m_llTotalSize, video->dwLength, video->fFrameRate);
+  video->dwMaxSampleSize = m_pVidIndex->m_dwMaxSize;
+  video->dwMaxKeyDistance = m_pVidIndex->GetMaxKeyDistance();
+}
+
+void CAVInfo::StoreAudioStatistics() {
+  AUD_INFO* audio = SelectedAudio();
+  if (audio == nullptr || m_pAudIndex == nullptr) return;
+  const uint32_t byteRate = audio->wfx.nAvgBytesPerSec;
+  audio->dLength = byteRate == 0 ? 0.0
+                                 : static_cast<double>(m_pAudIndex->m_llTotalSize) /
+                                       static_cast<double>(byteRate);
+}
+
 void CAVInfo::StoreIndexStatistics() {
   ++m_dwIndexGeneration;
-  VID_INFO* video = SelectedVideo();
-  if (video != nullptr && m_pVidIndex != nullptr) {
-    video->fBitRate = VideoBitRate(m_pVidIndex->m_llTotalSize, video->dwLength, video->fFrameRate);
-    video->dwMaxSampleSize = m_pVidIndex->m_dwMaxSize;
-    video->dwMaxKeyDistance = m_pVidIndex->GetMaxKeyDistance();
-  }
-  AUD_INFO* audio = SelectedAudio();
-  if (audio != nullptr && m_pAudIndex != nullptr) {
-    uint32_t byteRate = audio->wfx.nAvgBytesPerSec;
-    audio->dLength = byteRate == 0 ? 0.0
-                                   : static_cast<double>(m_pAudIndex->m_llTotalSize) /
-                                         static_cast<double>(byteRate);
-  }
+  StoreVideoStatistics();
+  StoreAudioStatistics();
   DropTablesUnlessKept();
 }
 

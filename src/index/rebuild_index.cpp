@@ -1,7 +1,107 @@
-// The index rebuild by scanning the "movi" data chunks.
-//
-// NOT BUILT YET: the scan answers 0 ("nothing found"), so a file without a
-// usable index fails the index stage until the scan lands.
-#include "avi/avinfo.h"
+// The index rebuilt by scanning the data chunks from the start of "movi" to
+// the end of the file, for files whose index is missing or unusable.
+#include <algorithm>
+#include <iterator>
 
-uint32_t CAVInfo::ReBuildAviIndex() { return 0; }
+#include "avi/avinfo.h"
+#include "avi/chunk_names.h"
+#include "index/chunk_stream.h"
+
+using namespace avi;
+
+namespace {
+
+constexpr uint16_t kFormatMp3 = 0x0055;
+constexpr size_t kVbrTestChunks = 100;
+
+// MPEG audio bit rates in kbit/s (ISO/IEC 11172-3, ISO/IEC 13818-3), by the
+// header's bit-rate index; columns: MPEG-1 Layer I, II, III; MPEG-2 and 2.5
+// Layer I; MPEG-2 and 2.5 Layers II and III.
+const int32_t brtbl[16][5] = {
+    {0, 0, 0, 0, 0},           {32, 32, 32, 32, 8},       {64, 48, 40, 48, 16},
+    {96, 56, 48, 56, 24},      {128, 64, 56, 64, 32},     {160, 80, 64, 80, 40},
+    {192, 96, 80, 96, 48},     {224, 112, 96, 112, 56},   {256, 128, 112, 128, 64},
+    {288, 160, 128, 144, 80},  {320, 192, 160, 160, 96},  {352, 224, 192, 176, 112},
+    {384, 256, 224, 192, 128}, {416, 320, 256, 224, 144}, {448, 384, 320, 256, 160},
+    {0, 0, 0, 0, 0},
+};
+// The column, by 4 + 4 x (1 for MPEG-1) - the layer code.
+const int32_t brtblcol[8] = {0, 3, 4, 4, 0, 0, 1, 2};
+static_assert(std::size(brtbl) == 16 && std::size(brtbl[0]) == 5 && std::size(brtblcol) == 8, "");
+
+// The bit rate of an acceptable Layer III header, or -1.
+int32_t Layer3BitRate(const uint8_t* b) {
+  if (((b[0] << 3) | (b[1] >> 5)) != 0x7FF) return -1;
+  const int version = (b[1] >> 3) & 3;
+  const int layer = (b[1] >> 1) & 3;
+  const int rateCode = (b[2] >> 2) & 3;
+  const int bitrateIndex = b[2] >> 4;
+  if (version == 1 || layer != 1 || rateCode == 3 || bitrateIndex == 15 || (b[3] & 3) == 2) return -1;
+  const int v = (b[1] >> 3) & 1;
+  return brtbl[bitrateIndex][brtblcol[4 + 4 * v - layer]];
+}
+
+void MakeReady(CIndexList*& table) {
+  if (table == nullptr) {
+    table = new CIndexList();
+  } else {
+    table->Clear();
+  }
+}
+
+}  // namespace
+
+// A stream whose Layer III frame headers at the start of its first chunks
+// give different bit rates has a variable bit rate; no index tells.
+void CAVInfo::DetectMp3VariableBitRate(AUD_INFO& audio) {
+  int32_t remembered = 0;
+  const size_t chunks = std::min(kVbrTestChunks, m_pAudIndex->Count());
+  for (size_t i = 0; i < chunks; ++i) {
+    const SingleIndex entry = m_pAudIndex->Entry(i);
+    if (entry.dwSize <= 3) continue;
+    SEEK_FILE(entry.llOffset, 0);
+    uint8_t header[4] = {};
+    if (ReadSource(header, 4) < 4) continue;
+    const int32_t rate = Layer3BitRate(header);
+    if (rate < 0) continue;
+    if (remembered == 0) {
+      remembered = rate;
+    } else if (rate != remembered) {
+      audio.bVBR = 1;
+      return;
+    }
+  }
+}
+
+uint32_t CAVInfo::ReBuildAviIndex() {
+  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
+  if (movi == nullptr) return 0;
+  MakeReady(m_pVidIndex);
+  MakeReady(m_pAudIndex);
+  VID_INFO* video = SelectedVideo();
+  AUD_INFO* audio = SelectedAudio();
+  const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
+  const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
+
+  const int64_t length = m_Reader.GetSize(m_Reader.handle);
+  SEEK_FILE(movi->llOffset, 0);
+  AVICHUNK chunk{};
+  // Only chunk headers are read; lists are entered (grouping "rec " lists,
+  // the "movi" of every further RIFF part), every payload is passed.
+  while (m_llPos <= length - 8) {
+    if (ReadAviChunk(&chunk, 1, 1) == 0 || chunk.dwFourCC == 0) break;
+    const int64_t payload = m_llPos;
+    const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
+    if (IsAudioChunk(chunk.dwFourCC) && number == audioId) {
+      m_pAudIndex->Add(payload, chunk.dwSize, 0);
+    } else if (IsVideoChunk(chunk.dwFourCC) && number == videoId) {
+      m_pVidIndex->Add(payload, chunk.dwSize, 1);  // the bitstream is not examined
+    }
+    if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) SkipForward(chunk.dwSize);
+  }
+  if (audio != nullptr && audio->wfx.wFormatTag == kFormatMp3) DetectMp3VariableBitRate(*audio);
+  if (video != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
+  const uint32_t result = m_pVidIndex->Count() != 0 || m_pAudIndex->Count() != 0 ? 1 : 0;
+  StoreIndexStatistics();
+  return result;
+}

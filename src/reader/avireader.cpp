@@ -142,8 +142,3 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
   return 0;
 }
 
-// The sound of DV frames comes with the DV audio extraction; until then a
-// frame yields what a frame without a profile yields: the length unchanged.
-uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* /*buf*/, unsigned long& length) {
-  return static_cast<uint32_t>(length);
-}

@@ -76,6 +76,8 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // Reads up to n bytes of audio at the source position: DV sound out of the
   // frame, raw bytes otherwise.
   uint32_t ReadAudioPayload(void* buf, uint32_t n);
+  // One frame of silence for a DV frame whose sound cannot be read.
+  uint32_t Silence(unsigned char* buf, unsigned long& length);
 
   uint32_t m_dwCursorGeneration;
 };

@@ -100,7 +100,7 @@ TEST(DvSetup, TheAudioRecordComesFromTheSourcePack) {
   badQuantisation.quantisation = 3;
   const AudioPackCase cases[] = {
       {"48 kHz, 16 bits, two channels", stereo48, 1, 2, 48000, 192000, 4},
-      {"32 kHz, 12 bits", twelveBit32, 1, 2, 32000, 96000, 3},
+      {"32 kHz, 12 bits, delivered as 16", twelveBit32, 1, 2, 32000, 128000, 4},
       {"no audio source pack", noPack, 0, 0, 0, 0, 0},
       {"a mode of 0 channels", mono32, 0, 0, 0, 0, 0},
       {"a sample-rate code beyond the table", badRate, 0, 0, 0, 0, 0},

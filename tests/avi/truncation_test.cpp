@@ -2,6 +2,8 @@
 // failing reads, and a source that lies about its size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -49,17 +51,29 @@ Outcome Parse(ParsedFile& file) {
 }
 
 TEST(Truncation, EveryCutLengthOpensOrFailsCleanly) {
-  const BuiltAvi built = BuildAvi(SmallFile());
-  const size_t entries = 8;
+  const AviSpec spec = SmallFile();
+  const BuiltAvi built = BuildAvi(spec);
+  const size_t entries = spec.chunks.size();
   for (size_t length = 0; length <= built.bytes.size(); ++length) {
     ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(length)));
     Outcome out = Parse(file);
-    // Until the scan lands, only a file that still holds the idx1 header opens.
-    const bool hasIdx1 = static_cast<int64_t>(length) >= built.idx1Offset;
-    ASSERT_EQ(out.opened, hasIdx1 ? 1u : 0u) << "cut at " << length;
-    if (hasIdx1) {
-      const size_t whole = std::min(entries, (length - static_cast<size_t>(built.idx1Offset)) / 16);
-      EXPECT_EQ(out.sizes.size(), whole) << "cut at " << length;
+    size_t expected = 0;
+    if (static_cast<int64_t>(length) >= built.idx1Offset) {
+      // The index header is there: its whole entries, and nothing else.
+      expected = std::min(entries, (length - static_cast<size_t>(built.idx1Offset)) / 16);
+    } else {
+      // No index: the scan finds every chunk that ends before the cut.
+      for (size_t i = 0; i < entries; ++i) {
+        expected += built.payloadOffsets[i] + static_cast<int64_t>(spec.chunks[i].data.size()) <=
+                            static_cast<int64_t>(length)
+                        ? 1
+                        : 0;
+      }
+    }
+    const bool opens = static_cast<int64_t>(length) >= built.idx1Offset || expected > 0;
+    ASSERT_EQ(out.opened, opens ? 1u : 0u) << "cut at " << length;
+    if (opens) {
+      EXPECT_EQ(out.sizes.size(), expected) << "cut at " << length;
     } else {
       EXPECT_EQ(file.parser.m_dwFlags, static_cast<uint32_t>(AVINFO_KEEP_READER));
       EXPECT_TRUE(file.parser.m_ChunkOffsets.empty());
@@ -84,9 +98,10 @@ TEST(Truncation, FailingReadsFromEveryOffset) {
     ParsedFile file(built.bytes);
     file.source.FailReadsFrom(static_cast<int64_t>(from));
     Outcome out = Parse(file);
-    if (static_cast<int64_t>(from) < built.idx1Offset) {
+    if (static_cast<int64_t>(from) < built.moviOffset - 12) {
       EXPECT_EQ(out.opened, 0u) << "reads fail from " << from;
     }
+    EXPECT_LE(out.sizes.size(), 8u);
   }
 }
 

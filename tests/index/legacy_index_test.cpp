@@ -118,15 +118,15 @@ TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
   EXPECT_EQ(file.parser.m_pAudIndex->Count(), 2u);
 }
 
-TEST(LegacyIndex, WithoutIdx1TheStageFailsUntilTheScanExists) {
+TEST(LegacyIndex, WithoutIdx1TheDataChunksAreScanned) {
   AviSpec spec = SimpleAvi(2);
   spec.idx1 = Idx1Mode::kNone;
-  ParsedFile file(spec);
-  EXPECT_EQ(file.Open(), 0u);
-  ParsedFile lazy(spec);
-  ASSERT_EQ(lazy.Open(0), 1u);
-  EXPECT_EQ(lazy.parser.ReadIndexInfo(), 0u);
-  EXPECT_EQ(lazy.parser.m_dwFlags & AVINFO_INDEX_READ, 0u) << "tried again on the next query";
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.m_pVidIndex->Count(), 2u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Entry(1).llOffset, built.payloadOffsets[2]);
+  EXPECT_EQ(file.parser.m_pAudIndex->Count(), 2u);
 }
 
 TEST(LegacyIndex, TheIndexIsReadOnceUntilAnotherStreamIsSelected) {

@@ -77,7 +77,9 @@ TEST(ReaderCore, AudioByBytePosition) {
   for (const ByteCase& c : cases) {
     uint8_t buf[1000] = {};
     EXPECT_EQ(f.reader.ReadAudioData(c.pos, buf, c.room), c.got) << "at " << c.pos;
-    if (c.got != 0) EXPECT_EQ(buf[0], c.firstByte) << "at " << c.pos;
+    if (c.got != 0) {
+      EXPECT_EQ(buf[0], c.firstByte) << "at " << c.pos;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "avi_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace avitest {
@@ -52,21 +53,86 @@ uint32_t ChunkName(int stream, const std::string& kind) {
   return FCC({name[0], name[1], name[2], name[3], '\0'});
 }
 
-BuiltAvi BuildAvi(const AviSpec& spec) {
-  std::vector<uint32_t> counts(spec.streams.size(), 0);
-  for (const DataChunk& c : spec.chunks) {
-    if (c.stream >= 0 && static_cast<size_t>(c.stream) < counts.size()) ++counts[static_cast<size_t>(c.stream)];
+Bytes StandardIndexPayload(uint32_t chunkId, uint64_t base, const std::vector<StdIndexEntry>& entries,
+                           uint16_t words) {
+  Bytes b;
+  PutU16(b, words);
+  b.push_back(0);  // bIndexSubType
+  b.push_back(1);  // AVI_INDEX_OF_CHUNKS
+  PutU32(b, static_cast<uint32_t>(entries.size()));
+  PutU32(b, chunkId);
+  PutU64(b, base);
+  PutU32(b, 0);
+  for (const StdIndexEntry& e : entries) {
+    PutU32(b, static_cast<uint32_t>(static_cast<uint64_t>(e.payloadOffset) - base));
+    if (words == 6) {
+      PutU32(b, 0);
+      PutU32(b, e.size);
+      PutU32(b, 0);
+      PutU32(b, 0);
+      PutU32(b, 0);
+    } else {
+      PutU32(b, e.size | (e.key ? 0u : 0x80000000u));
+      if (words == 3) PutU32(b, 0);
+    }
   }
+  return b;
+}
 
+Bytes SuperIndexPayload(uint32_t chunkId, const std::vector<SuperIndexEntry>& entries, uint16_t words,
+                        uint8_t type) {
+  Bytes b;
+  PutU16(b, words);
+  b.push_back(0);
+  b.push_back(type);  // AVI_INDEX_OF_INDEXES
+  PutU32(b, static_cast<uint32_t>(entries.size()));
+  PutU32(b, chunkId);
+  for (int i = 0; i < 3; ++i) PutU32(b, 0);
+  for (const SuperIndexEntry& e : entries) {
+    PutU64(b, e.offset);
+    PutU32(b, e.size);
+    PutU32(b, e.duration);
+  }
+  return b;
+}
+
+namespace {
+
+int PartCount(const AviSpec& spec) {
+  int parts = 1;
+  for (const DataChunk& c : spec.chunks) parts = std::max(parts, c.part + 1);
+  return parts;
+}
+
+uint32_t NameOf(const DataChunk& c) { return c.name != 0 ? c.name : ChunkName(c.stream, c.kind); }
+
+}  // namespace
+
+BuiltAvi BuildAvi(const AviSpec& spec) {
+  const size_t streams = spec.streams.size();
+  std::vector<uint32_t> counts(streams, 0);
+  for (const DataChunk& c : spec.chunks) {
+    if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) ++counts[static_cast<size_t>(c.stream)];
+  }
+  const int parts = PartCount(spec);
+
+  BuiltAvi built;
   RiffBuilder riff;
   size_t top = riff.BeginList(FCC("RIFF"), FCC("AVI "));
   size_t hdrl = riff.BeginList(FCC("LIST"), FCC("hdrl"));
   riff.Chunk(FCC("avih"), MainHeader(spec));
-  for (size_t i = 0; i < spec.streams.size(); ++i) {
+  std::vector<size_t> superAt(streams, 0);
+  for (size_t i = 0; i < streams; ++i) {
     const StreamSpec& s = spec.streams[i];
     size_t strl = riff.BeginList(FCC("LIST"), FCC("strl"));
     if (s.hasStrh) riff.Chunk(FCC("strh"), StreamHeader(s, counts[i]));
     if (s.format) riff.Chunk(FCC("strf"), *s.format);
+    if (spec.odml) {
+      // Room for one entry a part; filled in once the parts are written.
+      const uint32_t name = ChunkName(static_cast<int>(i), s.type == FCC("auds") ? "wb" : "dc");
+      superAt[i] = riff.Chunk(FCC("indx"), SuperIndexPayload(name, std::vector<SuperIndexEntry>(static_cast<size_t>(parts))));
+      built.superIndexOffsets.push_back(static_cast<int64_t>(superAt[i]));
+    }
     riff.Append(s.afterFormat);
     riff.EndList(strl);
   }
@@ -78,34 +144,68 @@ BuiltAvi BuildAvi(const AviSpec& spec) {
   }
   riff.Append(spec.beforeMovi);
 
-  BuiltAvi built;
-  size_t movi = riff.BeginList(FCC("LIST"), FCC("movi"));
-  built.moviOffset = static_cast<int64_t>(riff.Size());
-  std::vector<int64_t> headerOffsets;
-  for (const DataChunk& c : spec.chunks) {
-    uint32_t name = c.name != 0 ? c.name : ChunkName(c.stream, c.kind);
-    headerOffsets.push_back(static_cast<int64_t>(riff.Size()));
-    built.payloadOffsets.push_back(static_cast<int64_t>(riff.Chunk(name, c.data)));
-  }
-  riff.EndList(movi);
-
-  if (spec.idx1 != Idx1Mode::kNone) {
-    Bytes index;
-    // Relative offsets count from the "movi" FourCC.
-    const int64_t base = spec.idx1 == Idx1Mode::kRelative ? built.moviOffset - 4 : 0;
+  built.payloadOffsets.assign(spec.chunks.size(), 0);
+  std::vector<int64_t> headerOffsets(spec.chunks.size(), 0);
+  std::vector<std::vector<SuperIndexEntry>> superEntries(streams);
+  size_t riffMark = top;
+  for (int part = 0; part < parts; ++part) {
+    if (part > 0) {
+      riff.EndList(riffMark);
+      riffMark = riff.BeginList(FCC("RIFF"), FCC("AVIX"));
+    }
+    size_t movi = riff.BeginList(FCC("LIST"), FCC("movi"));
+    const int64_t moviOffset = static_cast<int64_t>(riff.Size());
+    if (part == 0) built.moviOffset = moviOffset;
+    std::vector<std::vector<StdIndexEntry>> partEntries(streams);
     for (size_t i = 0; i < spec.chunks.size(); ++i) {
       const DataChunk& c = spec.chunks[i];
-      if (!c.indexed) continue;
-      PutU32(index, c.name != 0 ? c.name : ChunkName(c.stream, c.kind));
-      PutU32(index, c.key ? kKeyFrameFlag : 0);
-      PutU32(index, static_cast<uint32_t>(headerOffsets[i] - base));
-      PutU32(index, static_cast<uint32_t>(c.data.size()));
+      if (c.part != part) continue;
+      size_t rec = 0;
+      if (spec.recLists) rec = riff.BeginList(FCC("LIST"), FCC("rec "));
+      headerOffsets[i] = static_cast<int64_t>(riff.Size());
+      built.payloadOffsets[i] = static_cast<int64_t>(riff.Chunk(NameOf(c), c.data));
+      if (spec.recLists) riff.EndList(rec);
+      if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) {
+        partEntries[static_cast<size_t>(c.stream)].push_back(
+            StdIndexEntry{built.payloadOffsets[i], static_cast<uint32_t>(c.data.size()), c.key});
+      }
     }
-    built.idx1Offset = static_cast<int64_t>(riff.Chunk(FCC("idx1"), index));
+    if (spec.odml) {
+      for (size_t s = 0; s < streams; ++s) {
+        const uint32_t name = ChunkName(static_cast<int>(s), spec.streams[s].type == FCC("auds") ? "wb" : "dc");
+        char ix[5] = {'i', 'x', static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10), 0};
+        const Bytes payload =
+            StandardIndexPayload(name, static_cast<uint64_t>(moviOffset), partEntries[s], spec.odmlEntryWords);
+        const uint64_t at = riff.Size();
+        riff.Chunk(FCC({ix[0], ix[1], ix[2], ix[3], 0}), payload);
+        superEntries[s].push_back(SuperIndexEntry{at, static_cast<uint32_t>(payload.size() + 8),
+                                                  static_cast<uint32_t>(partEntries[s].size())});
+      }
+    }
+    riff.EndList(movi);
+    if (part == 0 && spec.idx1 != Idx1Mode::kNone) {
+      Bytes index;
+      // Relative offsets count from the "movi" FourCC.
+      const int64_t base = spec.idx1 == Idx1Mode::kRelative ? built.moviOffset - 4 : 0;
+      for (size_t i = 0; i < spec.chunks.size(); ++i) {
+        const DataChunk& c = spec.chunks[i];
+        if (!c.indexed || c.part != 0) continue;
+        PutU32(index, NameOf(c));
+        PutU32(index, c.key ? kKeyFrameFlag : 0);
+        PutU32(index, static_cast<uint32_t>(headerOffsets[i] - base));
+        PutU32(index, static_cast<uint32_t>(c.data.size()));
+      }
+      built.idx1Offset = static_cast<int64_t>(riff.Chunk(FCC("idx1"), index));
+    }
+    if (part == 0) riff.Append(spec.afterIdx1);
   }
-  riff.Append(spec.afterIdx1);
-  riff.EndList(top);
+  riff.EndList(riffMark);
   built.bytes = riff.Take();
+  for (size_t s = 0; s < superEntries.size() && spec.odml; ++s) {
+    const uint32_t name = ChunkName(static_cast<int>(s), spec.streams[s].type == FCC("auds") ? "wb" : "dc");
+    const Bytes payload = SuperIndexPayload(name, superEntries[s]);
+    std::copy(payload.begin(), payload.end(), built.bytes.begin() + static_cast<long>(superAt[s]));
+  }
   return built;
 }
 

@@ -35,6 +35,7 @@ struct DataChunk {
   bool key = true;
   bool indexed = true;         // listed in "idx1"
   uint32_t name = 0;           // a FourCC to use instead of the stream's name
+  int part = 0;                // the RIFF part: 0 the first, 1 and on AVIX parts
 };
 
 enum class Idx1Mode { kNone, kRelative, kAbsolute };
@@ -48,13 +49,37 @@ struct AviSpec {
   Bytes infoText;    // an "ISFT" chunk in a "LIST INFO" after the header list
   Bytes beforeMovi;  // raw chunks between the header list and "movi"
   Bytes afterIdx1;   // raw chunks at the end of the RIFF
+  // OpenDML: a super index in every stream list and, in each part's movi
+  // list, a standard index of each stream's chunks there.
+  bool odml = false;
+  uint16_t odmlEntryWords = 2;  // 2, 3 or 6 words a standard index entry
+  bool recLists = false;        // each data chunk inside a "LIST rec "
 };
+
+// An OpenDML standard index chunk's payload.
+struct StdIndexEntry {
+  int64_t payloadOffset;
+  uint32_t size;
+  bool key;
+};
+Bytes StandardIndexPayload(uint32_t chunkId, uint64_t base, const std::vector<StdIndexEntry>& entries,
+                           uint16_t words = 2);
+// An OpenDML super index chunk's payload; each entry names a standard
+// index chunk by the offset of its header and its size with the header.
+struct SuperIndexEntry {
+  uint64_t offset;
+  uint32_t size;
+  uint32_t duration;
+};
+Bytes SuperIndexPayload(uint32_t chunkId, const std::vector<SuperIndexEntry>& entries,
+                        uint16_t words = 4, uint8_t type = 0);
 
 struct BuiltAvi {
   Bytes bytes;
   std::vector<int64_t> payloadOffsets;  // one per chunk, in spec order
   int64_t moviOffset = 0;               // the first byte after the "movi" type
   int64_t idx1Offset = -1;              // the "idx1" payload, -1 without one
+  std::vector<int64_t> superIndexOffsets;  // per stream, the "indx" payload
 };
 
 BuiltAvi BuildAvi(const AviSpec& spec);
