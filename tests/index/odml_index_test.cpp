@@ -1,0 +1,193 @@
+// Sample tables from the OpenDML super and standard indexes.
+#include <gtest/gtest.h>
+
+#include "dv_writer.h"
+#include "parser_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+// Video and audio over three RIFF parts, indexed only by OpenDML indexes.
+AviSpec ThreeParts(int framesPerPart = 4) {
+  AviSpec spec = SimpleAvi(0);
+  spec.odml = true;
+  spec.idx1 = Idx1Mode::kNone;
+  for (int part = 0; part < 3; ++part) {
+    for (int i = 0; i < framesPerPart; ++i) {
+      const uint8_t seed = static_cast<uint8_t>(part * 16 + i);
+      DataChunk video{0, "db", Pattern(100 + i, seed), i == 0};
+      video.part = part;
+      DataChunk audio{1, "wb", Pattern(40, seed)};
+      audio.part = part;
+      spec.chunks.push_back(video);
+      spec.chunks.push_back(audio);
+    }
+  }
+  return spec;
+}
+
+TEST(OdmlIndex, EveryPartIsIndexed) {
+  AviSpec spec = ThreeParts();
+  spec.streams[0].length = 4;  // the first part's count, as the main header says
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  const CIndexList& video = *file.parser.m_pVidIndex;
+  ASSERT_EQ(video.Count(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(video.Entry(i).llOffset, built.payloadOffsets[2 * i]) << i;
+    EXPECT_EQ(video.Entry(i).dwFlags, i % 4 == 0 ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(file.parser.m_pAudIndex->Count(), 12u);
+  EXPECT_EQ(file.parser.vid_GetLength(), 12u) << "the length follows the index";
+  EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), 4u);
+}
+
+TEST(OdmlIndex, EntrySizesOfThreeAndSixWords) {
+  for (uint16_t words : {uint16_t{3}, uint16_t{6}}) {
+    AviSpec spec = ThreeParts();
+    spec.odmlEntryWords = words;
+    BuiltAvi built = BuildAvi(spec);
+    ParsedFile file(built.bytes);
+    ASSERT_EQ(file.Open(), 1u) << words;
+    const CIndexList& video = *file.parser.m_pVidIndex;
+    ASSERT_EQ(video.Count(), 12u);
+    EXPECT_EQ(video.Entry(5).dwSize, 101u);
+    EXPECT_EQ(video.Entry(5).llOffset, built.payloadOffsets[10]);
+    // Six words carry no key-frame bit: every sample is a key frame.
+    EXPECT_EQ(video.m_KeyFrames.size(), words == 6 ? 12u : 3u) << words;
+  }
+}
+
+// A standard index chunk at the end of the file, built by hand.
+struct HandmadeIndex {
+  Bytes file;
+  int64_t chunkOffset;  // its header
+};
+
+HandmadeIndex WithStandardIndex(const Bytes& payload) {
+  AviSpec spec = ThreeParts(2);
+  BuiltAvi built = BuildAvi(spec);
+  HandmadeIndex h{built.bytes, static_cast<int64_t>(built.bytes.size())};
+  RiffBuilder extra;
+  extra.Chunk(FCC("ix00"), payload);
+  h.file.insert(h.file.end(), extra.bytes().begin(), extra.bytes().end());
+  // Point the video stream's super index at it alone.
+  Bytes super = SuperIndexPayload(FCC("00db"), {{static_cast<uint64_t>(h.chunkOffset),
+                                                 static_cast<uint32_t>(payload.size() + 8), 1}});
+  std::copy(super.begin(), super.end(), h.file.begin() + built.superIndexOffsets[0]);
+  // The emptied entries of the old index stay zero, beyond nEntriesInUse.
+  return h;
+}
+
+TEST(OdmlIndex, StandardIndexEntries) {
+  const int64_t far = int64_t{5} << 32;
+  const Bytes payload = StandardIndexPayload(
+      FCC("00db"), static_cast<uint64_t>(far),
+      {{far + 8, 0x1234, false}, {far + 0x10000, 0x1234, true}});
+  HandmadeIndex h = WithStandardIndex(payload);
+  ParsedFile file(h.file);
+  ASSERT_EQ(file.Open(), 1u);
+  const CIndexList& video = *file.parser.m_pVidIndex;
+  ASSERT_EQ(video.Count(), 2u);
+  EXPECT_EQ(video.Entry(0).llOffset, far + 8) << "64-bit offsets";
+  EXPECT_EQ(video.Entry(0).dwSize, 0x1234u);
+  EXPECT_EQ(video.Entry(0).dwFlags, 0u) << "bit 31 marks a non-key frame";
+  EXPECT_EQ(video.Entry(1).dwFlags, 1u);
+}
+
+struct BadIndexCase {
+  const char* name;
+  Bytes payload;
+  size_t videoEntries;  // what the table holds after the parse
+};
+
+Bytes Patched(Bytes payload, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) payload[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  return payload;
+}
+
+TEST(OdmlIndex, ABadStandardIndexFailsOnlyItsStream) {
+  const std::vector<StdIndexEntry> two = {{1000, 10, true}, {2000, 10, true}};
+  const Bytes good = StandardIndexPayload(FCC("00db"), 0, two);
+  const BadIndexCase cases[] = {
+      {"no entries in use", Patched(good, 4, 0), 0},
+      {"an entry size of 5 words", [&] { Bytes b = good; b[0] = 5; return b; }(), 0},
+      {"an index type of 2", [&] { Bytes b = good; b[3] = 2; return b; }(), 0},
+      {"a count far beyond the chunk: the entries it holds", Patched(good, 4, 0x7FFFFFFF), 2},
+      {"a stream no record has: nothing added", Patched(good, 8, FCC("07db")), 0},
+  };
+  for (const BadIndexCase& c : cases) {
+    HandmadeIndex h = WithStandardIndex(c.payload);
+    ParsedFile file(h.file);
+    ASSERT_EQ(file.Open(), 1u) << c.name;  // the audio index or the scan still serve
+    const CIndexList* video = file.parser.m_pVidIndex;
+    ASSERT_NE(video, nullptr) << c.name;
+    EXPECT_EQ(video->Count(), c.videoEntries) << c.name;
+  }
+}
+
+TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
+  AviSpec spec = ThreeParts(2);
+  BuiltAvi built = BuildAvi(spec);
+  struct Case {
+    const char* name;
+    uint64_t offset;
+    uint32_t size;
+  } cases[] = {
+      {"itself", static_cast<uint64_t>(built.superIndexOffsets[0] - 8), 8 + 24 + 16 * 3},
+      {"the audio stream's super index", static_cast<uint64_t>(built.superIndexOffsets[1] - 8), 8 + 24 + 16 * 3},
+      {"a size below the chunk header's", 100, 4},
+      {"past the end of the file", uint64_t{1} << 40, 64},
+      {"an offset that wraps", ~uint64_t{0} - 3, 64},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = built.bytes;
+    Bytes super = SuperIndexPayload(FCC("00db"), {{c.offset, c.size, 1}});
+    std::copy(super.begin(), super.end(), bytes.begin() + built.superIndexOffsets[0]);
+    ParsedFile file(bytes);
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u) << "video fails, audio still indexed: " << c.name;
+    EXPECT_EQ(file.parser.m_pAudIndex->Count(), 6u) << c.name;
+  }
+}
+
+TEST(OdmlIndex, AnIndxOnlyForAnotherStreamSendsTheStageToTheScan) {
+  AviSpec spec = SimpleAvi(3);
+  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  RiffBuilder indx;
+  indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("02wb"), {}));
+  spec.streams[2].afterFormat = indx.Take();
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_NE(file.parser.m_dwFlags & AVINFO_ODML_INDEX, 0u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Count(), 3u) << "from the scan, though an idx1 is there";
+  EXPECT_EQ(file.parser.m_pVidIndex->m_KeyFrames.size(), 3u);
+}
+
+TEST(OdmlIndex, DvAudioIsSizedFromTheProfile) {
+  AviSpec spec = DvType1Avi(DvFrameSpec{}, 25, 25, 1);
+  spec.odml = true;
+  ParsedFile file(spec);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_NE(file.parser.m_pAudIndex, nullptr);
+  ASSERT_EQ(file.parser.m_pAudIndex->Count(), 25u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Entry(7).dwSize, 7776u) << "648 bytes a DIF sequence, 12 sequences";
+  EXPECT_EQ(file.parser.m_pAudIndex->m_llTotalSize, 25u * 7776);
+  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 25.0 * 7776 / 192000);
+}
+
+TEST(OdmlIndex, DvAudioWithoutAnOpenDmlIndex) {
+  DvFrameSpec ntsc;
+  ntsc.dsf = 0;
+  ntsc.frameSize = 120000;
+  ParsedFile file(DvType1Avi(ntsc, 10, 30000, 1001));
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_NE(file.parser.m_pAudIndex, nullptr) << "the sound takes the video frames as entries";
+  ASSERT_EQ(file.parser.m_pAudIndex->Count(), 10u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Entry(3).dwSize, 6480u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Entry(3).llOffset, file.parser.m_pVidIndex->Entry(3).llOffset);
+}
+
+}  // namespace

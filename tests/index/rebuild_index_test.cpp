@@ -1,0 +1,111 @@
+// The index rebuilt by scanning the data chunks.
+#include <gtest/gtest.h>
+
+#include "audio_frames.h"
+#include "parser_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+TEST(RebuildIndex, EveryCompleteChunkIsFound) {
+  AviSpec spec = SimpleAvi(4);
+  spec.idx1 = Idx1Mode::kNone;
+  spec.chunks[2].kind = "dc";
+  spec.chunks.insert(spec.chunks.begin() + 3, DataChunk{0, "pc", Bytes(12, 7)});  // a palette change
+  BuiltAvi built = BuildAvi(spec);
+  // Cut in the middle of the last video frame.
+  const size_t cut = static_cast<size_t>(built.payloadOffsets[7] + 100);
+  ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(cut)));
+  ASSERT_EQ(file.Open(), 1u);
+  const CIndexList& video = *file.parser.m_pVidIndex;
+  ASSERT_EQ(video.Count(), 4u) << "three frames and the palette change; the cut frame is not indexed";
+  EXPECT_EQ(video.Entry(2).dwSize, 12u);
+  EXPECT_EQ(video.Entry(2).llOffset, built.payloadOffsets[3]);
+  EXPECT_EQ(video.m_KeyFrames.size(), 4u) << "every rebuilt video sample is a key frame";
+  EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), 1u);
+  EXPECT_EQ(file.parser.vid_GetLength(), 4u);
+  EXPECT_EQ(file.parser.m_pAudIndex->Count(), 3u);
+  EXPECT_EQ(file.parser.m_pAudIndex->m_KeyFrames.size(), 0u);
+}
+
+TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
+  AviSpec spec = SimpleAvi(0);
+  spec.idx1 = Idx1Mode::kNone;
+  spec.recLists = true;
+  for (int part = 0; part < 3; ++part) {
+    for (int i = 0; i < 2; ++i) {
+      DataChunk v{0, "db", Pattern(30, static_cast<uint8_t>(part * 2 + i))};
+      v.part = part;
+      spec.chunks.push_back(v);
+    }
+  }
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.m_pVidIndex->Count(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(file.parser.m_pVidIndex->Entry(i).llOffset, built.payloadOffsets[i]);
+}
+
+TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
+  AviSpec spec = SimpleAvi(3);
+  spec.idx1 = Idx1Mode::kNone;
+  spec.chunks.insert(spec.chunks.begin() + 2, DataChunk{0, "db", Bytes(4), true, true, FCC("JUNK")});
+  BuiltAvi built = BuildAvi(spec);
+  ParsedFile junk(built.bytes);
+  ASSERT_EQ(junk.Open(), 1u);
+  EXPECT_EQ(junk.parser.m_pVidIndex->Count(), 3u);
+
+  Bytes garbled = built.bytes;
+  const size_t at = static_cast<size_t>(built.payloadOffsets[4]) - 8;  // the third chunk's header
+  for (size_t i = 0; i < 8; ++i) garbled[at + i] = static_cast<uint8_t>(i + 1);
+  ParsedFile broken(garbled);
+  ASSERT_EQ(broken.Open(), 1u);
+  EXPECT_EQ(broken.parser.m_pVidIndex->Count() + broken.parser.m_pAudIndex->Count(), 3u)
+      << "what came before the damage stays";
+}
+
+TEST(RebuildIndex, NoChunkOfTheSelectedStreamsFailsTheStage) {
+  AviSpec spec = SimpleAvi(2);
+  spec.idx1 = Idx1Mode::kNone;
+  for (DataChunk& c : spec.chunks) c.name = FCC("05dc");
+  ParsedFile file(spec);
+  EXPECT_EQ(file.Open(), 0u);
+}
+
+struct VbrCase {
+  const char* name;
+  std::vector<int> bitrateIndexes;  // per chunk; -1: no header
+  uint32_t vbr;
+};
+
+TEST(RebuildIndex, Layer3BitRateChangesMarkVariableBitRate) {
+  std::vector<int> changesAtFifth(10, 9);
+  changesAtFifth[4] = 10;
+  std::vector<int> changesAt101st(110, 9);
+  changesAt101st[100] = 10;
+  std::vector<int> noHeaders(10, -1);
+  noHeaders[5] = 10;
+  std::vector<int> freeFormatFirst = {0, 9, 10};
+  const VbrCase cases[] = {
+      {"128 then 160 kbit/s in the fifth chunk", changesAtFifth, 1},
+      {"a change only in the 101st chunk", changesAt101st, 0},
+      {"chunks without headers are passed over", noHeaders, 0},
+      {"a free-format first header leaves the rate open", freeFormatFirst, 1},
+  };
+  for (const VbrCase& c : cases) {
+    AviSpec spec;
+    StreamSpec s = AudioStream(0x55, 2, 44100, 0);
+    s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1);
+    spec.streams.push_back(s);
+    spec.idx1 = Idx1Mode::kNone;
+    for (int index : c.bitrateIndexes) {
+      spec.chunks.push_back(DataChunk{0, "wb", index < 0 ? Bytes(400, 0x55) : Mp3Chunk(400, index)});
+    }
+    ParsedFile file(spec);
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    EXPECT_EQ(file.parser.aud_GetVBRFlag(), c.vbr) << c.name;
+  }
+}
+
+}  // namespace
