@@ -124,6 +124,6 @@ TEST_P(PeerDemux, EveryStreamAgreesWithFfmpeg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FfmpegFiles, PeerDemux, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PeerCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Files over the legacy size limit, DV type-1 sound and cut files, compared
+// with what ffmpeg reads.
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "aviplug/aviplug.h"
+#include "avi_writer.h"
+#include "dv_writer.h"
+#include "file_source.h"
+#include "md5.h"
+#include "peer_tools.h"
+
+namespace {
+
+struct Stream {
+  std::vector<uint32_t> sizes;
+  std::vector<int64_t> pts;
+  std::vector<uint8_t> content;  // kept only when asked
+  std::string md5;
+};
+
+Stream Demultiplex(const std::string& path, AV_STREAM_TYPE type, uint32_t id, bool keep) {
+  Stream s;
+  aviplug_host::FileSource file;
+  EXPECT_TRUE(file.Open(path));
+  void* demux = DemuxCreate(file.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
+  EXPECT_NE(demux, nullptr) << path;
+  if (demux == nullptr) return s;
+  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
+  peer::Md5 md5;
+  for (;;) {
+    MEDIA_BLOCK block{};
+    block.streamType = type;
+    block.streamId = id;
+    block.buffer = buffer.data();
+    if (DemuxGetBlock(demux, &block, STREAM_GET_NEXT) == 0) break;
+    s.sizes.push_back(block.size);
+    s.pts.push_back(block.timeStamp);
+    md5.Update(buffer.data(), block.size);
+    if (keep) s.content.insert(s.content.end(), buffer.begin(), buffer.begin() + block.size);
+  }
+  DemuxDestroy(demux);
+  s.md5 = md5.Hex();
+  return s;
+}
+
+std::string FfmpegMd5(const std::string& path, int stream) {
+  std::string out;
+  peer::Capture("ffmpeg -v error -i '" + path + "' -map 0:" + std::to_string(stream) + " -c copy -f md5 -", out);
+  return out.size() >= 36 && out.compare(0, 4, "MD5=") == 0 ? out.substr(4, 32) : out;
+}
+
+std::vector<uint32_t> Sizes(const std::vector<peer::PacketFacts>& packets) {
+  std::vector<uint32_t> sizes;
+  for (const peer::PacketFacts& p : packets) sizes.push_back(p.size);
+  return sizes;
+}
+
+bool HasFreeSpace(const std::string& dir, uint64_t bytes) {
+  struct statvfs fs;
+  return statvfs(dir.c_str(), &fs) == 0 && static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >= bytes;
+}
+
+class PeerOdml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
+  }
+  void Make(const std::string& path, const std::string& args) {
+    std::string out;
+    ASSERT_TRUE(peer::Capture("ffmpeg -v error -y " + args + " '" + path + "' 2>&1", out)) << out;
+  }
+};
+
+// Over 1 GB: ffmpeg writes OpenDML indexes and a further AVIX part.
+TEST_F(PeerOdml, AFileOverTheLegacyLimit) {
+  const std::string dir = peer::WorkDir();
+  if (!HasFreeSpace(dir, uint64_t{3} << 30)) GTEST_SKIP() << "less than 3 GB free in " << dir;
+  const std::string path = dir + "/large.avi";
+  Make(path,
+       "-f lavfi -i testsrc=size=640x480:rate=25 -f lavfi -i sine=sample_rate=48000 -t 48 "
+       "-c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le");
+  for (const peer::StreamFacts& s : peer::Streams(path)) {
+    SCOPED_TRACE("stream " + std::to_string(s.index));
+    const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    const Stream ours = Demultiplex(path, type, static_cast<uint32_t>(s.index), false);
+    const std::vector<peer::PacketFacts> theirs = peer::Packets(path, s.index);
+    EXPECT_EQ(ours.sizes, Sizes(theirs));
+    EXPECT_EQ(ours.md5, FfmpegMd5(path, s.index));
+    ASSERT_EQ(ours.pts.size(), theirs.size());
+    for (size_t i = 0; i < theirs.size(); i += 97) {
+      const int64_t t = type == AV_STREAM_TYPE_VIDEO ? theirs[i].dts : theirs[i].pts;
+      EXPECT_NEAR(static_cast<double>(ours.pts[i]), static_cast<double>(peer::ToTicks(t, s)), 1.0) << i;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+struct DvSystem {
+  const char* name;
+  const char* picture;  // ffmpeg's test picture for the system
+  const char* pixelFormat;
+  uint32_t frameSize, rate, scale;
+};
+
+// ffmpeg encodes raw DV; our writer wraps the frames into a type-1 file with
+// an OpenDML index; the sound we deliver is the PCM ffmpeg decodes from the
+// raw frames, byte for byte.
+TEST_F(PeerOdml, DvType1SoundIsTheSoundOfTheFrames) {
+  const DvSystem systems[] = {
+      {"pal", "testsrc=size=720x576:rate=25", "yuv420p", 144000, 25, 1},
+      {"ntsc", "testsrc=size=720x480:rate=30000/1001", "yuv411p", 120000, 30000, 1001},
+  };
+  for (const DvSystem& system : systems) {
+    SCOPED_TRACE(system.name);
+    const std::string raw = peer::WorkDir() + "/" + system.name + ".dv";
+    Make(raw, std::string("-f lavfi -i ") + system.picture +
+                  " -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -pix_fmt " + system.pixelFormat +
+                  " -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv");
+    const std::vector<uint8_t> frames = peer::ReadFile(raw);
+    ASSERT_EQ(frames.size() % system.frameSize, 0u);
+
+    avitest::AviSpec spec;
+    avitest::StreamSpec s;
+    s.type = avitest::FCC("iavs");
+    s.handler = avitest::FCC("dvsd");
+    s.rate = system.rate;
+    s.scale = system.scale;
+    s.format = avitest::Bytes(32, 0);
+    spec.streams.push_back(s);
+    spec.odml = true;
+    for (size_t at = 0; at < frames.size(); at += system.frameSize) {
+      spec.chunks.push_back(avitest::DataChunk{
+          0, "dc", avitest::Bytes(frames.begin() + static_cast<long>(at),
+                                  frames.begin() + static_cast<long>(at + system.frameSize))});
+    }
+    const std::string avi = peer::WorkDir() + "/" + system.name + "_type1.avi";
+    {
+      const avitest::Bytes bytes = avitest::BuildAvi(spec).bytes;
+      FILE* out = std::fopen(avi.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+      std::fclose(out);
+    }
+    const std::string pcm = raw + ".pcm";
+    std::string ignored;
+    ASSERT_TRUE(peer::Capture("ffmpeg -v error -y -i '" + raw + "' -map 0:a -f s16le '" + pcm + "'", ignored));
+    const std::vector<uint8_t> expected = peer::ReadFile(pcm);
+    const Stream ours = Demultiplex(avi, AV_STREAM_TYPE_AUDIO, 0, true);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ours.content.size(), expected.size());
+    EXPECT_TRUE(ours.content == expected) << "the sound differs from ffmpeg's decode";
+    const Stream video = Demultiplex(avi, AV_STREAM_TYPE_VIDEO, 0, false);
+    EXPECT_EQ(video.sizes.size(), frames.size() / system.frameSize);
+  }
+}
+
+// A file cut in the middle has no index left: every complete chunk is
+// found, and what comes before the cut is what ffmpeg reads.
+TEST_F(PeerOdml, AFileCutInTheMiddle) {
+  const std::string whole = peer::WorkDir() + "/whole.avi";
+  Make(whole,
+       "-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=sample_rate=44100 -t 3 "
+       "-c:v mjpeg -c:a pcm_s16le");
+  std::vector<uint8_t> bytes = peer::ReadFile(whole);
+  bytes.resize(bytes.size() * 6 / 10);
+  const std::string cut = peer::WorkDir() + "/cut.avi";
+  FILE* out = std::fopen(cut.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+  std::fclose(out);
+  for (const peer::StreamFacts& s : peer::Streams(cut)) {
+    SCOPED_TRACE("stream " + std::to_string(s.index));
+    const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    const Stream ours = Demultiplex(cut, type, static_cast<uint32_t>(s.index), true);
+    std::vector<uint32_t> theirs = Sizes(peer::Packets(cut, s.index));
+    const std::vector<uint8_t> content = peer::Content(cut, s.index);
+    ASSERT_FALSE(ours.sizes.empty());
+    // ffmpeg may also hand out the cut chunk, shortened; we never do.
+    ASSERT_GE(theirs.size(), ours.sizes.size());
+    ASSERT_LE(theirs.size(), ours.sizes.size() + 1);
+    EXPECT_EQ(ours.sizes, std::vector<uint32_t>(theirs.begin(), theirs.begin() + static_cast<long>(ours.sizes.size())));
+    ASSERT_LE(ours.content.size(), content.size());
+    EXPECT_TRUE(std::equal(ours.content.begin(), ours.content.end(), content.begin()));
+  }
+}
+
+}  // namespace
