@@ -12,6 +12,7 @@
 #include "aviplug/host_api.h"
 #include "aviplug/host_records.h"
 #include "aviplug/media_info.h"
+#include "aviplug/media_interfaces.h"
 #include "aviplug/registration.h"
 
 #endif

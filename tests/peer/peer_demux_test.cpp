@@ -123,6 +123,52 @@ TEST_P(PeerDemux, EveryStreamAgreesWithFfmpeg) {
   }
 }
 
+double Rate(const std::string& fraction) {
+  const size_t slash = fraction.find('/');
+  if (slash == std::string::npos) return std::atof(fraction.c_str());
+  const double den = std::atof(fraction.c_str() + slash + 1);
+  return den != 0 ? std::atof(fraction.c_str()) / den : 0;
+}
+
+// The probe's picture and sample formats and durations are ffprobe's. By
+// design it reports 16 bits for most audio formats, so sample sizes are not
+// compared.
+TEST_P(PeerDemux, TheProbeAgreesWithFfprobe) {
+  aviplug_host::FileSource file;
+  ASSERT_TRUE(file.Open(path_));
+  MEDIA_FILE_INFO* info = GetFileInfo(file.Reader());
+  ASSERT_NE(info, nullptr);
+  const ProgramInfo& program = info->programs[0];
+  for (const std::map<std::string, std::string>& f : peer::StreamFields(path_)) {
+    const uint32_t id = static_cast<uint32_t>(std::atoi(f.at("index").c_str()));
+    SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(id));
+    const bool video = f.at("codec_type") == "video";
+    const StreamInfo* ours = nullptr;
+    const StreamInfo* list = video ? program.videoStreams : program.audioStreams;
+    for (int32_t i = 0; i < (video ? program.videoCount : program.audioCount); ++i) {
+      if (list[i].streamId == id) ours = &list[i];
+    }
+    ASSERT_NE(ours, nullptr);
+    if (video) {
+      EXPECT_EQ(ours->videoInfo.width, std::atoi(f.at("width").c_str()));
+      // The height keeps the sign the file stores (negative: top-down rows).
+      EXPECT_EQ(std::abs(ours->videoInfo.height), std::atoi(f.at("height").c_str()));
+      EXPECT_NEAR(ours->videoInfo.frameRate, Rate(f.at("r_frame_rate")), 0.01);
+    } else {
+      EXPECT_EQ(ours->audioInfo.sampleRate, static_cast<uint32_t>(std::atoi(f.at("sample_rate").c_str())));
+      EXPECT_EQ(ours->audioInfo.channels, static_cast<uint32_t>(std::atoi(f.at("channels").c_str())));
+    }
+    if (f.count("duration") != 0 && f.at("duration") != "N/A") {
+      // Our lengths come from the data, ffprobe's from the stream header,
+      // which may count an encoder's padding frames; VBR MP3 lengths are
+      // whole seconds by design.
+      const double tolerance = f.at("codec_name") == "mp3" ? 1.0 : video ? 0.05 : 0.15;
+      EXPECT_NEAR(ours->length, std::atof(f.at("duration").c_str()), tolerance);
+    }
+  }
+  MFIRelease(info);
+}
+
 INSTANTIATE_TEST_SUITE_P(FfmpegFiles, PeerDemux, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PeerCase>& param) { return param.param.name; });
 

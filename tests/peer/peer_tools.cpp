@@ -88,6 +88,23 @@ std::vector<StreamFacts> Streams(const std::string& file) {
   return streams;
 }
 
+std::vector<std::map<std::string, std::string>> StreamFields(const std::string& file) {
+  std::string out;
+  Capture("ffprobe -v error -show_streams -of default '" + file + "'", out);
+  std::vector<std::map<std::string, std::string>> streams;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == "[STREAM]") {
+      streams.emplace_back();
+    } else if (!streams.empty()) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return streams;
+}
+
 std::vector<PacketFacts> Packets(const std::string& file, int stream) {
   std::string out;
   Capture("ffprobe -v error -select_streams " + std::to_string(stream) +

@@ -4,6 +4,7 @@
 #define AVIPLUG_TEST_PEER_TOOLS_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct PacketFacts {
 };
 
 std::vector<StreamFacts> Streams(const std::string& file);
+// ffprobe's key=value fields of each stream, in stream order.
+std::vector<std::map<std::string, std::string>> StreamFields(const std::string& file);
 std::vector<PacketFacts> Packets(const std::string& file, int stream);
 // The stream's bytes as ffmpeg copies them out.
 std::vector<uint8_t> Content(const std::string& file, int stream);

@@ -74,6 +74,30 @@ out=$("$tool" scan "$sample") || fail "scan failed"
   fail "scan printed: $out"
 "$tool" scan "$sample" --json | json_ok "scan --json"
 
+# probe: flat, as a tree, and over a directory
+out=$("$tool" probe "$sample") || fail "probe failed"
+[[ $out == *"video 0 'BGR ' BGR24 Video (BGR24 Video Stream): 4.000 s"* && $out == *"44100 Hz, 2 channels"* ]] ||
+  fail "probe printed: $out"
+"$tool" probe --json "$sample" | json_ok "probe --json"
+flat=$("$tool" probe --json "$sample")
+tree=$("$tool" probe --json --tree "$sample")
+[[ $flat == '[{"file":"'*'","length":4,"bitrate":12931000,"streams":[{"type":"video","id":0,"fourcc":"BGR ","name":"BGR24 Video",'* ]] ||
+  fail "probe --json: $flat"
+# The component interfaces carry no block alignment; everything else is the same.
+[ "${flat//,\"block_align\":4/}" = "$tree" ] || fail "the tree differs from the flat description: $tree"
+mkdir -p "$work/dir/sub"
+cp "$sample" "$work/dir/b.avi"
+cp "$sample" "$work/dir/sub/a.AVI"
+printf 'not an avi' >"$work/dir/c.avi"
+printf 'ignored' >"$work/dir/notes.txt"
+out=$("$tool" probe -r --jobs 3 --json "$work/dir" 2>/dev/null)
+[ $? -eq 1 ] || fail "a directory with an unreadable file must exit 1"
+printf '%s' "$out" | json_ok "probe -r --json"
+[[ $out == '[{"file":"'"$work"'/dir/b.avi",'*'{"file":"'"$work"'/dir/c.avi","error":'*'{"file":"'"$work"'/dir/sub/a.AVI",'* ]] ||
+  fail "probe -r lists the files in a stable order, the bad one as an error: $out"
+expect_error 2 "is a directory" "$tool" probe "$work/dir"
+expect_error 2 "--jobs takes a number" "$tool" probe -r --jobs 0 "$work/dir"
+
 # errors
 printf 'RIFF\4\0\0\0WAVE' >"$work/not.avi"
 expect_error 1 "cannot read" "$tool" packets "$work/missing.avi" --stream 0

@@ -10,6 +10,7 @@ namespace tool {
 
 int RunInfo(const std::vector<std::string>& args);
 int RunScan(const std::vector<std::string>& args);
+int RunProbe(const std::vector<std::string>& args);
 int RunPackets(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunSeek(const std::vector<std::string>& args);

@@ -24,6 +24,9 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  info [--json]                        the plug-in's version and registration tables\n"
+    "  probe FILE... [--json] [--tree] [-r] [--jobs N]\n"
+    "                                       what the plug-in says of each file (-r: every\n"
+    "                                       .avi below the directories given)\n"
     "  scan FILE... [--json]                every stream demultiplexed, summarised\n"
     "  packets FILE --stream ID [--type video|audio] [--json]\n"
     "                                       one line per block: time stamp (100 ns), size\n"
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "info") return tool::RunInfo(args);
   if (command == "scan") return tool::RunScan(args);
+  if (command == "probe") return tool::RunProbe(args);
   if (command == "packets") return tool::RunPackets(args);
   if (command == "extract") return tool::RunExtract(args);
   if (command == "seek") return tool::RunSeek(args);

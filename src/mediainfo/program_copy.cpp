@@ -1,0 +1,45 @@
+// Deep copies of a program record, for objects that must outlive the file
+// description they were built from.
+#include <cstdlib>
+#include <cstring>
+
+#include "aviplug/file_info_api.h"
+
+namespace {
+
+// A copy of count records, or null when there are none (or no memory).
+template <typename T>
+T* CopyRecords(const T* source, int32_t count) {
+  if (source == nullptr || count <= 0) return nullptr;
+  T* copy = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(count)));
+  if (copy != nullptr) std::memcpy(copy, source, sizeof(T) * static_cast<size_t>(count));
+  return copy;
+}
+
+}  // namespace
+
+extern "C" ProgramInfo* CloneProgramInfo(const ProgramInfo* program) {
+  if (program == nullptr) return nullptr;
+  ProgramInfo* copy = static_cast<ProgramInfo*>(std::malloc(sizeof(ProgramInfo)));
+  if (copy == nullptr) return nullptr;
+  *copy = *program;
+  copy->videoStreams = CopyRecords(program->videoStreams, program->videoCount);
+  copy->audioStreams = CopyRecords(program->audioStreams, program->audioCount);
+  copy->subPicStreams = CopyRecords(program->subPicStreams, program->subPicCount);
+  // A count without its array would promise records that are not there.
+  if (copy->videoStreams == nullptr) copy->videoCount = 0;
+  if (copy->audioStreams == nullptr) copy->audioCount = 0;
+  if (copy->subPicStreams == nullptr) copy->subPicCount = 0;
+  return copy;
+}
+
+extern "C" void FreeProgramInfo(ProgramInfo* program) {
+  if (program == nullptr) return;
+  std::free(program->videoStreams);
+  program->videoStreams = nullptr;
+  std::free(program->audioStreams);
+  program->audioStreams = nullptr;
+  std::free(program->subPicStreams);
+  program->subPicStreams = nullptr;
+  std::free(program);
+}

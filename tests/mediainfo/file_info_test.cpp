@@ -1,0 +1,202 @@
+// The file probe: codec vocabulary, formats, lengths and bit rates.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "audio_frames.h"
+#include "aviplug/aviplug.h"
+#include "avi_writer.h"
+#include "memory_source.h"
+
+using namespace avitest;
+
+namespace {
+
+// A described file, released when the test ends.
+struct Described {
+  explicit Described(const AviSpec& spec) : source(BuildAvi(spec).bytes) { info = GetFileInfo(source.Reader()); }
+  ~Described() {
+    if (info != nullptr) MFIRelease(info);
+  }
+  const ProgramInfo& program() const { return info->programs[0]; }
+  const StreamInfo& video(int i = 0) const { return program().videoStreams[i]; }
+  const StreamInfo& audio(int i = 0) const { return program().audioStreams[i]; }
+  aviplug_host::MemorySource source;
+  MEDIA_FILE_INFO* info = nullptr;
+};
+
+std::wstring Wide(const wchar_t* text) { return std::wstring(text); }
+
+struct VideoName {
+  const char* name;
+  uint32_t handler, compression;
+  uint16_t bits;
+  uint32_t fourcc;
+  const wchar_t* shortName;
+  const wchar_t* description;
+};
+
+TEST(FileInfo, VideoCodecNames) {
+  const VideoName cases[] = {
+      {"xvid", FCC("xvid"), FCC("XVID"), 24, FCC("XVID"), L"XVID Video", L"XVID Video Stream"},
+      {"a handler not in the table", FCC("dvsd"), FCC("dvsd"), 24, FCC("DVSD"), L"DVSD", L"DVSD"},
+      {"BLZ0 reads BLZO in its description", FCC("BLZ0"), FCC("BLZ0"), 24, FCC("BLZ0"), L"BLZ0 Video",
+       L"BLZO Video Stream"},
+      {"M4S2", FCC("m4s2"), FCC("M4S2"), 24, FCC("M4S2"), L"MPEG4 Video", L"MPEG4 Video Stream"},
+      {"8-bit DIB, compression 0", FCC("DIB "), 0, 8, FCC("rle "), L"QuickTime Animation (RLE) video",
+       L"QuickTime Animation (RLE) video"},
+      {"8-bit DIB, compression 1", FCC("DIB "), 1, 8, FCC("mrle"), L"Microsoft RLE", L"Microsoft RLE"},
+      {"4-bit DIB", FCC("DIB "), 0, 4, FCC("DIB "), L"Unknown Video", L"Unknown Video Stream"},
+      {"16 bits", FCC("DIB "), 0, 16, FCC("555 "), L"RGB555 Video", L"RGB555 Video Stream"},
+      {"16 bits with bit fields", FCC("DIB "), 3, 16, FCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
+      // No handler: it takes the compression code 3, a bare code and no FourCC.
+      {"bit fields without a handler", 0, 3, 16, FCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
+      {"24 bits without a handler", 0, 0, 24, FCC("BGR "), L"BGR24 Video", L"BGR24 Video Stream"},
+      {"32 bits", FCC("DIB "), 0, 32, FCC("RGB0"), L"RGB32 Video", L"RGB32 Video Stream"},
+  };
+  for (const VideoName& c : cases) {
+    AviSpec spec;
+    spec.streams.push_back(VideoStream(32, 24, c.bits, c.compression, c.handler));
+    spec.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
+    Described d(spec);
+    ASSERT_NE(d.info, nullptr) << c.name;
+    EXPECT_EQ(d.video().fourcc, c.fourcc) << c.name;
+    EXPECT_EQ(Wide(d.video().name), c.shortName) << c.name;
+    EXPECT_EQ(Wide(d.video().description), c.description) << c.name;
+  }
+}
+
+struct AudioName {
+  const char* name;
+  uint16_t tag, channels, bits;
+  uint32_t rate;
+  uint32_t fourcc;
+  uint32_t reportedBits, byteRate;
+};
+
+TEST(FileInfo, AudioFormats) {
+  const AudioName cases[] = {
+      {"8-bit PCM", 1, 1, 8, 22050, FCC("PCM8"), 16, 44100},
+      {"24-bit PCM is reported as 16 bits", 1, 2, 24, 48000, FCC("PCM "), 16, 192000},
+      {"ADPCM", 2, 2, 4, 44100, FCC("PMMS"), 16, 176400},
+      {"AC-3", 0x2000, 6, 0, 48000, FCC("AC3 "), 16, 576000},
+      {"extensible", 0xFFFE, 2, 16, 48000, FCC("fdnu"), 16, 192000},
+  };
+  for (const AudioName& c : cases) {
+    AviSpec spec;
+    spec.streams.push_back(AudioStream(c.tag, c.channels, c.rate, c.bits));
+    spec.chunks.push_back(DataChunk{0, "wb", Bytes(1000)});
+    spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));  // so that every format opens
+    spec.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
+    Described d(spec);
+    ASSERT_NE(d.info, nullptr) << c.name;
+    ASSERT_EQ(d.program().audioCount, 1) << c.name;
+    EXPECT_EQ(d.audio().fourcc, c.fourcc) << c.name;
+    EXPECT_EQ(d.audio().audioInfo.bitsPerSample, c.reportedBits) << c.name;
+    EXPECT_EQ(d.audio().audioInfo.avgBytesPerSec, c.byteRate) << c.name;
+    EXPECT_EQ(d.audio().audioInfo.sampleRate, c.rate) << c.name;
+    EXPECT_EQ(d.audio().streamId, 0u) << c.name;
+  }
+}
+
+TEST(FileInfo, UnknownAudioFormatsAreLeftOut) {
+  AviSpec spec = SimpleAvi(2);
+  spec.streams.push_back(AudioStream(0x0160, 2, 44100, 16));
+  spec.chunks.push_back(DataChunk{2, "wb", Bytes(100)});
+  Described d(spec);
+  ASSERT_NE(d.info, nullptr);
+  EXPECT_EQ(d.program().audioCount, 1);
+  EXPECT_EQ(d.program().videoCount, 1);
+
+  AviSpec only;
+  only.streams.push_back(AudioStream(0x0160, 2, 44100, 16));
+  only.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
+  Described nothing(only);
+  EXPECT_EQ(nothing.info, nullptr) << "no stream to describe";
+}
+
+TEST(FileInfo, TheFileAndItsProgram) {
+  AviSpec spec = SimpleAvi(50);  // two seconds of video, half a second of sound
+  spec.streams.push_back(AudioStream(1, 1, 8000, 16));
+  spec.chunks.push_back(DataChunk{2, "wb", Bytes(64000)});
+  Described d(spec);
+  ASSERT_NE(d.info, nullptr);
+  EXPECT_EQ(d.info->fourcc, FCC("AVI "));
+  EXPECT_EQ(Wide(d.info->fileName), L"AVI Media File");
+  EXPECT_EQ(Wide(d.info->description), L"Audio Video Interleaved");
+  EXPECT_DOUBLE_EQ(d.video().length, 2.0);
+  EXPECT_DOUBLE_EQ(d.audio(0).length, 0.5);
+  EXPECT_DOUBLE_EQ(d.info->length, 2.0) << "the longest stream";
+  EXPECT_DOUBLE_EQ(d.program().length, 2.0);
+  EXPECT_EQ(d.program().timeStampRefStreamId, 0u);
+  const uint32_t sum = d.video().bitrate + d.audio(0).bitrate + d.audio(1).bitrate;
+  EXPECT_EQ(d.info->bitrate, sum);
+  EXPECT_EQ(d.program().bitrate, sum);
+  EXPECT_EQ(d.audio(0).bitrate, 1411000u) << "1411.2 kbit/s, truncated to whole kbit/s";
+  EXPECT_EQ(d.video().videoInfo.width, 160);
+  EXPECT_EQ(d.video().videoInfo.frameCount, 50u);
+  EXPECT_EQ(d.audio(1).blockAlign, 2u);
+  EXPECT_EQ(d.audio(0).startPTS, 0);
+}
+
+TEST(FileInfo, VbrMp3LengthFromItsFrames) {
+  for (uint32_t rate : {44100u, 22050u}) {
+    AviSpec spec;
+    StreamSpec s = AudioStream(0x55, 2, rate, 0);
+    s.format = WaveFormat(0x55, 2, rate, 0, 16000, 1152);
+    spec.streams.push_back(s);
+    for (int i = 0; i < 1000; ++i) spec.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(20, 9)});
+    Described d(spec);
+    ASSERT_NE(d.info, nullptr);
+    EXPECT_DOUBLE_EQ(d.audio().length, 26.0) << rate << ": whole seconds of 1152-sample frames";
+  }
+}
+
+TEST(FileInfo, AShortAudioLengthTakesTheFirstPositiveOne) {
+  AviSpec spec;
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  spec.chunks.push_back(DataChunk{0, "wb", Bytes(176400)});  // one second
+  spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+  Described d(spec);
+  ASSERT_NE(d.info, nullptr);
+  EXPECT_DOUBLE_EQ(d.audio(0).length, 1.0);
+  EXPECT_DOUBLE_EQ(d.audio(1).length, 1.0) << "the second stream's length was never read: the first's";
+}
+
+TEST(FileInfo, TheFrameRateCheck) {
+  // 30 fps, data and empty chunks alternating: the data comes at about 15 fps.
+  AviSpec halved;
+  halved.streams.push_back(VideoStream(8, 8, 24, 0, 0, 30, 1));
+  for (int i = 0; i < 300; ++i) halved.chunks.push_back(DataChunk{0, "dc", Bytes(i % 2 == 0 ? 10 : 0)});
+  Described d(halved);
+  ASSERT_NE(d.info, nullptr);
+  const double expected = 50.0 * 30 / 101;
+  EXPECT_NEAR(d.video().videoInfo.frameRate, expected, 1e-9);
+  EXPECT_EQ(d.video().videoInfo.frameCount, static_cast<uint32_t>(expected * 10.0));
+  EXPECT_DOUBLE_EQ(d.video().length, 10.0) << "the length is not changed";
+
+  AviSpec regular;
+  regular.streams.push_back(VideoStream(8, 8, 24, 0, 0, 30, 1));
+  for (int i = 0; i < 300; ++i) regular.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+  Described r(regular);
+  ASSERT_NE(r.info, nullptr);
+  EXPECT_DOUBLE_EQ(r.video().videoInfo.frameRate, 30.0);
+  EXPECT_EQ(r.video().videoInfo.frameCount, 300u);
+}
+
+TEST(FileInfo, FourCC2StrW) {
+  wchar_t text[5];
+  EXPECT_EQ(FourCC2StrW(text, FCC("DX50")), text);
+  EXPECT_EQ(std::wstring(text), L"DX50");
+}
+
+TEST(FileInfo, NotAnAviFile) {
+  aviplug_host::MemorySource source(Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  EXPECT_EQ(GetFileInfo(source.Reader()), nullptr);
+  STREAM_READER none{};
+  EXPECT_EQ(GetFileInfo(none), nullptr);
+  EXPECT_EQ(CreateMediaInfo(none), nullptr);
+}
+
+}  // namespace
