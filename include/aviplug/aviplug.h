@@ -13,6 +13,8 @@
 #include "aviplug/host_records.h"
 #include "aviplug/media_info.h"
 #include "aviplug/media_interfaces.h"
+#include "aviplug/picture_api.h"
+#include "aviplug/reader_api.h"
 #include "aviplug/registration.h"
 
 #endif

@@ -2,6 +2,7 @@
 #include "reader/avireader.h"
 
 #include <algorithm>
+#include <cstring>
 
 CAVIReader::CAVIReader()
     : CAVInfo(1),
@@ -105,6 +106,17 @@ void CAVIReader::ValidateAudioCursor() {
   }
 }
 
+uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room) {
+  std::vector<unsigned char> sound(entry.dwSize);
+  SEEK_FILE(entry.llOffset, 0);
+  unsigned long length = entry.dwSize;
+  const uint32_t produced = ParseAudioDataFromFrame(sound.data(), length);
+  if (offset >= produced) return 0;
+  const uint32_t n = std::min(room, produced - offset);
+  std::memcpy(buf, sound.data() + offset, n);
+  return n;
+}
+
 uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSize) {
   const CIndexList* table = AudioTable();
   if (table == nullptr || pos < 0 || static_cast<unsigned long long>(pos) >= table->m_llTotalSize) {
@@ -127,11 +139,17 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
 
   const uint32_t room = static_cast<uint32_t>(std::min<unsigned long>(bufSize, UINT32_MAX));
   if (running > pos) {
-    // Inside the previous block: the rest of it, raw.
     const SingleIndex& entry = table->Entry(block - 1);
     const int64_t start = running - entry.dwSize;
-    SEEK_FILE(entry.llOffset + (pos - start), 0);
-    return ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+    if (IsDV1() == 0) {
+      // Inside the previous block: the rest of it.
+      SEEK_FILE(entry.llOffset + (pos - start), 0);
+      return ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+    }
+    // A DV block is a whole frame, never sound as it stands: the rest of
+    // the frame's sound, or the next block when the position lies past it.
+    const uint32_t got = ReadDvSoundFrom(entry, static_cast<uint32_t>(pos - start), buf, room);
+    if (got != 0) return got;
   }
   for (; room != 0 && block < count; ++block) {
     const SingleIndex& entry = table->Entry(block);

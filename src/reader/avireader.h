@@ -56,6 +56,16 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // `length` is the room in buf on entry and the bytes produced on return.
   uint32_t ParseAudioDataFromFrame(unsigned char* buf, unsigned long& length);
 
+  // Key frames: the one that starts the run holding `frame` (direction < 0),
+  // the nearest (0), the first after it (> 0); 0xFFFFFFFF for none.
+  uint32_t GetKeyFrame(unsigned int frame, int direction);
+  // The key frame a frame is decoded from: itself, the last before it, or
+  // the stream's first when none comes before it.
+  uint32_t GetOwnerKey(unsigned int frame);
+  // A frame's picture into `picture`, through the decompressor set-up; 0
+  // without one (which this library never has).
+  uint32_t DecodeImage(unsigned int frame, void* picture);
+
   std::vector<unsigned char> m_FrameBuf;
   uint32_t m_dwDecodedFrame;
   uint32_t m_dwRunKeyFrame;
@@ -76,8 +86,12 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // Reads up to n bytes of audio at the source position: DV sound out of the
   // frame, raw bytes otherwise.
   uint32_t ReadAudioPayload(void* buf, uint32_t n);
+  // The sound of a DV frame from `offset` on; 0 when the frame holds less.
+  uint32_t ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room);
   // One frame of silence for a DV frame whose sound cannot be read.
   uint32_t Silence(unsigned char* buf, unsigned long& length);
+
+  const std::vector<uint32_t>* KeyFrameList() const;
 
   uint32_t m_dwCursorGeneration;
 };

@@ -14,6 +14,9 @@ int RunProbe(const std::vector<std::string>& args);
 int RunPackets(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunSeek(const std::vector<std::string>& args);
+int RunFrames(const std::vector<std::string>& args);
+int RunFrame(const std::vector<std::string>& args);
+int RunAudio(const std::vector<std::string>& args);
 
 // One clear line on standard error; returns the status to exit with.
 int Fail(const std::string& message, int status = 1);

@@ -34,8 +34,16 @@ const char kUsage[] =
     "                                       the blocks' bytes to OUT (- for standard output)\n"
     "  seek FILE --stream ID [--type video|audio] --to SECONDS [--json]\n"
     "                                       where delivery resumes, and the first block\n"
+    "  frames FILE [--stream ID] [--key] [--json]\n"
+    "                                       the video frames: number, size, key, time\n"
+    "  frame FILE --at N [--exact] [--stream ID] -o OUT\n"
+    "                                       the frame at the key frame nearest to N (or N),\n"
+    "                                       as a 24-bit BMP when uncompressed\n"
+    "  audio FILE [--stream ID] --from SECONDS [--seconds S] -o OUT [--wav]\n"
+    "                                       audio read through the cursor from a time on\n"
     "\n"
-    "Every command takes --plugin PATH (default: libaviplug.so beside the tool).\n";
+    "The demultiplexer and probe commands take --plugin PATH (default: libaviplug.so\n"
+    "beside the tool); the frame reader commands use the library the tool is linked with.\n";
 
 }  // namespace
 
@@ -52,5 +60,8 @@ int main(int argc, char** argv) {
   if (command == "packets") return tool::RunPackets(args);
   if (command == "extract") return tool::RunExtract(args);
   if (command == "seek") return tool::RunSeek(args);
+  if (command == "frames") return tool::RunFrames(args);
+  if (command == "frame") return tool::RunFrame(args);
+  if (command == "audio") return tool::RunAudio(args);
   return tool::Fail("unknown command '" + command + "' (aviplug --help lists them)", 2);
 }

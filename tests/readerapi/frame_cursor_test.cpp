@@ -1,0 +1,135 @@
+// The frame and audio cursor.
+#include <gtest/gtest.h>
+
+#include "aviplug/reader_api.h"
+#include "avi_writer.h"
+#include "dv_writer.h"
+#include "memory_source.h"
+#include "reader/avireader.h"
+
+using namespace avitest;
+
+namespace {
+
+AviSpec KeysAtZeroTenTwenty() {
+  AviSpec spec;
+  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 30; ++i) spec.chunks.push_back(DataChunk{0, "dc", Bytes(50), i % 10 == 0});
+  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{1, "wb", Pattern(88200, static_cast<uint8_t>(i))});
+  return spec;
+}
+
+class FrameCursor : public ::testing::Test {
+ protected:
+  FrameCursor() : source(BuildAvi(KeysAtZeroTenTwenty()).bytes) {}
+  void TearDown() override { EXPECT_TRUE(g_AviReaderList.empty()); }
+  aviplug_host::MemorySource source;
+};
+
+TEST_F(FrameCursor, ANewCursor) {
+  CAviReaderEx cursor;
+  EXPECT_DOUBLE_EQ(cursor.vid_GetFrameRate(), 29.99700029997);
+  EXPECT_EQ(cursor.vid_GetDuration(), 0.0);
+  EXPECT_EQ(cursor.vid_GetID(), 0);
+  uint8_t buf[16];
+  EXPECT_EQ(cursor.aud_ReadData(buf, 16), 0u);
+  EXPECT_EQ(cursor.vid_GetCurrOffset(), 0u);
+  EXPECT_EQ(cursor.aud_Seek(3.0), 0.0);
+  EXPECT_EQ(cursor.aud_IsEnd(), 0);
+  EXPECT_EQ(cursor.aud_SelectStream(1), 0);
+  EXPECT_EQ(cursor.vid_SetFourCCHandle(1), 0);
+  EXPECT_EQ(cursor.vid_Seek(5, 1), 0u);
+  EXPECT_EQ(cursor.OpenType(), static_cast<OPEN_TYPE>(3));
+}
+
+struct StepCase {
+  const char* name;
+  uint32_t from;
+  int op;  // 0 seek, 1 forward, -1 reverse
+  uint32_t n;
+  unsigned int exact;
+  uint32_t frame;
+};
+
+TEST_F(FrameCursor, SteppingByFramesAndKeyFrames) {
+  const StepCase cases[] = {
+      {"seek exactly", 0, 0, 14, 1, 14},
+      {"seek to the nearest key frame", 0, 0, 14, 0, 10},
+      {"forward exactly", 10, 1, 5, 1, 15},
+      {"forward to a key frame", 6, 1, 3, 0, 20},
+      {"reverse to a key frame", 12, -1, 3, 0, 10},
+      {"reverse past the first key frame", 6, -1, 3, 0, 0xFFFFFFFF},
+      {"reverse exactly wraps", 10, -1, 20, 1, 0xFFFFFFF6},
+  };
+  for (const StepCase& c : cases) {
+    CAviVideoReader cursor;
+    ASSERT_EQ(cursor.Open(source.Reader(), 0), 1) << c.name;
+    cursor.vid_Seek(c.from, 1);
+    uint32_t answer = 0;
+    if (c.op == 0) answer = cursor.vid_Seek(c.n, c.exact);
+    if (c.op > 0) answer = cursor.vid_Forward(c.n, c.exact);
+    if (c.op < 0) answer = cursor.vid_Reverse(c.n, c.exact);
+    EXPECT_EQ(cursor.vid_GetCurrOffset(), c.frame) << c.name;
+    EXPECT_EQ(answer, c.op == 0 ? c.frame : c.n) << c.name;
+    EXPECT_EQ(cursor.DecodeImage(), 0) << "no picture without a decompressor";
+    EXPECT_EQ(cursor.vid_GetBits(), nullptr);
+  }
+}
+
+TEST_F(FrameCursor, AudioByTime) {
+  CAviAudioReader cursor;
+  ASSERT_EQ(cursor.Open(source.Reader(), 1), 1);
+  EXPECT_DOUBLE_EQ(cursor.aud_GetDuration(), 1.5);
+  EXPECT_DOUBLE_EQ(cursor.aud_Seek(1.00001), 1.00001);
+  uint8_t buf[100];
+  ASSERT_EQ(cursor.aud_ReadData(buf, 100), 100u);
+  EXPECT_EQ(buf[0], static_cast<uint8_t>(2 + 0)) << "position 176400: the start of the third chunk";
+  ASSERT_EQ(cursor.aud_ReadData(buf, 100), 100u);
+  EXPECT_EQ(buf[0], 102) << "the position advanced by the count read";
+  EXPECT_DOUBLE_EQ(cursor.aud_Seek(99.0), 1.5) << "beyond the end: the length";
+  EXPECT_EQ(cursor.aud_IsEnd(), 1);
+  EXPECT_EQ(cursor.aud_ReadData(buf, 100), 0u);
+  cursor.vid_Seek(4, 1);
+  cursor.Close();
+  EXPECT_EQ(cursor.vid_GetCurrOffset(), 4u) << "Close keeps the frame number";
+  EXPECT_EQ(cursor.aud_ReadData(buf, 100), 0u);
+}
+
+TEST_F(FrameCursor, AnAudioCursorOnAStreamThatIsNoAudio) {
+  CAviAudioReader cursor;
+  ASSERT_EQ(cursor.Open(source.Reader(), 0), 1);
+  EXPECT_EQ(cursor.aud_GetID(), 1) << "the first audio stream stays";
+}
+
+TEST_F(FrameCursor, ACursorMovedToAReaderOfItsOwnGivesBackEveryUse) {
+  CAviVideoReader video;
+  ASSERT_EQ(video.Open(source.Reader(), 0), 1);
+  {
+    CAviAudioReader audio;
+    ASSERT_EQ(audio.Open(source.Reader(), 1), 1);
+    EXPECT_EQ(audio.Reader(), video.Reader());
+    // An audio cursor asking for video is moved; it then holds video too.
+    audio.vid_SelectStream(0xFFFFFFFF, 0);
+    EXPECT_EQ(audio.Reader(), video.Reader()) << "the id no stream has changes nothing";
+    video.Close();
+    EXPECT_EQ(g_AviReaderList.size(), 1u);
+  }
+}
+
+TEST(FrameCursorDv, AudioInsideADvBlockIsSound) {
+  DvFrameSpec frame;
+  frame.frameSizeCode = 24;  // 7680 bytes of sound a frame
+  AviSpec spec = DvType1Avi(frame, 3, 25, 1);
+  aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  std::vector<uint8_t> buf(8000, 0xEE);
+  // Byte 100 lies inside the first frame's block: the rest of its sound.
+  EXPECT_EQ(reader.ReadAudioData(100, buf.data(), 8000), 7580u);
+  EXPECT_EQ(buf[0], 0) << "silence, not frame bytes";
+  // Past the sound the frame holds (its block is 7776 bytes): the next block.
+  EXPECT_EQ(reader.ReadAudioData(7700, buf.data(), 8000), 7680u);
+}
+
+}  // namespace
