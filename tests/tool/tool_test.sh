@@ -98,6 +98,25 @@ printf '%s' "$out" | json_ok "probe -r --json"
 expect_error 2 "is a directory" "$tool" probe "$work/dir"
 expect_error 2 "--jobs takes a number" "$tool" probe -r --jobs 0 "$work/dir"
 
+# the frame reader: frames, one frame as a picture, audio from a time on
+out=$("$tool" frames "$sample") || fail "frames failed"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 100 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) frames"
+[ "$(printf '%s\n' "$out" | sed -n 26p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 26p)"
+"$tool" frames "$sample" --key --json | json_ok "frames --json"
+[[ $("$tool" frames "$sample" --key --json) == '[{"frame":0,"size":57600,"key":true,"time":0},'* ]] || fail "frames --key --json"
+"$tool" frame "$sample" --at 10 -o "$work/f.bmp" 2>/dev/null || fail "frame failed"
+[ "$(head -c 2 "$work/f.bmp")" = "BM" ] || fail "no BMP picture"
+[ "$(stat -c %s "$work/f.bmp")" -eq $((54 + 57600)) ] || fail "the BMP has $(stat -c %s "$work/f.bmp") bytes"
+"$tool" audio "$sample" --from 1 --seconds 0.5 --wav -o "$work/half.wav" || fail "audio failed"
+[ "$(stat -c %s "$work/half.wav")" -eq $((44 + 88200)) ] || fail "half a second of audio is $(stat -c %s "$work/half.wav") bytes"
+cmp -s <(tail -c +45 "$work/half.wav") <(tail -c +$((176400 + 1)) "$work/tone.raw" | head -c 88200) ||
+  fail "the audio from 1 s is not the stream's bytes from 1 s"
+expect_error 2 "needs --at" "$tool" frame "$sample" -o "$work/x.bmp"
+expect_error 1 "is beyond the stream" "$tool" frame "$sample" --at 5000 --exact -o "$work/x.bmp"
+expect_error 1 "has no video stream 1" "$tool" frames "$sample" --stream 1
+expect_error 1 "has no audio stream 0" "$tool" audio "$sample" --stream 0 --from 0 -o "$work/x.raw"
+expect_error 2 "needs --from" "$tool" audio "$sample" -o "$work/x.raw"
+
 # errors
 printf 'RIFF\4\0\0\0WAVE' >"$work/not.avi"
 expect_error 1 "cannot read" "$tool" packets "$work/missing.avi" --stream 0
