@@ -7,25 +7,16 @@ namespace scombase {
 bool IsEqualGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 CUnknown::CUnknown(IUnknown* outer)
-    : m_pOuter(outer != nullptr ? outer
-                                : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))),
-      m_cRef(0) {}
+    : m_pOuter(outer != nullptr ? outer : &m_Identity), m_cRef(0), m_Identity(this) {}
 
 CUnknown::CUnknown(IUnknown* outer, long* /*counter*/) : CUnknown(outer) {}
 
 CUnknown::~CUnknown() = default;
 
-// Without an outer object the object answers for itself: its own
-// non-delegating operations are called directly rather than through the
-// pointer kept for the record.
-bool CUnknown::IsOwnOuter() const {
-  return m_pOuter == reinterpret_cast<const IUnknown*>(static_cast<const INonDelegatingUnknown*>(this));
-}
-
 HRESULT CUnknown::NonDelegatingQueryInterface(const GUID& iid, void** out) {
   if (out == nullptr) return E_POINTER;
   if (IsEqualGuid(iid, IID_IUnknown)) {
-    *out = static_cast<INonDelegatingUnknown*>(this);
+    *out = static_cast<IUnknown*>(&m_Identity);
     NonDelegatingAddRef();
     return S_OK;
   }
@@ -52,13 +43,11 @@ uint32_t CUnknown::NonDelegatingRelease() {
   return value > 1 ? value : 1;
 }
 
-HRESULT CUnknown::OuterQueryInterface(const GUID& iid, void** out) {
-  return IsOwnOuter() ? NonDelegatingQueryInterface(iid, out) : m_pOuter->QueryInterface(iid, out);
-}
+HRESULT CUnknown::OuterQueryInterface(const GUID& iid, void** out) { return m_pOuter->QueryInterface(iid, out); }
 
-uint32_t CUnknown::OuterAddRef() { return IsOwnOuter() ? NonDelegatingAddRef() : m_pOuter->AddRef(); }
+uint32_t CUnknown::OuterAddRef() { return m_pOuter->AddRef(); }
 
-uint32_t CUnknown::OuterRelease() { return IsOwnOuter() ? NonDelegatingRelease() : m_pOuter->Release(); }
+uint32_t CUnknown::OuterRelease() { return m_pOuter->Release(); }
 
 HRESULT GetInterface(IUnknown* p, void** out) {
   if (out == nullptr) return E_POINTER;

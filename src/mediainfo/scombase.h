@@ -43,11 +43,27 @@ class AVIPLUG_API CUnknown : public INonDelegatingUnknown {
   uint32_t OuterAddRef();
   uint32_t OuterRelease();
 
- private:
-  bool IsOwnOuter() const;
+  // The object's identity: the IUnknown that IID_IUnknown answers with, and
+  // the outer object of an object made without one. A genuine IUnknown that
+  // forwards to the non-delegating operations, so that the host's calls
+  // through it are ordinary virtual calls.
+  class Identity final : public IUnknown {
+   public:
+    explicit Identity(CUnknown* owner) : m_pOwner(owner) {}
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+      return m_pOwner->NonDelegatingQueryInterface(iid, out);
+    }
+    uint32_t AddRef() override { return m_pOwner->NonDelegatingAddRef(); }
+    uint32_t Release() override { return m_pOwner->NonDelegatingRelease(); }
 
+   private:
+    CUnknown* m_pOwner;
+  };
+
+ private:
   IUnknown* m_pOuter;
   int32_t volatile m_cRef;
+  Identity m_Identity;
 };
 
 // Stores p in *out and takes a reference for the caller.

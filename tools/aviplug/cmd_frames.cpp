@@ -195,7 +195,7 @@ int RunFrame(const std::vector<std::string>& args) {
     const std::vector<uint8_t> colours = ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID()));
     std::vector<uint8_t> format(40 + 1024, 0);
     std::memcpy(format.data(), bmih, 40);
-    std::memcpy(format.data() + 40, colours.data(), colours.size());
+    if (!colours.empty()) std::memcpy(format.data() + 40, colours.data(), colours.size());
     reinterpret_cast<BITMAPINFOHEADER*>(format.data())->biClrUsed = static_cast<uint32_t>(colours.size() / 4);
     const int32_t width = bmih->biWidth;
     const int64_t rows = std::llabs(static_cast<long long>(bmih->biHeight));
