@@ -74,10 +74,10 @@ class AVIPLUG_API CQDibEx : public CNewDib {
   BITMAPINFO* Header() const { return m_pHeader; }
 
  private:
-  uint32_t m_dwReserved;
+  [[maybe_unused]] uint32_t m_dwReserved;  // 0, never read
   void* m_pBits;
   BITMAPINFO* m_pHeader;
-  uint32_t m_dwState[3];
+  [[maybe_unused]] uint32_t m_dwState[3];  // 1, 0, 0; never read
 };
 
 class AVIPLUG_API CAviReaderEx {

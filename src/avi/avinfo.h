@@ -153,6 +153,8 @@ class AVIPLUG_API CAVInfo {
   void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
   // Reads up to size bytes of a payload; fewer when the source ends first.
   std::vector<uint8_t> ReadPayload(uint32_t size);
+  template <typename Visit>
+  void ForEachIdx1Entry(int64_t offset, uint32_t size, Visit visit);
 
   // The selected records, or null.
   VID_INFO* SelectedVideo();
@@ -180,6 +182,7 @@ class AVIPLUG_API CAVInfo {
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
   bool SelectedQueryReady();
+  uint32_t HeldByTheFile(uint32_t size) const;
   // One index chunk at offset; a super index only where superAllowed.
   uint32_t ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* table, bool superAllowed);
   // DV type-1 sound: bytes of audio per frame from the profile, and the

@@ -95,11 +95,18 @@ uint32_t CAVInfo::vid_GetLength() {
   return video != nullptr ? video->dwLength : 0;
 }
 
+// A sample cannot be larger than the file that holds it, whatever its index
+// entry claims: hosts size their buffers by these two figures.
+uint32_t CAVInfo::HeldByTheFile(uint32_t size) const {
+  if (m_pAviInfo == nullptr || m_pAviInfo->llFileSize >= size) return size;
+  return static_cast<uint32_t>(m_pAviInfo->llFileSize);
+}
+
 // These two never read headers themselves.
 uint32_t CAVInfo::vid_GetMaxSampleSize() const {
   if (!IsOpened() || (m_dwFlags & AVINFO_STREAMS_READ) == 0) return 0;
   const VID_INFO* video = SelectedVideo();
-  return video != nullptr ? video->dwMaxSampleSize : 0;
+  return video != nullptr ? HeldByTheFile(video->dwMaxSampleSize) : 0;
 }
 
 uint32_t CAVInfo::vid_GetRereadFormatFlag() const {
@@ -115,7 +122,7 @@ uint32_t CAVInfo::aud_GetBytePerSecond() {
 }
 
 uint32_t CAVInfo::aud_GetMaxBlockSize() {
-  return m_pAudIndex != nullptr ? m_pAudIndex->m_dwMaxSize : 0;
+  return m_pAudIndex != nullptr ? HeldByTheFile(m_pAudIndex->m_dwMaxSize) : 0;
 }
 
 uint32_t CAVInfo::IsDV1() { return (m_dwFlags & AVINFO_DV1) != 0 ? 1 : 0; }

@@ -40,7 +40,10 @@ uint32_t CIndexList::GetMaxKeyDistance() const {
   return static_cast<uint32_t>(largest);
 }
 
-void CIndexList::Reserve(size_t n) { m_Entries.reserve(m_Entries.size() + n); }
+void CIndexList::Reserve(size_t n, size_t keys) {
+  m_Entries.reserve(m_Entries.size() + n);
+  m_KeyFrames.reserve(m_KeyFrames.size() + keys);
+}
 
 void CIndexList::ShrinkToFit() {
   m_Entries.shrink_to_fit();

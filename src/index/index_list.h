@@ -43,9 +43,9 @@ class AVIPLUG_API CIndexList {
   // every sample is a key frame.
   uint32_t GetMaxKeyDistance() const;
 
-  // Reserves room for n more entries, so that a source that knows its count
-  // ahead fills the table without reallocating.
-  void Reserve(size_t n);
+  // Reserves room for n more entries (keys of them key frames), so that a
+  // source that knows its counts ahead fills the table without reallocating.
+  void Reserve(size_t n, size_t keys = 0);
   // Gives back the room that growing by doubling left unused.
   void ShrinkToFit();
 

@@ -52,6 +52,23 @@ std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
   return payload;
 }
 
+// Every whole entry of the index whose payload starts at `offset`, as far as
+// the file holds them, read a block at a time.
+template <typename Visit>
+void CAVInfo::ForEachIdx1Entry(int64_t offset, uint32_t size, Visit visit) {
+  constexpr uint32_t kBlock = 4096 * kEntrySize;
+  uint8_t block[kBlock];
+  uint32_t done = 0;
+  while (size - done >= kEntrySize) {
+    SEEK_FILE(offset + done, 0);
+    const uint32_t want = std::min(kBlock, (size - done) / kEntrySize * kEntrySize);
+    const uint32_t got = ReadSource(block, want);
+    for (uint32_t at = 0; at + kEntrySize <= got; at += kEntrySize) visit(EntryAt(block + at));
+    if (got < want) return;
+    done += got;
+  }
+}
+
 uint32_t CAVInfo::ReadAviIdx1() {
   const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
   if (movi == nullptr) return 0;
@@ -76,9 +93,6 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
   const bool twoCharacterNumbers = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size() >= 6;
 
-  const std::vector<uint8_t> payload = ReadPayload(chunk.dwSize);
-  const size_t entries = payload.size() / kEntrySize;
-
   // The table an entry belongs to, or null for entries of other streams and
   // of numbers no record has.
   auto tableOf = [&](const Idx1Entry& e) -> CIndexList* {
@@ -89,22 +103,31 @@ uint32_t CAVInfo::ReadAviIdx1() {
     return (pos >> 16) == (kStreamPosVideo >> 16) ? m_pVidIndex : m_pAudIndex;
   };
 
-  // Count first, so that each table is filled without reallocating.
-  size_t videoCount = 0, audioCount = 0;
-  for (size_t i = 0; i < entries; ++i) {
-    CIndexList* table = tableOf(EntryAt(&payload[i * kEntrySize]));
-    videoCount += table == m_pVidIndex ? 1 : 0;
-    audioCount += table == m_pAudIndex ? 1 : 0;
-  }
-  m_pVidIndex->Reserve(videoCount);
-  m_pAudIndex->Reserve(audioCount);
+  // The index is read twice, a block at a time: once to count, so that each
+  // table is sized exactly, then to fill the tables. Only the tables stay,
+  // never a copy of the whole index.
+  const int64_t payload = m_llPos;
+  const uint32_t size = chunk.dwSize;
+  size_t videoCount = 0, audioCount = 0, videoKeys = 0, audioKeys = 0;
+  ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
+    CIndexList* table = tableOf(e);
+    const bool key = (e.dwFlags & kKeyFrameFlag) != 0;
+    if (table == m_pVidIndex && table != nullptr) {
+      ++videoCount;
+      videoKeys += key ? 1 : 0;
+    } else if (table == m_pAudIndex && table != nullptr) {
+      ++audioCount;
+      audioKeys += key ? 1 : 0;
+    }
+  });
+  m_pVidIndex->Reserve(videoCount, videoKeys);
+  m_pAudIndex->Reserve(audioCount, audioKeys);
 
   bool decided = false;
   int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
-  for (size_t i = 0; i < entries; ++i) {
-    const Idx1Entry e = EntryAt(&payload[i * kEntrySize]);
+  ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
     CIndexList* table = tableOf(e);
-    if (table == nullptr) continue;
+    if (table == nullptr) return;
     if (table == m_pAudIndex && audio->bVBR == 0 && e.dwChunkLength != 0 &&
         e.dwChunkLength < audio->wfx.nBlockAlign) {
       audio->bVBR = 1;  // a chunk smaller than one block: variable bit rate
@@ -112,14 +135,14 @@ uint32_t CAVInfo::ReadAviIdx1() {
     if (!decided) {
       // Under the relative reading this is the chunk's size field; when it
       // does not hold the entry's length, the offsets are absolute.
+      // (The walk over the index seeks to each of its blocks itself.)
       decided = true;
       SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
       uint32_t sizeField = 0;
       if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
     }
-    table->Add(static_cast<int64_t>(e.dwChunkOffset) + base, e.dwChunkLength,
-               e.dwFlags & kKeyFrameFlag);
-  }
+    table->Add(static_cast<int64_t>(e.dwChunkOffset) + base, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
+  });
   StoreIndexStatistics();
   return 1;
 }
