@@ -59,18 +59,8 @@ void BM_ReadAudioDataCursor(benchmark::State& state) {
 }
 
 void BM_Ac3Regrouping(benchmark::State& state) {
-  Bytes stream;
-  for (int i = 0; i < 2000; ++i) {
-    Bytes f = Ac3Frame(1536, 0x1C);
-    stream.insert(stream.end(), f.begin(), f.end());
-  }
-  AviSpec spec;
-  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
-  spec.streams.push_back(s);
-  for (size_t at = 0; at < stream.size(); at += 1000) {
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(std::min(stream.size(), at + 1000)))});
-  }
+  const AviSpec spec = Ac3Avi(0, 1000, 2000);
+  const size_t streamBytes = 2000 * 1536;
   const Bytes bytes = BuildAvi(spec).bytes;
   for (auto _ : state) {
     aviplug_host::MemorySource source(bytes);
@@ -85,7 +75,7 @@ void BM_Ac3Regrouping(benchmark::State& state) {
     while (demux.GetBlock(&block, STREAM_GET_NEXT) != 0) total += block.size;
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(streamBytes));
 }
 
 void BM_DvAudioExtraction(benchmark::State& state) {

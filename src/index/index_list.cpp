@@ -49,3 +49,11 @@ void CIndexList::ShrinkToFit() {
   m_Entries.shrink_to_fit();
   m_KeyFrames.shrink_to_fit();
 }
+
+void MakeTableReady(CIndexList*& table, bool create) {
+  if (table != nullptr) {
+    table->Clear();
+  } else if (create) {
+    table = new CIndexList();
+  }
+}

@@ -58,4 +58,8 @@ class AVIPLUG_API CIndexList {
   uint32_t m_dwMaxSize;
 };
 
+// An empty table to fill: the existing one cleared, or a new one where
+// there is none (and `create` asks for one).
+void MakeTableReady(CIndexList*& table, bool create = true);
+
 #endif

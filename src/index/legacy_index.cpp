@@ -26,14 +26,6 @@ Idx1Entry EntryAt(const uint8_t* p) {
   return Idx1Entry{ReadLE32(p), ReadLE32(p + 4), ReadLE32(p + 8), ReadLE32(p + 12)};
 }
 
-void MakeReady(CIndexList*& table) {
-  if (table == nullptr) {
-    table = new CIndexList();
-  } else {
-    table->Clear();
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
@@ -73,8 +65,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
   if (movi == nullptr) return 0;
   const int64_t moviOffset = movi->llOffset;
-  MakeReady(m_pVidIndex);
-  MakeReady(m_pAudIndex);
+  MakeTableReady(m_pVidIndex);
+  MakeTableReady(m_pAudIndex);
 
   SEEK_FILE(moviOffset + movi->dwSize, 0);
   AVICHUNK chunk{};

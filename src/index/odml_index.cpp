@@ -38,14 +38,6 @@ IndexHeader HeaderAt(const uint8_t* p) {
   return h;
 }
 
-void MakeReady(CIndexList*& table, bool wanted) {
-  if (table != nullptr) {
-    table->Clear();
-  } else if (wanted) {
-    table = new CIndexList();
-  }
-}
-
 }  // namespace
 
 // Bytes of an entry table: what the count claims, but never more than the
@@ -137,8 +129,8 @@ uint32_t CAVInfo::ReadSuperIndex() {
   const ChunkOffset* videoMark = video != nullptr ? GetChunkOffset(kIndx, static_cast<int>(video->dwStreamID)) : nullptr;
   const ChunkOffset* audioMark = audio != nullptr ? GetChunkOffset(kIndx, static_cast<int>(audio->dwStreamID)) : nullptr;
   if (videoMark == nullptr && audioMark == nullptr) return 0;
-  MakeReady(m_pVidIndex, videoMark != nullptr);
-  MakeReady(m_pAudIndex, audioMark != nullptr);
+  MakeTableReady(m_pVidIndex, videoMark != nullptr);
+  MakeTableReady(m_pAudIndex, audioMark != nullptr);
 
   uint32_t videoResult = 0, audioResult = 0;
   if (videoMark != nullptr) videoResult = ParseSuperIndex(videoMark->llOffset, videoMark->dwSize, m_pVidIndex);

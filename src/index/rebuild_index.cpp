@@ -41,14 +41,6 @@ int32_t Layer3BitRate(const uint8_t* b) {
   return brtbl[bitrateIndex][brtblcol[4 + 4 * v - layer]];
 }
 
-void MakeReady(CIndexList*& table) {
-  if (table == nullptr) {
-    table = new CIndexList();
-  } else {
-    table->Clear();
-  }
-}
-
 }  // namespace
 
 // A stream whose Layer III frame headers at the start of its first chunks
@@ -76,8 +68,8 @@ void CAVInfo::DetectMp3VariableBitRate(AUD_INFO& audio) {
 uint32_t CAVInfo::ReBuildAviIndex() {
   const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
   if (movi == nullptr) return 0;
-  MakeReady(m_pVidIndex);
-  MakeReady(m_pAudIndex);
+  MakeTableReady(m_pVidIndex);
+  MakeTableReady(m_pAudIndex);
   VID_INFO* video = SelectedVideo();
   AUD_INFO* audio = SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;

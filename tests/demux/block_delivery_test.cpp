@@ -107,25 +107,8 @@ TEST(BlockDelivery, NoByteRateStampsZero) {
   EXPECT_EQ(Stamps(f.All(AV_STREAM_TYPE_AUDIO, 0)), (std::vector<int64_t>{0, 0}));
 }
 
-AviSpec Ac3Chunks(size_t lead, size_t chunkSize, size_t frames) {
-  Bytes stream(lead, 0x11);
-  for (size_t i = 0; i < frames; ++i) {
-    Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
-    stream.insert(stream.end(), frame.begin(), frame.end());
-  }
-  AviSpec spec;
-  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
-  spec.streams.push_back(s);
-  for (size_t at = 0; at < stream.size(); at += chunkSize) {
-    const size_t end = std::min(stream.size(), at + chunkSize);
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(end))});
-  }
-  return spec;
-}
-
 TEST(BlockDelivery, Ac3IsRegroupedIntoWholeFrames) {
-  DemuxFile f(Ac3Chunks(0, 1000, 4));
+  DemuxFile f(Ac3Avi(0, 1000, 4));
   ASSERT_EQ(f.Open(), 1u);
   std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
   ASSERT_GE(blocks.size(), 4u);
@@ -137,7 +120,7 @@ TEST(BlockDelivery, Ac3IsRegroupedIntoWholeFrames) {
 }
 
 TEST(BlockDelivery, Ac3BeforeTheFirstSyncFrameIsNeverDelivered) {
-  DemuxFile f(Ac3Chunks(5, 1000, 3));
+  DemuxFile f(Ac3Avi(5, 1000, 3));
   ASSERT_EQ(f.Open(), 1u);
   std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
   ASSERT_GE(blocks.size(), 2u);

@@ -9,24 +9,6 @@ using namespace avitest;
 
 namespace {
 
-// AC-3 at 48 kHz and 384 kbit/s: frames of 1536 bytes, cut into chunks.
-AviSpec Ac3File(size_t lead, size_t chunkSize, size_t frames) {
-  Bytes stream(lead, 0x11);
-  for (size_t i = 0; i < frames; ++i) {
-    Bytes f = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
-    stream.insert(stream.end(), f.begin(), f.end());
-  }
-  AviSpec spec;
-  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
-  spec.streams.push_back(s);
-  for (size_t at = 0; at < stream.size(); at += chunkSize) {
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
-                                                   stream.begin() + static_cast<long>(std::min(stream.size(), at + chunkSize)))});
-  }
-  return spec;
-}
-
 TEST(DemuxOpen, VideoOnly) {
   AviSpec spec;
   spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
@@ -86,7 +68,7 @@ TEST(DemuxOpen, Ac3FramingFindsTheFirstSyncFrame) {
     int32_t offset;
   } cases[] = {{0, 0}, {5, 5}};
   for (const Case& c : cases) {
-    DemuxFile f(Ac3File(c.lead, 1000, 4));
+    DemuxFile f(Ac3Avi(c.lead, 1000, 4));
     ASSERT_EQ(f.Open(), 1u);
     EXPECT_EQ(f.demux.m_wAC3FrameSize, 1536u);
     EXPECT_EQ(f.demux.m_nAC3Offset, c.offset);
@@ -94,7 +76,7 @@ TEST(DemuxOpen, Ac3FramingFindsTheFirstSyncFrame) {
     EXPECT_EQ(f.demux.m_llPos, 0) << "the probe leaves no trace";
     EXPECT_EQ(f.demux.m_dwCurStream, 0xFFFFFFFFu);
   }
-  AviSpec noSync = Ac3File(0, 1000, 1);
+  AviSpec noSync = Ac3Avi(0, 1000, 1);
   for (DataChunk& c : noSync.chunks) c.data = Bytes(c.data.size(), 0x42);
   DemuxFile plain(noSync);
   ASSERT_EQ(plain.Open(), 1u);
@@ -103,7 +85,7 @@ TEST(DemuxOpen, Ac3FramingFindsTheFirstSyncFrame) {
 }
 
 TEST(DemuxOpen, OpeningAgainDropsTheFirstFile) {
-  DemuxFile f(Ac3File(0, 1000, 4));
+  DemuxFile f(Ac3Avi(0, 1000, 4));
   ASSERT_EQ(f.Open(), 1u);
   ASSERT_NE(f.demux.m_pCarry, nullptr);
   aviplug_host::MemorySource other(BuildAvi(SimpleAvi(2)).bytes);

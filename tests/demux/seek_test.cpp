@@ -139,19 +139,7 @@ TEST(Seek, VbrMp3GoesToAnEntry) {
 }
 
 TEST(Seek, Ac3RealignsOnAFrameBoundary) {
-  Bytes stream(5, 0x11);
-  for (int i = 0; i < 6; ++i) {
-    Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
-    stream.insert(stream.end(), frame.begin(), frame.end());
-  }
-  AviSpec spec;
-  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
-  spec.streams.push_back(s);
-  for (size_t at = 0; at < stream.size(); at += 1000) {
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
-                                                   stream.begin() + static_cast<long>(std::min(stream.size(), at + 1000)))});
-  }
+  AviSpec spec = Ac3Avi(5, 1000, 6);
   DemuxFile f(spec);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
   f.demux.Seek(833334, 0, 0);  // byte 4000, an entry boundary

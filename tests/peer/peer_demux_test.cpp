@@ -35,35 +35,6 @@ const PeerCase kCases[] = {
      "-f lavfi -i sine=frequency=300:sample_rate=22050"},
 };
 
-struct Delivered {
-  std::vector<int64_t> pts;
-  std::vector<uint32_t> sizes;
-  std::vector<uint8_t> content;
-};
-
-// One handle for one stream, as a host does it.
-Delivered Demultiplex(const std::string& path, AV_STREAM_TYPE type, uint32_t id) {
-  Delivered d;
-  aviplug_host::FileSource file;
-  EXPECT_TRUE(file.Open(path));
-  void* demux = DemuxCreate(file.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
-  EXPECT_NE(demux, nullptr) << path;
-  if (demux == nullptr) return d;
-  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
-  for (;;) {
-    MEDIA_BLOCK block{};
-    block.streamType = type;
-    block.streamId = id;
-    block.buffer = buffer.data();
-    if (DemuxGetBlock(demux, &block, STREAM_GET_NEXT) == 0) break;
-    d.pts.push_back(block.timeStamp);
-    d.sizes.push_back(block.size);
-    d.content.insert(d.content.end(), buffer.begin(), buffer.begin() + block.size);
-  }
-  DemuxDestroy(demux);
-  return d;
-}
-
 class PeerDemux : public ::testing::TestWithParam<PeerCase> {
  protected:
   void SetUp() override {
@@ -85,7 +56,7 @@ TEST_P(PeerDemux, EveryStreamAgreesWithFfmpeg) {
   for (const peer::StreamFacts& s : streams) {
     SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(s.index) + " (" + s.codec + ")");
     const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
-    const Delivered ours = Demultiplex(path_, type, static_cast<uint32_t>(s.index));
+    const peer::Delivered ours = peer::Demultiplex(path_, type == AV_STREAM_TYPE_VIDEO, static_cast<uint32_t>(s.index));
     const std::vector<peer::PacketFacts> theirs = peer::Packets(path_, s.index);
     const std::vector<uint8_t> content = peer::Content(path_, s.index);
     ASSERT_FALSE(theirs.empty());

@@ -16,38 +16,6 @@
 
 namespace {
 
-struct Stream {
-  std::vector<uint32_t> sizes;
-  std::vector<int64_t> pts;
-  std::vector<uint8_t> content;  // kept only when asked
-  std::string md5;
-};
-
-Stream Demultiplex(const std::string& path, AV_STREAM_TYPE type, uint32_t id, bool keep) {
-  Stream s;
-  aviplug_host::FileSource file;
-  EXPECT_TRUE(file.Open(path));
-  void* demux = DemuxCreate(file.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
-  EXPECT_NE(demux, nullptr) << path;
-  if (demux == nullptr) return s;
-  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
-  peer::Md5 md5;
-  for (;;) {
-    MEDIA_BLOCK block{};
-    block.streamType = type;
-    block.streamId = id;
-    block.buffer = buffer.data();
-    if (DemuxGetBlock(demux, &block, STREAM_GET_NEXT) == 0) break;
-    s.sizes.push_back(block.size);
-    s.pts.push_back(block.timeStamp);
-    md5.Update(buffer.data(), block.size);
-    if (keep) s.content.insert(s.content.end(), buffer.begin(), buffer.begin() + block.size);
-  }
-  DemuxDestroy(demux);
-  s.md5 = md5.Hex();
-  return s;
-}
-
 std::string FfmpegMd5(const std::string& path, int stream) {
   std::string out;
   peer::Capture("ffmpeg -v error -i '" + path + "' -map 0:" + std::to_string(stream) + " -c copy -f md5 -", out);
@@ -87,7 +55,7 @@ TEST_F(PeerOdml, AFileOverTheLegacyLimit) {
   for (const peer::StreamFacts& s : peer::Streams(path)) {
     SCOPED_TRACE("stream " + std::to_string(s.index));
     const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
-    const Stream ours = Demultiplex(path, type, static_cast<uint32_t>(s.index), false);
+    const peer::Delivered ours = peer::Demultiplex(path, type == AV_STREAM_TYPE_VIDEO, static_cast<uint32_t>(s.index), false);
     const std::vector<peer::PacketFacts> theirs = peer::Packets(path, s.index);
     EXPECT_EQ(ours.sizes, Sizes(theirs));
     EXPECT_EQ(ours.md5, FfmpegMd5(path, s.index));
@@ -150,11 +118,11 @@ TEST_F(PeerOdml, DvType1SoundIsTheSoundOfTheFrames) {
     std::string ignored;
     ASSERT_TRUE(peer::Capture("ffmpeg -v error -y -i '" + raw + "' -map 0:a -f s16le '" + pcm + "'", ignored));
     const std::vector<uint8_t> expected = peer::ReadFile(pcm);
-    const Stream ours = Demultiplex(avi, AV_STREAM_TYPE_AUDIO, 0, true);
+    const peer::Delivered ours = peer::Demultiplex(avi, false, 0);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ours.content.size(), expected.size());
     EXPECT_TRUE(ours.content == expected) << "the sound differs from ffmpeg's decode";
-    const Stream video = Demultiplex(avi, AV_STREAM_TYPE_VIDEO, 0, false);
+    const peer::Delivered video = peer::Demultiplex(avi, true, 0, false);
     EXPECT_EQ(video.sizes.size(), frames.size() / system.frameSize);
   }
 }
@@ -176,7 +144,7 @@ TEST_F(PeerOdml, AFileCutInTheMiddle) {
   for (const peer::StreamFacts& s : peer::Streams(cut)) {
     SCOPED_TRACE("stream " + std::to_string(s.index));
     const AV_STREAM_TYPE type = s.type == "video" ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
-    const Stream ours = Demultiplex(cut, type, static_cast<uint32_t>(s.index), true);
+    const peer::Delivered ours = peer::Demultiplex(cut, type == AV_STREAM_TYPE_VIDEO, static_cast<uint32_t>(s.index));
     std::vector<uint32_t> theirs = Sizes(peer::Packets(cut, s.index));
     const std::vector<uint8_t> content = peer::Content(cut, s.index);
     ASSERT_FALSE(ours.sizes.empty());

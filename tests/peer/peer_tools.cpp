@@ -1,5 +1,11 @@
 #include "peer_tools.h"
 
+#include <gtest/gtest.h>
+
+#include "aviplug/aviplug.h"
+#include "file_source.h"
+#include "md5.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -133,6 +139,31 @@ std::vector<uint8_t> Content(const std::string& file, int stream) {
               " -c copy -f data '" + out + "'",
           ignored);
   return ReadFile(out);
+}
+
+Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool keepContent) {
+  Delivered d;
+  aviplug_host::FileSource file;
+  EXPECT_TRUE(file.Open(path));
+  void* demux = DemuxCreate(file.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
+  EXPECT_NE(demux, nullptr) << path;
+  if (demux == nullptr) return d;
+  std::vector<uint8_t> buffer(DemuxGetMaxBlockSize(demux));
+  Md5 md5;
+  for (;;) {
+    MEDIA_BLOCK block{};
+    block.streamType = video ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    block.streamId = id;
+    block.buffer = buffer.data();
+    if (DemuxGetBlock(demux, &block, STREAM_GET_NEXT) == 0) break;
+    d.pts.push_back(block.timeStamp);
+    d.sizes.push_back(block.size);
+    md5.Update(buffer.data(), block.size);
+    if (keepContent) d.content.insert(d.content.end(), buffer.begin(), buffer.begin() + block.size);
+  }
+  DemuxDestroy(demux);
+  d.md5 = md5.Hex();
+  return d;
 }
 
 int64_t ToTicks(int64_t value, const StreamFacts& stream) {

@@ -42,6 +42,15 @@ std::vector<PacketFacts> Packets(const std::string& file, int stream);
 std::vector<uint8_t> Content(const std::string& file, int stream);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
+// A stream demultiplexed through the exports, one handle, as a host does it.
+struct Delivered {
+  std::vector<int64_t> pts;
+  std::vector<uint32_t> sizes;
+  std::vector<uint8_t> content;  // kept only when asked
+  std::string md5;
+};
+Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool keepContent = true);
+
 // A time in the stream's time base, in 100 ns units (rounded).
 int64_t ToTicks(int64_t value, const StreamFacts& stream);
 

@@ -1,5 +1,9 @@
 #include "audio_frames.h"
 
+#include <algorithm>
+
+#include "avi_writer.h"
+
 namespace avitest {
 
 Bytes MpegHeader(int version, int layer, int bitrateIndex, int rateIndex, int emphasis) {
@@ -23,6 +27,24 @@ Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid, uint8_t seed) {
   frame[4] = byte4;
   frame[5] = static_cast<uint8_t>(bsid << 3);
   return frame;
+}
+
+AviSpec Ac3Avi(size_t lead, size_t chunkSize, size_t frames) {
+  Bytes stream(lead, 0x11);
+  for (size_t i = 0; i < frames; ++i) {
+    const Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  AviSpec spec;
+  StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
+  s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
+  spec.streams.push_back(s);
+  for (size_t at = 0; at < stream.size(); at += chunkSize) {
+    const size_t end = std::min(stream.size(), at + chunkSize);
+    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
+                                                   stream.begin() + static_cast<long>(end))});
+  }
+  return spec;
 }
 
 }  // namespace avitest

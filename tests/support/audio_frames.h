@@ -19,6 +19,11 @@ Bytes Mp3Chunk(size_t size, int bitrateIndex, int rateIndex = 0);
 // byte 4, bsid in byte 5, the rest a pattern.
 Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid = 8, uint8_t seed = 0);
 
+// An AC-3 stream at 48 kHz and 384 kbit/s (frames of 1536 bytes): `lead`
+// bytes before the first sync frame, `frames` frames, cut into chunks.
+struct AviSpec;
+AviSpec Ac3Avi(size_t lead, size_t chunkSize, size_t frames);
+
 }  // namespace avitest
 
 #endif
