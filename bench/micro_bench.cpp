@@ -14,16 +14,16 @@ namespace {
 
 // Video and audio chunks, with the index chosen.
 Bytes ManyChunks(size_t frames, Idx1Mode idx1, bool odml) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.idx1 = idx1;
-  spec.odml = odml;
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.idx1 = idx1;
+  layout.odml = odml;
   for (size_t i = 0; i < frames; ++i) {
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(16), i % 12 == 0});
-    spec.chunks.push_back(DataChunk{1, "wb", Bytes(8)});
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(16), i % 12 == 0});
+    layout.chunks.push_back(DataChunk{1, "wb", Bytes(8)});
   }
-  return BuildAvi(spec).bytes;
+  return BuildAvi(layout).bytes;
 }
 
 void OpenParser(benchmark::State& state, Idx1Mode idx1, bool odml) {
@@ -59,9 +59,9 @@ void BM_ReadAudioDataCursor(benchmark::State& state) {
 }
 
 void BM_Ac3Regrouping(benchmark::State& state) {
-  const AviSpec spec = Ac3Avi(0, 1000, 2000);
+  const AviSpec layout = Ac3Avi(0, 1000, 2000);
   const size_t streamBytes = 2000 * 1536;
-  const Bytes bytes = BuildAvi(spec).bytes;
+  const Bytes bytes = BuildAvi(layout).bytes;
   for (auto _ : state) {
     aviplug_host::MemorySource source(bytes);
     source.SetLogging(false);

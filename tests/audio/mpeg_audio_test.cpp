@@ -11,12 +11,12 @@ namespace {
 
 // An MP3 stream with the given wave format fields and chunks.
 AviSpec Mp3File(uint32_t rate, uint32_t avgBytes, uint16_t blockAlign, const std::vector<Bytes>& chunks) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(0x55, 2, rate, 0);
   s.format = WaveFormat(0x55, 2, rate, 0, avgBytes, blockAlign);
-  spec.streams.push_back(s);
-  for (const Bytes& c : chunks) spec.chunks.push_back(DataChunk{0, "wb", c});
-  return spec;
+  layout.streams.push_back(s);
+  for (const Bytes& c : chunks) layout.chunks.push_back(DataChunk{0, "wb", c});
+  return layout;
 }
 
 TEST(MpegAudio, VbrBlockDurationFollowsTheSampleRate) {
@@ -83,10 +83,10 @@ TEST(MpegAudio, AVersionNeedsTheTables) {
 }
 
 TEST(MpegAudio, BitRatesAndLengths) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(1, 6, 48000, 24));
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(864000)});  // one second
-  ParsedFile pcm(spec);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 6, 48000, 24));
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(864000)});  // one second
+  ParsedFile pcm(layout);
   ASSERT_EQ(pcm.Open(), 1u);
   EXPECT_FLOAT_EQ(pcm.parser.aud_GetBitRate(), 6912.0f);
   EXPECT_DOUBLE_EQ(pcm.parser.aud_GetLength(), 1.0);

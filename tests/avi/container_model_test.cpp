@@ -106,14 +106,14 @@ TEST(ContainerModel, ASnapshotAnswersFromMemoryAndNeverReads) {
 }
 
 TEST(ContainerModel, ReadOneFrameReadsTheWholeSample) {
-  AviSpec spec = SimpleAvi(3);
-  spec.chunks[2].data.clear();  // frame 1 is empty
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(3);
+  layout.chunks[2].data.clear();  // frame 1 is empty
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
-  std::vector<uint8_t> buf(spec.chunks[0].data.size());
+  std::vector<uint8_t> buf(layout.chunks[0].data.size());
   ASSERT_EQ(file.parser.ReadOneFrame(buf.data(), 0), buf.size());
-  EXPECT_EQ(buf, spec.chunks[0].data);
+  EXPECT_EQ(buf, layout.chunks[0].data);
   EXPECT_EQ(file.parser.m_llPos, built.payloadOffsets[0] + static_cast<int64_t>(buf.size()));
   EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 1), 0u) << "an empty sample";
   EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 3), 0u) << "beyond the table";
@@ -121,7 +121,7 @@ TEST(ContainerModel, ReadOneFrameReadsTheWholeSample) {
   file.source.SetMaxReadSize(100);
   std::fill(buf.begin(), buf.end(), 0);
   EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 2), buf.size()) << "short reads are completed";
-  EXPECT_EQ(buf, spec.chunks[4].data);
+  EXPECT_EQ(buf, layout.chunks[4].data);
   file.source.SetMaxReadSize(0);
   file.source.FailReadsFrom(0);
   EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 2), 0u);

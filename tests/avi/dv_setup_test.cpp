@@ -151,9 +151,9 @@ TEST(DvSetup, TheProfileTablesAreThoseOfTheStandard) {
 namespace {
 
 TEST(DvSetup, AStreamWithoutAHandlerIsNamedAfterItsCompression) {
-  AviSpec spec = DvType1Avi(DvFrameSpec{}, 1, 25, 1);
-  spec.streams[0].handler = 0;
-  ParsedFile file(spec);
+  AviSpec layout = DvType1Avi(DvFrameSpec{}, 1, 25, 1);
+  layout.streams[0].handler = 0;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_NE(file.parser.vid_GetDecoder(), nullptr);
   EXPECT_EQ(file.parser.vid_GetFccHandle(), FCC("dvsd"));

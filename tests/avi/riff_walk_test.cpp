@@ -108,13 +108,13 @@ TEST(RiffWalk, StreamHeadersAreReadOnce) {
 }
 
 TEST(RiffWalk, EveryStreamListCountsTowardsTheNumbers) {
-  AviSpec spec = SimpleAvi(1);
+  AviSpec layout = SimpleAvi(1);
   StreamSpec text;
   text.type = FCC("txts");
   text.format = Bytes(8);
-  spec.streams.insert(spec.streams.begin() + 1, text);
-  spec.chunks[1].stream = 2;
-  ParsedFile file(spec);
+  layout.streams.insert(layout.streams.begin() + 1, text);
+  layout.chunks[1].stream = 2;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.vid_GetID(), 0);
   EXPECT_EQ(file.parser.aud_GetID(), 2) << "the text stream took number 1";
@@ -122,27 +122,27 @@ TEST(RiffWalk, EveryStreamListCountsTowardsTheNumbers) {
 }
 
 TEST(RiffWalk, AStreamListWithoutAStreamHeaderIsPassedOver) {
-  AviSpec spec = SimpleAvi(1);
-  spec.streams[0].hasStrh = false;
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(1);
+  layout.streams[0].hasStrh = false;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.vid_GetCount(), 0);
   EXPECT_EQ(file.parser.aud_GetID(), 0) << "the list does not count as a stream";
 }
 
 TEST(RiffWalk, AShortStreamHeaderIsAccepted) {
-  AviSpec spec = SimpleAvi(1);
-  spec.streams[0].strhSize = 32;  // ends before dwLength
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(1);
+  layout.streams[0].strhSize = 32;  // ends before dwLength
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.vid_GetLength(), 0u);
   EXPECT_FLOAT_EQ(file.parser.vid_GetFrameRate(), 25.0f);
 }
 
 TEST(RiffWalk, AnEmptyStreamHeaderFailsTheWalkAndLeavesNoTrace) {
-  AviSpec spec = SimpleAvi(1);
-  spec.streams[1].strhSize = 0;
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(1);
+  layout.streams[1].strhSize = 0;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.ReadStreamInfo(), 0u);
   EXPECT_EQ(file.parser.m_pAviInfo, nullptr);
@@ -168,8 +168,8 @@ TEST(RiffWalk, AShortMainHeaderHasNoStreams) {
 }
 
 TEST(RiffWalk, TheEndMarkLiesAtTheHeaderAfterTheStreams) {
-  AviSpec spec = SimpleAvi(2);
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(2);
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(0), 1u);
   ASSERT_EQ(file.parser.ReadStreamInfo(), 1u);
@@ -178,9 +178,9 @@ TEST(RiffWalk, TheEndMarkLiesAtTheHeaderAfterTheStreams) {
 }
 
 TEST(RiffWalk, FewerAnnouncedStreamsThanLists) {
-  AviSpec spec = SimpleAvi(2);
-  spec.declaredStreams = 1;
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.declaredStreams = 1;
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.vid_GetCount(), 1);
@@ -191,23 +191,23 @@ TEST(RiffWalk, FewerAnnouncedStreamsThanLists) {
 }
 
 TEST(RiffWalk, MillionsOfAnnouncedStreamsCostOnlyTheListsPresent) {
-  AviSpec spec = SimpleAvi(2);
-  spec.declaredStreams = 5000000;
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.declaredStreams = 5000000;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.vid_GetCount() + file.parser.aud_GetCount(), 2);
   EXPECT_LT(file.source.CountCalls(Kind::kRead), 100u);
 }
 
 TEST(RiffWalk, IndxChunksMarkEachStreamAndTheEnd) {
-  AviSpec spec = SimpleAvi(2);
-  spec.streams[0].afterFormat = IndxChunk();
-  spec.streams[1].afterFormat = IndxChunk();
+  AviSpec layout = SimpleAvi(2);
+  layout.streams[0].afterFormat = IndxChunk();
+  layout.streams[1].afterFormat = IndxChunk();
   RiffBuilder junk;
   junk.Chunk(FCC("JUNK"), Bytes(16));
-  spec.streams[1].afterFormat.insert(spec.streams[1].afterFormat.end(), junk.bytes().begin(),
+  layout.streams[1].afterFormat.insert(layout.streams[1].afterFormat.end(), junk.bytes().begin(),
                                      junk.bytes().end());
-  BuiltAvi built = BuildAvi(spec);
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(0), 1u);
   ASSERT_EQ(file.parser.ReadStreamInfo(), 1u);
@@ -225,9 +225,9 @@ TEST(RiffWalk, IndxChunksMarkEachStreamAndTheEnd) {
 // Only the first stream list carries an "indx": the end mark must still lie
 // at a chunk header (here the movi list's), so that the index walk finds it.
 TEST(RiffWalk, SomeIndxChunksStillLeaveTheEndMarkAtAHeader) {
-  AviSpec spec = SimpleAvi(2);
-  spec.streams[0].afterFormat = IndxChunk();
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.streams[0].afterFormat = IndxChunk();
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(0), 1u);
   ASSERT_EQ(file.parser.ReadStreamInfo(), 1u);
@@ -239,10 +239,10 @@ TEST(RiffWalk, SomeIndxChunksStillLeaveTheEndMarkAtAHeader) {
 
 // A stream list without "strf": what follows is read again by the walk.
 TEST(RiffWalk, AMissingFormatLosesNothingAfterIt) {
-  AviSpec spec = SimpleAvi(2);
-  spec.streams[0].format.reset();
-  spec.streams[0].afterFormat = IndxChunk();
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.streams[0].format.reset();
+  layout.streams[0].afterFormat = IndxChunk();
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.vid_GetCount(), 1);
   EXPECT_EQ(file.parser.aud_GetID(), 1);
@@ -278,9 +278,9 @@ TEST(RiffWalk, StepsOverFillerBytesAndOversizedJunk) {
       {"JUNK that runs past the end", oversized.Take()},
   };
   for (const FillerCase& c : cases) {
-    AviSpec spec = SimpleAvi(2);
-    spec.beforeMovi = c.junk;
-    BuiltAvi built = BuildAvi(spec);
+    AviSpec layout = SimpleAvi(2);
+    layout.beforeMovi = c.junk;
+    BuiltAvi built = BuildAvi(layout);
     ParsedFile file(built.bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     EXPECT_EQ(MarkOf(file.parser, "movi").llOffset, built.moviOffset) << c.name;
@@ -289,10 +289,10 @@ TEST(RiffWalk, StepsOverFillerBytesAndOversizedJunk) {
 }
 
 TEST(RiffWalk, TheChunkSearchEndsOnGarbageAndAtTheEnd) {
-  AviSpec spec = SimpleAvi(2);
-  spec.infoText = {'x'};
-  spec.beforeMovi = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.infoText = {'x'};
+  layout.beforeMovi = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  ParsedFile file(layout);
   EXPECT_EQ(file.Open(), 0u) << "three unreadable bytes in a row end the walk before movi";
   EXPECT_EQ(file.parser.m_dwFlags, static_cast<uint32_t>(AVINFO_KEEP_READER));
 

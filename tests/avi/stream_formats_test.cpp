@@ -32,11 +32,11 @@ TEST(StreamFormats, VideoFormats) {
        FCC("H264"), 30, 1},
   };
   for (const VideoCase& c : cases) {
-    AviSpec spec;
-    spec.streams.push_back(VideoStream(8, 8, 24, 0, c.handler));
-    spec.streams[0].format = c.format;
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-    BuiltAvi built = BuildAvi(spec);
+    AviSpec layout;
+    layout.streams.push_back(VideoStream(8, 8, 24, 0, c.handler));
+    layout.streams[0].format = c.format;
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+    BuiltAvi built = BuildAvi(layout);
     ParsedFile file(built.bytes);
     ASSERT_EQ(file.Open(0), 1u) << c.name;
     ASSERT_EQ(file.parser.vid_GetCount(), 1) << c.name;
@@ -59,13 +59,13 @@ TEST(StreamFormats, VideoFormats) {
 }
 
 TEST(StreamFormats, AShortVideoFormatIsReadToItsEnd) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
   Bytes shortFormat = BitmapFormat(320, 240, 16, 0);
   shortFormat.resize(16);  // up to biBitCount
-  spec.streams[0].format = shortFormat;
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-  ParsedFile file(spec);
+  layout.streams[0].format = shortFormat;
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   const BITMAPINFOHEADER* bmih = file.parser.vid_GetBitmapInfo();
   ASSERT_NE(bmih, nullptr);
@@ -94,12 +94,12 @@ TEST(StreamFormats, AudioFormats) {
        128.0f},
   };
   for (const AudioCase& c : cases) {
-    AviSpec spec;
+    AviSpec layout;
     StreamSpec s = AudioStream(1, 2, 44100, 16);
     s.format = c.format;
-    spec.streams.push_back(s);
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
-    BuiltAvi built = BuildAvi(spec);
+    layout.streams.push_back(s);
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
+    BuiltAvi built = BuildAvi(layout);
     ParsedFile file(built.bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     const WAVEFORMATEX* wfx = file.parser.aud_GetWaveFormat();
@@ -119,12 +119,12 @@ TEST(StreamFormats, AudioFormats) {
 }
 
 TEST(StreamFormats, AShortAudioFormatLeavesTheRestZero) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(1, 2, 44100, 16);
   s.format->resize(14);  // ends inside nBlockAlign
-  spec.streams.push_back(s);
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
-  ParsedFile file(spec);
+  layout.streams.push_back(s);
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(0), 1u);
   const WAVEFORMATEX* wfx = file.parser.aud_GetWaveFormat();
   ASSERT_NE(wfx, nullptr);
@@ -135,14 +135,14 @@ TEST(StreamFormats, AShortAudioFormatLeavesTheRestZero) {
 }
 
 TEST(StreamFormats, OtherStreamTypesMakeNoRecord) {
-  AviSpec spec = SimpleAvi(1);
+  AviSpec layout = SimpleAvi(1);
   StreamSpec midi;
   midi.type = FCC("mids");
   midi.format = Bytes(9);  // odd, with its filler
-  spec.streams.insert(spec.streams.begin(), midi);
-  spec.chunks[0].stream = 1;
-  spec.chunks[1].stream = 2;
-  ParsedFile file(spec);
+  layout.streams.insert(layout.streams.begin(), midi);
+  layout.chunks[0].stream = 1;
+  layout.chunks[1].stream = 2;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.vid_GetID(), 1);
   EXPECT_EQ(file.parser.aud_GetID(), 2);

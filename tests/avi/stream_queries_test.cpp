@@ -13,18 +13,18 @@ namespace {
 
 // Video, then three audio streams with their own chunk sizes.
 AviSpec ThreeAudioStreams() {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.streams.push_back(AudioStream(0x55, 2, 44100, 0));
-  spec.streams.push_back(AudioStream(0x161, 2, 44100, 0));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(16, 16, 24, 0, 0));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(AudioStream(0x55, 2, 44100, 0));
+  layout.streams.push_back(AudioStream(0x161, 2, 44100, 0));
   for (int i = 0; i < 4; ++i) {
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(50)});
-    spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
-    spec.chunks.push_back(DataChunk{2, "wb", Bytes(200)});
-    spec.chunks.push_back(DataChunk{3, "wb", Bytes(300)});
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(50)});
+    layout.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+    layout.chunks.push_back(DataChunk{2, "wb", Bytes(200)});
+    layout.chunks.push_back(DataChunk{3, "wb", Bytes(300)});
   }
-  return spec;
+  return layout;
 }
 
 TEST(StreamQueries, UnopenedParserAnswersEmpty) {
@@ -61,13 +61,13 @@ TEST(StreamQueries, VideoThenAudio) {
 }
 
 TEST(StreamQueries, AudioOnlyAndIdLists) {
-  AviSpec spec = ThreeAudioStreams();
-  spec.streams.erase(spec.streams.begin());
-  for (DataChunk& c : spec.chunks) c.stream -= 1;
-  spec.chunks.erase(std::remove_if(spec.chunks.begin(), spec.chunks.end(),
+  AviSpec layout = ThreeAudioStreams();
+  layout.streams.erase(layout.streams.begin());
+  for (DataChunk& c : layout.chunks) c.stream -= 1;
+  layout.chunks.erase(std::remove_if(layout.chunks.begin(), layout.chunks.end(),
                                    [](const DataChunk& c) { return c.stream < 0; }),
-                    spec.chunks.end());
-  ParsedFile file(spec);
+                    layout.chunks.end());
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.vid_GetCount(), 0);
   EXPECT_EQ(file.parser.vid_GetID(), -1);
@@ -128,10 +128,10 @@ TEST(StreamQueries, AudioDecoderNames) {
       {0x2000, "Dolby AC-3"},      {0x0161, nullptr},           {0x00FF, nullptr},
   };
   for (const DecoderCase& c : cases) {
-    AviSpec spec;
-    spec.streams.push_back(AudioStream(c.tag, 2, 48000, 16));
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(64)});
-    ParsedFile file(spec);
+    AviSpec layout;
+    layout.streams.push_back(AudioStream(c.tag, 2, 48000, 16));
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(64)});
+    ParsedFile file(layout);
     ASSERT_EQ(file.Open(0), 1u);
     const char* name = file.parser.aud_GetDecoder();
     if (c.name == nullptr) {
@@ -152,10 +152,10 @@ TEST(StreamQueries, VideoHandlerNormalisation) {
       {FCC("DIB "), 0, FCC("DIB ")},
   };
   for (const Case& c : cases) {
-    AviSpec spec;
-    spec.streams.push_back(VideoStream(16, 16, 24, c.compression, c.handler));
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(64)});
-    ParsedFile file(spec);
+    AviSpec layout;
+    layout.streams.push_back(VideoStream(16, 16, 24, c.compression, c.handler));
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(64)});
+    ParsedFile file(layout);
     ASSERT_EQ(file.Open(0), 1u);
     EXPECT_STREQ(file.parser.vid_GetDecoder(), "test");
     EXPECT_EQ(file.parser.m_VidDecoder.size(), 6u);
@@ -169,25 +169,25 @@ TEST(StreamQueries, VideoHandlerNormalisation) {
 }
 
 TEST(StreamQueries, InfoText) {
-  AviSpec spec = SimpleAvi(1);
-  spec.infoText = Bytes{'L', 'a', 'v', 'f', '6', '0', '.', '1', '6', '.', '1', '0', '0'};
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(1);
+  layout.infoText = Bytes{'L', 'a', 'v', 'f', '6', '0', '.', '1', '6', '.', '1', '0', '0'};
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_NE(file.parser.GetInfoText(), nullptr);
   EXPECT_EQ(std::string(file.parser.GetInfoText()), "Lavf60.16.100");
   EXPECT_EQ(file.parser.m_InfoText.size(), 14u);
 
-  spec.infoText = Bytes(300, 'x');
-  ParsedFile large(spec);
+  layout.infoText = Bytes(300, 'x');
+  ParsedFile large(layout);
   ASSERT_EQ(large.Open(), 1u);
   EXPECT_EQ(large.parser.GetInfoText(), nullptr) << "256 bytes or more are not taken";
   EXPECT_EQ(large.parser.m_pVidIndex->Count(), 1u) << "the list was skipped whole";
 }
 
 TEST(StreamQueries, RepeatedSelectionsDoNotGrowTheParser) {
-  AviSpec spec = ThreeAudioStreams();
-  spec.infoText = Bytes{'t', 'e', 'x', 't'};
-  ParsedFile file(spec);
+  AviSpec layout = ThreeAudioStreams();
+  layout.infoText = Bytes{'t', 'e', 'x', 't'};
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   const size_t marks = file.parser.m_ChunkOffsets.size();
   for (int i = 0; i < 20; ++i) {

@@ -11,15 +11,15 @@ using namespace avitest;
 namespace {
 
 AviSpec SmallFile() {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.infoText = {'s', 'w', 'e', 'e', 'p'};
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.infoText = {'s', 'w', 'e', 'e', 'p'};
   for (int i = 0; i < 4; ++i) {
-    spec.chunks.push_back(DataChunk{0, "db", Pattern(17 + i, static_cast<uint8_t>(i))});
-    spec.chunks.push_back(DataChunk{1, "wb", Pattern(10, static_cast<uint8_t>(50 + i))});
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(17 + i, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(10, static_cast<uint8_t>(50 + i))});
   }
-  return spec;
+  return layout;
 }
 
 // Everything a parse yields, to compare two parses of the same bytes.
@@ -51,9 +51,9 @@ Outcome Parse(ParsedFile& file) {
 }
 
 TEST(Truncation, EveryCutLengthOpensOrFailsCleanly) {
-  const AviSpec spec = SmallFile();
-  const BuiltAvi built = BuildAvi(spec);
-  const size_t entries = spec.chunks.size();
+  const AviSpec layout = SmallFile();
+  const BuiltAvi built = BuildAvi(layout);
+  const size_t entries = layout.chunks.size();
   for (size_t length = 0; length <= built.bytes.size(); ++length) {
     ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(length)));
     Outcome out = Parse(file);
@@ -64,7 +64,7 @@ TEST(Truncation, EveryCutLengthOpensOrFailsCleanly) {
     } else {
       // No index: the scan finds every chunk that ends before the cut.
       for (size_t i = 0; i < entries; ++i) {
-        expected += built.payloadOffsets[i] + static_cast<int64_t>(spec.chunks[i].data.size()) <=
+        expected += built.payloadOffsets[i] + static_cast<int64_t>(layout.chunks[i].data.size()) <=
                             static_cast<int64_t>(length)
                         ? 1
                         : 0;

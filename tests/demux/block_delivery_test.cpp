@@ -23,12 +23,12 @@ std::vector<uint32_t> Sizes(const std::vector<DeliveredBlock>& blocks) {
 }
 
 AviSpec VideoFile(uint32_t rate, uint32_t scale, int frames, int emptyFrame = -1) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, rate, scale));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, rate, scale));
   for (int i = 0; i < frames; ++i) {
-    spec.chunks.push_back(DataChunk{0, "dc", i == emptyFrame ? Bytes() : Pattern(64, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{0, "dc", i == emptyFrame ? Bytes() : Pattern(64, static_cast<uint8_t>(i))});
   }
-  return spec;
+  return layout;
 }
 
 TEST(BlockDelivery, VideoFramesAreStampedByNumber) {
@@ -48,19 +48,19 @@ TEST(BlockDelivery, VideoFramesAreStampedByNumber) {
 }
 
 TEST(BlockDelivery, TrailingEmptyFramesEndTheStream) {
-  AviSpec spec = VideoFile(25, 1, 2);
-  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{0, "dc", Bytes()});
-  spec.streams[0].length = 4000000000u;  // a header promising far more frames
-  DemuxFile f(spec);
+  AviSpec layout = VideoFile(25, 1, 2);
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes()});
+  layout.streams[0].length = 4000000000u;  // a header promising far more frames
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   EXPECT_EQ(f.All(AV_STREAM_TYPE_VIDEO, 0).size(), 2u);
 }
 
 TEST(BlockDelivery, PcmIsStampedByBytePosition) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
-  DemuxFile f(spec);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
   EXPECT_EQ(Stamps(blocks), (std::vector<int64_t>{0, 1000000, 2000000}));
@@ -93,16 +93,16 @@ TEST(BlockDelivery, Mp3Timing) {
 }
 
 TEST(BlockDelivery, NoByteRateStampsZero) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(0x2001, 2, 48000, 0);  // DTS, with a byte rate of 0
   s.format = WaveFormat(0x2001, 2, 48000, 0, 0, 1);
   (*s.format)[8] = (*s.format)[9] = (*s.format)[10] = (*s.format)[11] = 0;
-  spec.streams.push_back(s);
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100, 1)});
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100, 2)});
-  spec.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
-  DemuxFile f(spec);
+  layout.streams.push_back(s);
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(100, 1)});
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(100, 2)});
+  layout.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   EXPECT_EQ(Stamps(f.All(AV_STREAM_TYPE_AUDIO, 0)), (std::vector<int64_t>{0, 0}));
 }
@@ -149,21 +149,21 @@ TEST(BlockDelivery, TheExportsForward) {
 // Each stream is timed by its own rate, not by the rate of the stream that
 // happened to be selected when the handle opened.
 TEST(BlockDelivery, EveryStreamIsTimedByItsOwnRate) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 10, 1));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 10, 1));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   for (int i = 0; i < 2; ++i) {
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(10, 1)});
-    spec.chunks.push_back(DataChunk{1, "dc", Bytes(10, 2)});
-    spec.chunks.push_back(DataChunk{2, "wb", Bytes(17640, 3)});
-    spec.chunks.push_back(DataChunk{3, "wb", Bytes(800, 4)});
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(10, 1)});
+    layout.chunks.push_back(DataChunk{1, "dc", Bytes(10, 2)});
+    layout.chunks.push_back(DataChunk{2, "wb", Bytes(17640, 3)});
+    layout.chunks.push_back(DataChunk{3, "wb", Bytes(800, 4)});
   }
-  DemuxFile video(spec);
+  DemuxFile video(layout);
   ASSERT_EQ(video.Open(), 1u);
   EXPECT_EQ(Stamps(video.All(AV_STREAM_TYPE_VIDEO, 1)), (std::vector<int64_t>{0, 1000000}));
-  DemuxFile audio(spec);
+  DemuxFile audio(layout);
   ASSERT_EQ(audio.Open(), 1u);
   EXPECT_EQ(Stamps(audio.All(AV_STREAM_TYPE_AUDIO, 3)), (std::vector<int64_t>{0, 1000000}));
 }

@@ -10,11 +10,11 @@ using namespace avitest;
 namespace {
 
 TEST(DemuxOpen, VideoOnly) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(300)});
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(700)});
-  DemuxFile f(spec);
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(300)});
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(700)});
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   EXPECT_EQ(f.demux.GetMaxBlockSize(), 700u);
   EXPECT_EQ(f.demux.m_wAC3FrameSize, 0u);
@@ -96,16 +96,16 @@ TEST(DemuxOpen, OpeningAgainDropsTheFirstFile) {
 }
 
 TEST(DemuxOpen, TheBlockSizeHoldsEveryStream) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.chunks.push_back(DataChunk{0, "dc", Pattern(100, 1)});
-  spec.chunks.push_back(DataChunk{1, "dc", Pattern(5000, 2)});
-  spec.chunks.push_back(DataChunk{2, "wb", Pattern(50, 3)});
-  spec.chunks.push_back(DataChunk{3, "wb", Pattern(7000, 4)});
-  DemuxFile f(spec);
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.chunks.push_back(DataChunk{0, "dc", Pattern(100, 1)});
+  layout.chunks.push_back(DataChunk{1, "dc", Pattern(5000, 2)});
+  layout.chunks.push_back(DataChunk{2, "wb", Pattern(50, 3)});
+  layout.chunks.push_back(DataChunk{3, "wb", Pattern(7000, 4)});
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   EXPECT_EQ(f.demux.GetMaxBlockSize(), 7000u);
   EXPECT_EQ(f.demux.m_pReader->vid_GetID(), 0) << "the first streams stay selected";

@@ -8,15 +8,15 @@ using namespace avitest;
 namespace {
 
 AviSpec WithExtraData() {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, FCC("H264"), 0));
-  spec.streams[0].format = BitmapFormat(8, 8, 24, FCC("H264"), Pattern(30, 7));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, FCC("H264"), 0));
+  layout.streams[0].format = BitmapFormat(8, 8, 24, FCC("H264"), Pattern(30, 7));
   StreamSpec audio = AudioStream(0xFF, 2, 48000, 16);
   audio.format = WaveFormat(0xFF, 2, 48000, 16, 0, 0, Pattern(5, 90));
-  spec.streams.push_back(audio);
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
-  spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
-  return spec;
+  layout.streams.push_back(audio);
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
+  layout.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+  return layout;
 }
 
 TEST(ExtraData, EachStreamsSetUpBytes) {
@@ -45,11 +45,11 @@ TEST(ExtraData, TheSourcePositionIsRestored) {
 }
 
 TEST(ExtraData, ASizeTheFileCannotHoldIsReadAsFarAsItGoes) {
-  AviSpec spec = WithExtraData();
+  AviSpec layout = WithExtraData();
   // cbSize claims 60000 bytes behind the format.
-  (*spec.streams[1].format)[16] = 0x60;
-  (*spec.streams[1].format)[17] = 0xEA;
-  BuiltAvi built = BuildAvi(spec);
+  (*layout.streams[1].format)[16] = 0x60;
+  (*layout.streams[1].format)[17] = 0xEA;
+  BuiltAvi built = BuildAvi(layout);
   DemuxFile f(built.bytes);
   ASSERT_EQ(f.Open(), 1u);
   EXTRA_DATA* record = f.demux.GetExtraData(1);

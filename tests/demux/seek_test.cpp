@@ -9,13 +9,13 @@ using namespace avitest;
 namespace {
 
 AviSpec KeyFrames(int frames, const std::vector<int>& keys) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
   for (int i = 0; i < frames; ++i) {
     const bool key = std::find(keys.begin(), keys.end(), i) != keys.end();
-    spec.chunks.push_back(DataChunk{0, "dc", Pattern(32, static_cast<uint8_t>(i)), key});
+    layout.chunks.push_back(DataChunk{0, "dc", Pattern(32, static_cast<uint8_t>(i)), key});
   }
-  return spec;
+  return layout;
 }
 
 // Opens the file and fetches one block, which fixes the handle's stream.
@@ -65,9 +65,9 @@ TEST(Seek, VideoGoesBackToAKeyFrame) {
 }
 
 TEST(Seek, VideoWithoutAFrameRateGoesToTheStart) {
-  AviSpec spec = KeyFrames(10, {0, 5});
-  spec.streams[0].rate = 0;
-  DemuxFile f(spec);
+  AviSpec layout = KeyFrames(10, {0, 5});
+  layout.streams[0].rate = 0;
+  DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_VIDEO, 0);
   EXPECT_EQ(f.demux.Seek(30000000, 0, 0), 0);
   EXPECT_EQ(f.demux.m_llPos, 0);
@@ -83,10 +83,10 @@ TEST(Seek, TheSwitchGetsBackItsPreviousSetting) {
 }
 
 TEST(Seek, PcmGoesToAnEvenBytePosition) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  for (int i = 0; i < 10; ++i) spec.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
-  DemuxFile f(spec);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 10; ++i) layout.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
+  DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
   EXPECT_EQ(f.demux.Seek(5000000, 0, 0), 5000000);
   EXPECT_EQ(f.demux.m_llPos, 88200);
@@ -105,12 +105,12 @@ TEST(Seek, PcmGoesToAnEvenBytePosition) {
 }
 
 TEST(Seek, Mp3GoesToTheEntryHoldingTheFrame) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(0x55, 2, 44100, 0);
   s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-  spec.streams.push_back(s);
-  for (int i = 0; i < 40; ++i) spec.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(1000, 9)});
-  DemuxFile f(spec);
+  layout.streams.push_back(s);
+  for (int i = 0; i < 40; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(1000, 9)});
+  DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
   EXPECT_EQ(f.demux.Seek(10000000, 0, 0), 10000000);
   EXPECT_EQ(f.demux.m_llPos, 15000) << "38 frames of 417 bytes is 15846, in the entry from 15000";
@@ -119,12 +119,12 @@ TEST(Seek, Mp3GoesToTheEntryHoldingTheFrame) {
 }
 
 TEST(Seek, VbrMp3GoesToAnEntry) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(0x55, 2, 44100, 0);
   s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  spec.streams.push_back(s);
-  for (int i = 0; i < 100; ++i) spec.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(400 + i, 9)});
-  DemuxFile f(spec);
+  layout.streams.push_back(s);
+  for (int i = 0; i < 100; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(400 + i, 9)});
+  DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
   const double frame = 1152.0 / 44100 * 1e7;
   EXPECT_EQ(f.demux.Seek(static_cast<long long>(10 * frame), 0, 0), static_cast<long long>(10 * frame));
@@ -139,8 +139,8 @@ TEST(Seek, VbrMp3GoesToAnEntry) {
 }
 
 TEST(Seek, Ac3RealignsOnAFrameBoundary) {
-  AviSpec spec = Ac3Avi(5, 1000, 6);
-  DemuxFile f(spec);
+  AviSpec layout = Ac3Avi(5, 1000, 6);
+  DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
   f.demux.Seek(833334, 0, 0);  // byte 4000, an entry boundary
   EXPECT_EQ(f.demux.m_llPos, 3072 + 5);

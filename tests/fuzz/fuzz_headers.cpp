@@ -22,18 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // MPEG audio: the input cut into chunks of an MP3 stream.
   {
-    AviSpec spec;
+    AviSpec layout;
     StreamSpec s = AudioStream(0x55, 2, 44100, 0);
     s.format = WaveFormat(0x55, 2, static_cast<uint32_t>(fuzz::Tail(data, size, 0) % 96000),
                           0, static_cast<uint32_t>(fuzz::Tail(data, size, 2) % 64000),
                           static_cast<uint16_t>(fuzz::Tail(data, size, 4) % 2000));
-    spec.streams.push_back(s);
-    spec.idx1 = data[0] % 2 == 0 ? Idx1Mode::kRelative : Idx1Mode::kNone;
+    layout.streams.push_back(s);
+    layout.idx1 = data[0] % 2 == 0 ? Idx1Mode::kRelative : Idx1Mode::kNone;
     const size_t step = 1 + data[1] % 200;
     for (size_t at = 0; at < size; at += step) {
-      spec.chunks.push_back(DataChunk{0, "wb", Bytes(data + at, data + std::min(size, at + step))});
+      layout.chunks.push_back(DataChunk{0, "wb", Bytes(data + at, data + std::min(size, at + step))});
     }
-    aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+    aviplug_host::MemorySource source(BuildAvi(layout).bytes);
     source.SetLogging(false);
     CAVIReader reader;
     if (reader.Open(source.Reader()) != 0) {
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data, data + std::min(size, frame.size()), frame.begin());
     // Spread the rest of the input over the audio blocks, where the sound is.
     for (size_t i = frame.size(); i < size; ++i) frame[(i * 7919) % frame.size()] = data[i];
-    AviSpec spec = DvType1Avi(DvFrameSpec{}, 1, 25, 1);
-    spec.chunks[0].data = frame;
-    aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+    AviSpec layout = DvType1Avi(DvFrameSpec{}, 1, 25, 1);
+    layout.chunks[0].data = frame;
+    aviplug_host::MemorySource source(BuildAvi(layout).bytes);
     source.SetLogging(false);
     CAVIReader reader;
     if (reader.Open(source.Reader()) != 0) {

@@ -19,15 +19,15 @@ bool Write(const std::string& path, const Bytes& bytes) {
 }
 
 AviSpec Small(int frames) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB "), 25, 1));
-  spec.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(64, 3));
-  spec.streams.push_back(AudioStream(1, 2, 8000, 16));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB "), 25, 1));
+  layout.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(64, 3));
+  layout.streams.push_back(AudioStream(1, 2, 8000, 16));
   for (int i = 0; i < frames; ++i) {
-    spec.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 3 == 0});
-    spec.chunks.push_back(DataChunk{1, "wb", Pattern(32, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 3 == 0});
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(32, static_cast<uint8_t>(i))});
   }
-  return spec;
+  return layout;
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   int failures = 0;
-  auto seed = [&](const std::string& name, const AviSpec& spec) {
-    if (!Write(dir + "/" + name + ".avi", BuildAvi(spec).bytes)) ++failures;
+  auto seed = [&](const std::string& name, const AviSpec& layout) {
+    if (!Write(dir + "/" + name + ".avi", BuildAvi(layout).bytes)) ++failures;
   };
   seed("idx1", Small(6));
   AviSpec absolute = Small(4);

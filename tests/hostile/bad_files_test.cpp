@@ -19,35 +19,35 @@ using namespace avitest;
 namespace {
 
 AviSpec Plain(int frames = 4) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB ")));
-  spec.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(16, 1));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB ")));
+  layout.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(16, 1));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   for (int i = 0; i < frames; ++i) {
-    spec.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 2 == 0});
-    spec.chunks.push_back(DataChunk{1, "wb", Pattern(31, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 2 == 0});
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(31, static_cast<uint8_t>(i))});
   }
-  return spec;
+  return layout;
 }
 
 AviSpec Odml() {
-  AviSpec spec = Plain(2);
-  spec.odml = true;
-  spec.idx1 = Idx1Mode::kNone;
+  AviSpec layout = Plain(2);
+  layout.odml = true;
+  layout.idx1 = Idx1Mode::kNone;
   for (int i = 0; i < 2; ++i) {
     DataChunk c{0, "db", Pattern(64, 7), true};
     c.part = 1;
-    spec.chunks.push_back(c);
+    layout.chunks.push_back(c);
   }
-  return spec;
+  return layout;
 }
 
 AviSpec Dv() {
   DvFrameSpec frame;
   frame.frameSizeCode = 24;
-  AviSpec spec = DvType1Avi(frame, 2, 25, 1);
-  spec.odml = true;
-  return spec;
+  AviSpec layout = DvType1Avi(frame, 2, 25, 1);
+  layout.odml = true;
+  return layout;
 }
 
 // Offsets of every chunk's size field, found by walking the RIFF tree.
@@ -114,26 +114,26 @@ struct Pattern {
 };
 
 Bytes WithIdx1Entries(const std::vector<std::array<uint32_t, 4>>& entries) {
-  AviSpec spec = Plain(2);
-  spec.idx1 = Idx1Mode::kNone;
+  AviSpec layout = Plain(2);
+  layout.idx1 = Idx1Mode::kNone;
   RiffBuilder idx1;
   Bytes payload;
   for (const auto& e : entries) {
     for (uint32_t v : e) PutU32(payload, v);
   }
   idx1.Chunk(FCC("idx1"), payload);
-  spec.afterIdx1 = idx1.Take();
-  return BuildAvi(spec).bytes;
+  layout.afterIdx1 = idx1.Take();
+  return BuildAvi(layout).bytes;
 }
 
 Bytes DeepLists(int depth) {
-  AviSpec spec = Plain(2);
+  AviSpec layout = Plain(2);
   RiffBuilder nested;
   std::vector<size_t> marks;
   for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
   for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
-  spec.beforeMovi = nested.Take();
-  return BuildAvi(spec).bytes;
+  layout.beforeMovi = nested.Take();
+  return BuildAvi(layout).bytes;
 }
 
 TEST(BadFiles, HostilePatterns) {
@@ -151,50 +151,50 @@ TEST(BadFiles, HostilePatterns) {
        [] { return WithIdx1Entries({{FCC("00db"), 0x10, 12345, 64}, {FCC("01wb"), 0, 999999, 31}}); }, true},
       {"a DV type-1 file whose first frame is empty",
        [] {
-         AviSpec spec = Dv();
-         spec.chunks[0].data.clear();
-         return BuildAvi(spec).bytes;
+         AviSpec layout = Dv();
+         layout.chunks[0].data.clear();
+         return BuildAvi(layout).bytes;
        },
        true},
       {"DV frames shorter than their profile",
        [] {
-         AviSpec spec = Dv();
-         for (DataChunk& c : spec.chunks) c.data.resize(5000);
-         return BuildAvi(spec).bytes;
+         AviSpec layout = Dv();
+         for (DataChunk& c : layout.chunks) c.data.resize(5000);
+         return BuildAvi(layout).bytes;
        },
        true},
       {"MPEG audio with every reserved header value",
        [] {
-         AviSpec spec;
+         AviSpec layout;
          StreamSpec s = AudioStream(0x55, 2, 44100, 0);
          s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-         spec.streams.push_back(s);
-         spec.idx1 = Idx1Mode::kNone;
+         layout.streams.push_back(s);
+         layout.idx1 = Idx1Mode::kNone;
          for (int version : {0, 1, 2, 3}) {
            for (int layer : {0, 1, 2, 3}) {
-             spec.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 15, 3, 2)});
-             spec.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 0, 3, 2)});
+             layout.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 15, 3, 2)});
+             layout.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 0, 3, 2)});
            }
          }
-         return BuildAvi(spec).bytes;
+         return BuildAvi(layout).bytes;
        },
        true},
       {"AC-3 with reserved sample rates and frame sizes",
        [] {
-         AviSpec spec;
+         AviSpec layout;
          StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
          s.format = WaveFormat(0x2000, 2, 48000, 0, 4000, 128);
-         spec.streams.push_back(s);
-         for (uint8_t b4 : {uint8_t{0xC0}, uint8_t{0x3F}, uint8_t{0xFF}, uint8_t{0x26}}) spec.chunks.push_back(DataChunk{0, "wb", Ac3Frame(64, b4, 31)});
-         return BuildAvi(spec).bytes;
+         layout.streams.push_back(s);
+         for (uint8_t b4 : {uint8_t{0xC0}, uint8_t{0x3F}, uint8_t{0xFF}, uint8_t{0x26}}) layout.chunks.push_back(DataChunk{0, "wb", Ac3Frame(64, b4, 31)});
+         return BuildAvi(layout).bytes;
        },
        true},
       {"nothing but a RIFF header", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}; }, false},
       {"an avih announcing 0 streams",
        [] {
-         AviSpec spec = Plain(2);
-         spec.declaredStreams = 0;
-         return BuildAvi(spec).bytes;
+         AviSpec layout = Plain(2);
+         layout.declaredStreams = 0;
+         return BuildAvi(layout).bytes;
        },
        false},
   };

@@ -41,22 +41,22 @@ TEST(IndexLookup, IsKeyFrameFollowsTheVideoTable) {
 TEST(IndexLookup, MaxKeyDistanceNeedsAnOpenedParser) {
   CAVInfo parser(1);
   EXPECT_EQ(parser.vid_GetMaxKeyDistance(), 0u);
-  AviSpec spec = SimpleAvi(12);
-  for (size_t i = 0; i < spec.chunks.size(); i += 2) spec.chunks[i].key = (i / 2) % 4 == 0;
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(12);
+  for (size_t i = 0; i < layout.chunks.size(); i += 2) layout.chunks[i].key = (i / 2) % 4 == 0;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), 4u);
 }
 
 TEST(IndexStatistics, RatesLengthsAndMaxima) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0, 25, 1));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(16, 16, 24, 0, 0, 25, 1));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
   for (int i = 0; i < 50; ++i) {
-    spec.chunks.push_back(DataChunk{0, "db", Bytes(i == 7 ? 900 : 500)});
-    spec.chunks.push_back(DataChunk{1, "wb", Bytes(3528)});
+    layout.chunks.push_back(DataChunk{0, "db", Bytes(i == 7 ? 900 : 500)});
+    layout.chunks.push_back(DataChunk{1, "wb", Bytes(3528)});
   }
-  ParsedFile file(spec);
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   const VID_INFO& video = file.parser.m_pAviInfo->VidList[0];
   // 25 400 bytes over 2 seconds.
@@ -67,21 +67,21 @@ TEST(IndexStatistics, RatesLengthsAndMaxima) {
 }
 
 TEST(IndexStatistics, ZeroRatesStoreZero) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0, 0, 1));  // frame rate 0
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.streams[1].format = WaveFormat(1, 2, 44100, 16, /*avgBytes=*/0, 4);
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(16, 16, 24, 0, 0, 0, 1));  // frame rate 0
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams[1].format = WaveFormat(1, 2, 44100, 16, /*avgBytes=*/0, 4);
   // A byte rate of 0 in the file.
-  (*spec.streams[1].format)[8] = (*spec.streams[1].format)[9] = (*spec.streams[1].format)[10] =
-      (*spec.streams[1].format)[11] = 0;
-  spec.chunks.push_back(DataChunk{0, "db", Bytes(100)});
-  spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
-  ParsedFile file(spec);
+  (*layout.streams[1].format)[8] = (*layout.streams[1].format)[9] = (*layout.streams[1].format)[10] =
+      (*layout.streams[1].format)[11] = 0;
+  layout.chunks.push_back(DataChunk{0, "db", Bytes(100)});
+  layout.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pAviInfo->VidList[0].fBitRate, 0.0f);
   EXPECT_EQ(file.parser.m_pAviInfo->AudList[0].dLength, 0.0);
 
-  AviSpec noFrames = spec;
+  AviSpec noFrames = layout;
   noFrames.streams[0] = VideoStream(16, 16, 24, 0, 0, 25, 1);
   noFrames.streams[0].length = 0;
   ParsedFile empty(noFrames);

@@ -10,8 +10,8 @@ using Kind = aviplug_host::MemorySource::CallKind;
 namespace {
 
 TEST(LegacyIndex, RelativeOffsetsPointAtThePayload) {
-  AviSpec spec = SimpleAvi(4);
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(4);
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   const CIndexList& video = *file.parser.m_pVidIndex;
@@ -20,7 +20,7 @@ TEST(LegacyIndex, RelativeOffsetsPointAtThePayload) {
   ASSERT_EQ(audio.Count(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(video.Entry(i).llOffset, built.payloadOffsets[2 * i]);
-    EXPECT_EQ(video.Entry(i).dwSize, spec.chunks[2 * i].data.size());
+    EXPECT_EQ(video.Entry(i).dwSize, layout.chunks[2 * i].data.size());
     EXPECT_EQ(video.Entry(i).dwFlags, 0x10u) << "the index flag is stored in place";
     EXPECT_EQ(audio.Entry(i).llOffset, built.payloadOffsets[2 * i + 1]);
   }
@@ -28,9 +28,9 @@ TEST(LegacyIndex, RelativeOffsetsPointAtThePayload) {
 }
 
 TEST(LegacyIndex, AbsoluteOffsetsAreRecognised) {
-  AviSpec spec = SimpleAvi(4);
-  spec.idx1 = Idx1Mode::kAbsolute;
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(4);
+  layout.idx1 = Idx1Mode::kAbsolute;
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   for (size_t i = 0; i < 4; ++i) {
@@ -40,11 +40,11 @@ TEST(LegacyIndex, AbsoluteOffsetsAreRecognised) {
 }
 
 TEST(LegacyIndex, NonKeyEntriesAndOtherStreams) {
-  AviSpec spec = SimpleAvi(3);
-  spec.chunks[2].key = false;
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.chunks.push_back(DataChunk{2, "wb", Bytes(80)});
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(3);
+  layout.chunks[2].key = false;
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80)});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pVidIndex->Entry(1).dwFlags, 0u);
   EXPECT_EQ(file.parser.m_pVidIndex->m_KeyFrames, (std::vector<uint32_t>{0, 2}));
@@ -52,10 +52,10 @@ TEST(LegacyIndex, NonKeyEntriesAndOtherStreams) {
 }
 
 TEST(LegacyIndex, FewStreamsReadOnlyTheSecondCharacter) {
-  AviSpec spec = SimpleAvi(2);
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.chunks.push_back(DataChunk{2, "wb", Bytes(80), true, true, FCC("12wb")});
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80), true, true, FCC("12wb")});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(2), 1);
   ASSERT_EQ(file.parser.m_pAudIndex->Count(), 1u) << "12wb is stream 2 in a file of three streams";
@@ -63,14 +63,14 @@ TEST(LegacyIndex, FewStreamsReadOnlyTheSecondCharacter) {
 }
 
 TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(16, 16, 24, 0, 0));
-  for (int i = 1; i <= 10; ++i) spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-  spec.chunks.push_back(DataChunk{10, "wb", Bytes(11), true, true, FCC("10wb")});
-  spec.chunks.push_back(DataChunk{10, "wb", Bytes(12), true, true, FCC("0Awb")});
-  spec.chunks.push_back(DataChunk{10, "wb", Bytes(13), true, true, FCC("0awb")});  // stream 0
-  ParsedFile file(spec);
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(16, 16, 24, 0, 0));
+  for (int i = 1; i <= 10; ++i) layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(11), true, true, FCC("10wb")});
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(12), true, true, FCC("0Awb")});
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(13), true, true, FCC("0awb")});  // stream 0
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(10), 1);
   ASSERT_EQ(file.parser.m_pAudIndex->Count(), 2u);
@@ -78,17 +78,17 @@ TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
 }
 
 TEST(LegacyIndex, SmallChunksMarkTheAudioAsVariableBitRate) {
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec mp3 = AudioStream(0x55, 2, 44100, 0);
   mp3.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  spec.streams.push_back(mp3);
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(0)});  // empty chunks do not count
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(417)});
-  ParsedFile file(spec);
+  layout.streams.push_back(mp3);
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(0)});  // empty chunks do not count
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(417)});
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pAviInfo->AudList[0].bVBR, 1u);
 
-  AviSpec cbr = spec;
+  AviSpec cbr = layout;
   cbr.streams[0].format = WaveFormat(0x55, 2, 44100, 0, 16000, 1);
   ParsedFile constant(cbr);
   ASSERT_EQ(constant.Open(), 1u);
@@ -96,17 +96,17 @@ TEST(LegacyIndex, SmallChunksMarkTheAudioAsVariableBitRate) {
 }
 
 TEST(LegacyIndex, AnIndexWithoutTheSelectedStreamsStillCounts) {
-  AviSpec spec = SimpleAvi(2);
-  for (DataChunk& c : spec.chunks) c.indexed = false;
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  for (DataChunk& c : layout.chunks) c.indexed = false;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u);
   EXPECT_EQ(file.parser.vid_GetMaxSampleSize(), 0u);
 }
 
 TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
-  AviSpec spec = SimpleAvi(3);
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(3);
+  BuiltAvi built = BuildAvi(layout);
   Bytes bytes = built.bytes;
   // Claim far more than the file holds, and cut the last entry in half.
   const size_t sizeField = static_cast<size_t>(built.idx1Offset) - 4;
@@ -119,9 +119,9 @@ TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
 }
 
 TEST(LegacyIndex, WithoutIdx1TheDataChunksAreScanned) {
-  AviSpec spec = SimpleAvi(2);
-  spec.idx1 = Idx1Mode::kNone;
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.idx1 = Idx1Mode::kNone;
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.m_pVidIndex->Count(), 2u);
@@ -138,14 +138,14 @@ TEST(LegacyIndex, TheIndexIsReadOnceUntilAnotherStreamIsSelected) {
 }
 
 TEST(LegacyIndex, JunkAndOtherListsBeforeMoviAreWalked) {
-  AviSpec spec = SimpleAvi(2);
+  AviSpec layout = SimpleAvi(2);
   RiffBuilder before;
   before.Chunk(FCC("JUNK"), Bytes(100));
   size_t odml = before.BeginList(FCC("LIST"), FCC("odml"));
   before.Chunk(FCC("dmlh"), Bytes(248));
   before.EndList(odml);
-  spec.beforeMovi = before.Take();
-  BuiltAvi built = BuildAvi(spec);
+  layout.beforeMovi = before.Take();
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(MarkOf(file.parser, "movi").llOffset, built.moviOffset);

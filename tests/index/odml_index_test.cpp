@@ -10,9 +10,9 @@ namespace {
 
 // Video and audio over three RIFF parts, indexed only by OpenDML indexes.
 AviSpec ThreeParts(int framesPerPart = 4) {
-  AviSpec spec = SimpleAvi(0);
-  spec.odml = true;
-  spec.idx1 = Idx1Mode::kNone;
+  AviSpec layout = SimpleAvi(0);
+  layout.odml = true;
+  layout.idx1 = Idx1Mode::kNone;
   for (int part = 0; part < 3; ++part) {
     for (int i = 0; i < framesPerPart; ++i) {
       const uint8_t seed = static_cast<uint8_t>(part * 16 + i);
@@ -20,17 +20,17 @@ AviSpec ThreeParts(int framesPerPart = 4) {
       video.part = part;
       DataChunk audio{1, "wb", Pattern(40, seed)};
       audio.part = part;
-      spec.chunks.push_back(video);
-      spec.chunks.push_back(audio);
+      layout.chunks.push_back(video);
+      layout.chunks.push_back(audio);
     }
   }
-  return spec;
+  return layout;
 }
 
 TEST(OdmlIndex, EveryPartIsIndexed) {
-  AviSpec spec = ThreeParts();
-  spec.streams[0].length = 4;  // the first part's count, as the main header says
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = ThreeParts();
+  layout.streams[0].length = 4;  // the first part's count, as the main header says
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   const CIndexList& video = *file.parser.m_pVidIndex;
@@ -46,9 +46,9 @@ TEST(OdmlIndex, EveryPartIsIndexed) {
 
 TEST(OdmlIndex, EntrySizesOfThreeAndSixWords) {
   for (uint16_t words : {uint16_t{3}, uint16_t{6}}) {
-    AviSpec spec = ThreeParts();
-    spec.odmlEntryWords = words;
-    BuiltAvi built = BuildAvi(spec);
+    AviSpec layout = ThreeParts();
+    layout.odmlEntryWords = words;
+    BuiltAvi built = BuildAvi(layout);
     ParsedFile file(built.bytes);
     ASSERT_EQ(file.Open(), 1u) << words;
     const CIndexList& video = *file.parser.m_pVidIndex;
@@ -67,8 +67,8 @@ struct HandmadeIndex {
 };
 
 HandmadeIndex WithStandardIndex(const Bytes& payload) {
-  AviSpec spec = ThreeParts(2);
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = ThreeParts(2);
+  BuiltAvi built = BuildAvi(layout);
   HandmadeIndex h{built.bytes, static_cast<int64_t>(built.bytes.size())};
   RiffBuilder extra;
   extra.Chunk(FCC("ix00"), payload);
@@ -129,8 +129,8 @@ TEST(OdmlIndex, ABadStandardIndexFailsOnlyItsStream) {
 }
 
 TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
-  AviSpec spec = ThreeParts(2);
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = ThreeParts(2);
+  BuiltAvi built = BuildAvi(layout);
   struct Case {
     const char* name;
     uint64_t offset;
@@ -154,12 +154,12 @@ TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
 }
 
 TEST(OdmlIndex, AnIndxOnlyForAnotherStreamSendsTheStageToTheScan) {
-  AviSpec spec = SimpleAvi(3);
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+  AviSpec layout = SimpleAvi(3);
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   RiffBuilder indx;
   indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("02wb"), {}));
-  spec.streams[2].afterFormat = indx.Take();
-  ParsedFile file(spec);
+  layout.streams[2].afterFormat = indx.Take();
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_NE(file.parser.m_dwFlags & AVINFO_ODML_INDEX, 0u);
   EXPECT_EQ(file.parser.m_pVidIndex->Count(), 3u) << "from the scan, though an idx1 is there";
@@ -167,9 +167,9 @@ TEST(OdmlIndex, AnIndxOnlyForAnotherStreamSendsTheStageToTheScan) {
 }
 
 TEST(OdmlIndex, DvAudioIsSizedFromTheProfile) {
-  AviSpec spec = DvType1Avi(DvFrameSpec{}, 25, 25, 1);
-  spec.odml = true;
-  ParsedFile file(spec);
+  AviSpec layout = DvType1Avi(DvFrameSpec{}, 25, 25, 1);
+  layout.odml = true;
+  ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_NE(file.parser.m_pAudIndex, nullptr);
   ASSERT_EQ(file.parser.m_pAudIndex->Count(), 25u);

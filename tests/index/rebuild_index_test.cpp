@@ -9,11 +9,11 @@ using namespace avitest;
 namespace {
 
 TEST(RebuildIndex, EveryCompleteChunkIsFound) {
-  AviSpec spec = SimpleAvi(4);
-  spec.idx1 = Idx1Mode::kNone;
-  spec.chunks[2].kind = "dc";
-  spec.chunks.insert(spec.chunks.begin() + 3, DataChunk{0, "pc", Bytes(12, 7)});  // a palette change
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(4);
+  layout.idx1 = Idx1Mode::kNone;
+  layout.chunks[2].kind = "dc";
+  layout.chunks.insert(layout.chunks.begin() + 3, DataChunk{0, "pc", Bytes(12, 7)});  // a palette change
+  BuiltAvi built = BuildAvi(layout);
   // Cut in the middle of the last video frame.
   const size_t cut = static_cast<size_t>(built.payloadOffsets[7] + 100);
   ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(cut)));
@@ -30,17 +30,17 @@ TEST(RebuildIndex, EveryCompleteChunkIsFound) {
 }
 
 TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
-  AviSpec spec = SimpleAvi(0);
-  spec.idx1 = Idx1Mode::kNone;
-  spec.recLists = true;
+  AviSpec layout = SimpleAvi(0);
+  layout.idx1 = Idx1Mode::kNone;
+  layout.recLists = true;
   for (int part = 0; part < 3; ++part) {
     for (int i = 0; i < 2; ++i) {
       DataChunk v{0, "db", Pattern(30, static_cast<uint8_t>(part * 2 + i))};
       v.part = part;
-      spec.chunks.push_back(v);
+      layout.chunks.push_back(v);
     }
   }
-  BuiltAvi built = BuildAvi(spec);
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile file(built.bytes);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.m_pVidIndex->Count(), 6u);
@@ -48,10 +48,10 @@ TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
 }
 
 TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
-  AviSpec spec = SimpleAvi(3);
-  spec.idx1 = Idx1Mode::kNone;
-  spec.chunks.insert(spec.chunks.begin() + 2, DataChunk{0, "db", Bytes(4), true, true, FCC("JUNK")});
-  BuiltAvi built = BuildAvi(spec);
+  AviSpec layout = SimpleAvi(3);
+  layout.idx1 = Idx1Mode::kNone;
+  layout.chunks.insert(layout.chunks.begin() + 2, DataChunk{0, "db", Bytes(4), true, true, FCC("JUNK")});
+  BuiltAvi built = BuildAvi(layout);
   ParsedFile junk(built.bytes);
   ASSERT_EQ(junk.Open(), 1u);
   EXPECT_EQ(junk.parser.m_pVidIndex->Count(), 3u);
@@ -66,10 +66,10 @@ TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
 }
 
 TEST(RebuildIndex, NoChunkOfTheSelectedStreamsFailsTheStage) {
-  AviSpec spec = SimpleAvi(2);
-  spec.idx1 = Idx1Mode::kNone;
-  for (DataChunk& c : spec.chunks) c.name = FCC("05dc");
-  ParsedFile file(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.idx1 = Idx1Mode::kNone;
+  for (DataChunk& c : layout.chunks) c.name = FCC("05dc");
+  ParsedFile file(layout);
   EXPECT_EQ(file.Open(), 0u);
 }
 
@@ -94,15 +94,15 @@ TEST(RebuildIndex, Layer3BitRateChangesMarkVariableBitRate) {
       {"a free-format first header leaves the rate open", freeFormatFirst, 1},
   };
   for (const VbrCase& c : cases) {
-    AviSpec spec;
+    AviSpec layout;
     StreamSpec s = AudioStream(0x55, 2, 44100, 0);
     s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1);
-    spec.streams.push_back(s);
-    spec.idx1 = Idx1Mode::kNone;
+    layout.streams.push_back(s);
+    layout.idx1 = Idx1Mode::kNone;
     for (int index : c.bitrateIndexes) {
-      spec.chunks.push_back(DataChunk{0, "wb", index < 0 ? Bytes(400, 0x55) : Mp3Chunk(400, index)});
+      layout.chunks.push_back(DataChunk{0, "wb", index < 0 ? Bytes(400, 0x55) : Mp3Chunk(400, index)});
     }
-    ParsedFile file(spec);
+    ParsedFile file(layout);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     EXPECT_EQ(file.parser.aud_GetVBRFlag(), c.vbr) << c.name;
   }

@@ -68,7 +68,7 @@ TEST(ComponentBase, InterfaceIdentifiers) {
 }
 
 struct Tree {
-  explicit Tree(const AviSpec& spec) : source(BuildAvi(spec).bytes) { root = CreateMediaInfo(source.Reader()); }
+  explicit Tree(const AviSpec& layout) : source(BuildAvi(layout).bytes) { root = CreateMediaInfo(source.Reader()); }
   aviplug_host::MemorySource source;
   IMediaInfo* root = nullptr;
 };
@@ -153,10 +153,10 @@ TEST(MediaInfoTree, AFileWithVideoAndAudio) {
 }
 
 TEST(MediaInfoTree, AnAudioOnlyFile) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(4000)});
-  Tree t(spec);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(4000)});
+  Tree t(layout);
   ASSERT_NE(t.root, nullptr);
   IProgramInfo* program = FirstProgram(t.root);
   IStreamInfos* video = reinterpret_cast<IStreamInfos*>(1);

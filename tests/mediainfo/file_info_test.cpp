@@ -14,7 +14,7 @@ namespace {
 
 // A described file, released when the test ends.
 struct Described {
-  explicit Described(const AviSpec& spec) : source(BuildAvi(spec).bytes) { info = GetFileInfo(source.Reader()); }
+  explicit Described(const AviSpec& layout) : source(BuildAvi(layout).bytes) { info = GetFileInfo(source.Reader()); }
   ~Described() {
     if (info != nullptr) MFIRelease(info);
   }
@@ -55,10 +55,10 @@ TEST(FileInfo, VideoCodecNames) {
       {"32 bits", FCC("DIB "), 0, 32, FCC("RGB0"), L"RGB32 Video", L"RGB32 Video Stream"},
   };
   for (const VideoName& c : cases) {
-    AviSpec spec;
-    spec.streams.push_back(VideoStream(32, 24, c.bits, c.compression, c.handler));
-    spec.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
-    Described d(spec);
+    AviSpec layout;
+    layout.streams.push_back(VideoStream(32, 24, c.bits, c.compression, c.handler));
+    layout.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
+    Described d(layout);
     ASSERT_NE(d.info, nullptr) << c.name;
     EXPECT_EQ(d.video().fourcc, c.fourcc) << c.name;
     EXPECT_EQ(Wide(d.video().name), c.shortName) << c.name;
@@ -83,12 +83,12 @@ TEST(FileInfo, AudioFormats) {
       {"extensible", 0xFFFE, 2, 16, 48000, FCC("fdnu"), 16, 192000},
   };
   for (const AudioName& c : cases) {
-    AviSpec spec;
-    spec.streams.push_back(AudioStream(c.tag, c.channels, c.rate, c.bits));
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(1000)});
-    spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));  // so that every format opens
-    spec.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
-    Described d(spec);
+    AviSpec layout;
+    layout.streams.push_back(AudioStream(c.tag, c.channels, c.rate, c.bits));
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(1000)});
+    layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));  // so that every format opens
+    layout.chunks.push_back(DataChunk{1, "dc", Bytes(10)});
+    Described d(layout);
     ASSERT_NE(d.info, nullptr) << c.name;
     ASSERT_EQ(d.program().audioCount, 1) << c.name;
     EXPECT_EQ(d.audio().fourcc, c.fourcc) << c.name;
@@ -100,10 +100,10 @@ TEST(FileInfo, AudioFormats) {
 }
 
 TEST(FileInfo, UnknownAudioFormatsAreLeftOut) {
-  AviSpec spec = SimpleAvi(2);
-  spec.streams.push_back(AudioStream(0x0160, 2, 44100, 16));
-  spec.chunks.push_back(DataChunk{2, "wb", Bytes(100)});
-  Described d(spec);
+  AviSpec layout = SimpleAvi(2);
+  layout.streams.push_back(AudioStream(0x0160, 2, 44100, 16));
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(100)});
+  Described d(layout);
   ASSERT_NE(d.info, nullptr);
   EXPECT_EQ(d.program().audioCount, 1);
   EXPECT_EQ(d.program().videoCount, 1);
@@ -116,10 +116,10 @@ TEST(FileInfo, UnknownAudioFormatsAreLeftOut) {
 }
 
 TEST(FileInfo, TheFileAndItsProgram) {
-  AviSpec spec = SimpleAvi(50);  // two seconds of video, half a second of sound
-  spec.streams.push_back(AudioStream(1, 1, 8000, 16));
-  spec.chunks.push_back(DataChunk{2, "wb", Bytes(64000)});
-  Described d(spec);
+  AviSpec layout = SimpleAvi(50);  // two seconds of video, half a second of sound
+  layout.streams.push_back(AudioStream(1, 1, 8000, 16));
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(64000)});
+  Described d(layout);
   ASSERT_NE(d.info, nullptr);
   EXPECT_EQ(d.info->fourcc, FCC("AVI "));
   EXPECT_EQ(Wide(d.info->fileName), L"AVI Media File");
@@ -141,24 +141,24 @@ TEST(FileInfo, TheFileAndItsProgram) {
 
 TEST(FileInfo, VbrMp3LengthFromItsFrames) {
   for (uint32_t rate : {44100u, 22050u}) {
-    AviSpec spec;
+    AviSpec layout;
     StreamSpec s = AudioStream(0x55, 2, rate, 0);
     s.format = WaveFormat(0x55, 2, rate, 0, 16000, 1152);
-    spec.streams.push_back(s);
-    for (int i = 0; i < 1000; ++i) spec.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(20, 9)});
-    Described d(spec);
+    layout.streams.push_back(s);
+    for (int i = 0; i < 1000; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(20, 9)});
+    Described d(layout);
     ASSERT_NE(d.info, nullptr);
     EXPECT_DOUBLE_EQ(d.audio().length, 26.0) << rate << ": whole seconds of 1152-sample frames";
   }
 }
 
 TEST(FileInfo, AShortAudioLengthTakesTheFirstPositiveOne) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(176400)});  // one second
-  spec.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
-  Described d(spec);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(176400)});  // one second
+  layout.chunks.push_back(DataChunk{1, "wb", Bytes(100)});
+  Described d(layout);
   ASSERT_NE(d.info, nullptr);
   EXPECT_DOUBLE_EQ(d.audio(0).length, 1.0);
   EXPECT_DOUBLE_EQ(d.audio(1).length, 1.0) << "the second stream's length was never read: the first's";

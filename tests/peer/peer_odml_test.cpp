@@ -92,23 +92,23 @@ TEST_F(PeerOdml, DvType1SoundIsTheSoundOfTheFrames) {
     const std::vector<uint8_t> frames = peer::ReadFile(raw);
     ASSERT_EQ(frames.size() % system.frameSize, 0u);
 
-    avitest::AviSpec spec;
+    avitest::AviSpec layout;
     avitest::StreamSpec s;
     s.type = avitest::FCC("iavs");
     s.handler = avitest::FCC("dvsd");
     s.rate = system.rate;
     s.scale = system.scale;
     s.format = avitest::Bytes(32, 0);
-    spec.streams.push_back(s);
-    spec.odml = true;
+    layout.streams.push_back(s);
+    layout.odml = true;
     for (size_t at = 0; at < frames.size(); at += system.frameSize) {
-      spec.chunks.push_back(avitest::DataChunk{
+      layout.chunks.push_back(avitest::DataChunk{
           0, "dc", avitest::Bytes(frames.begin() + static_cast<long>(at),
                                   frames.begin() + static_cast<long>(at + system.frameSize))});
     }
     const std::string avi = peer::WorkDir() + "/" + system.name + "_type1.avi";
     {
-      const avitest::Bytes bytes = avitest::BuildAvi(spec).bytes;
+      const avitest::Bytes bytes = avitest::BuildAvi(layout).bytes;
       FILE* out = std::fopen(avi.c_str(), "wb");
       ASSERT_NE(out, nullptr);
       ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());

@@ -20,9 +20,9 @@ size_t SampleAt(size_t s, size_t j, size_t k, size_t bytesPerSample = 2) {
 
 struct DvReader {
   explicit DvReader(const Bytes& frame, uint32_t rate = 25, uint32_t scale = 1) {
-    AviSpec spec = DvType1Avi(DvFrameSpec{}, 2, rate, scale);
-    for (DataChunk& c : spec.chunks) c.data = frame;
-    source = std::make_unique<aviplug_host::MemorySource>(BuildAvi(spec).bytes);
+    AviSpec layout = DvType1Avi(DvFrameSpec{}, 2, rate, scale);
+    for (DataChunk& c : layout.chunks) c.data = frame;
+    source = std::make_unique<aviplug_host::MemorySource>(BuildAvi(layout).bytes);
     opened = reader.Open(source->Reader());
   }
   // The sound of frame 0 into a buffer of `room` bytes filled with 0xEE.
@@ -37,9 +37,9 @@ struct DvReader {
 };
 
 DvFrameSpec PalFrameSpecWithCode(uint8_t frameSizeCode) {
-  DvFrameSpec spec;
-  spec.frameSizeCode = frameSizeCode;
-  return spec;
+  DvFrameSpec layout;
+  layout.frameSizeCode = frameSizeCode;
+  return layout;
 }
 
 Bytes PalFrame(uint8_t frameSizeCode) { return DvFrame(PalFrameSpecWithCode(frameSizeCode)); }
@@ -89,12 +89,12 @@ TEST(DvAudio, TheCallersLengthIsALimit) {
 }
 
 TEST(DvAudio, TwelveBitSamplesAreExpanded) {
-  DvFrameSpec spec;
-  spec.dsf = 0;
-  spec.frameSize = 120000;
-  spec.quantisation = 1;
-  spec.rateCode = 2;  // 32 kHz
-  Bytes frame = DvFrame(spec);
+  DvFrameSpec layout;
+  layout.dsf = 0;
+  layout.frameSize = 120000;
+  layout.quantisation = 1;
+  layout.rateCode = 2;  // 32 kHz
+  Bytes frame = DvFrame(layout);
   // Sequence 0, block 0, group 0: left code 0x123 (linear), right code 0x7FF.
   const size_t at = SampleAt(0, 0, 0);
   frame[at] = 0x12;
@@ -121,9 +121,9 @@ TEST(DvAudio, TwelveBitSegments) {
                {0xFFF, -1},      {0xE00, -512},    {0xDFF, -513},   {0xD00, -1023}, {0x800, 0 /* error */},
                {0x801, -32641}};
   for (const Case& c : cases) {
-    DvFrameSpec spec;
-    spec.quantisation = 1;
-    Bytes frame = DvFrame(spec);
+    DvFrameSpec layout;
+    layout.quantisation = 1;
+    Bytes frame = DvFrame(layout);
     const size_t at = SampleAt(0, 0, 0);
     frame[at] = static_cast<uint8_t>(c.code >> 4);
     frame[at + 2] = static_cast<uint8_t>((c.code & 0xF) << 4);
@@ -147,9 +147,9 @@ TEST(DvAudio, AFrameWithoutSoundGivesAFrameOfSilence) {
   badRate.rateCode = 5;
   // The first frame sets up the file's sound; the second has none.
   for (const DvFrameSpec& second : {noPack, badRate}) {
-    AviSpec spec = DvType1Avi(DvFrameSpec{}, 2, 25, 1);
-    spec.chunks[1].data = DvFrame(second);
-    aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+    AviSpec layout = DvType1Avi(DvFrameSpec{}, 2, 25, 1);
+    layout.chunks[1].data = DvFrame(second);
+    aviplug_host::MemorySource source(BuildAvi(layout).bytes);
     CAVIReader reader;
     ASSERT_EQ(reader.Open(source.Reader()), 1u);
     Bytes out(7776, 0xEE);
@@ -161,8 +161,8 @@ TEST(DvAudio, AFrameWithoutSoundGivesAFrameOfSilence) {
 }
 
 TEST(DvAudio, TheDemultiplexerDeliversTheSound) {
-  AviSpec spec = DvType1Avi(PalFrameSpecWithCode(24), 3, 25, 1);
-  DemuxFile f(spec);
+  AviSpec layout = DvType1Avi(PalFrameSpecWithCode(24), 3, 25, 1);
+  DemuxFile f(layout);
   ASSERT_EQ(f.Open(), 1u);
   std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 0);
   ASSERT_EQ(blocks.size(), 3u);

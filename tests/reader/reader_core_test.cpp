@@ -12,17 +12,17 @@ namespace {
 struct ReaderFile {
   ReaderFile() : source(BuildAvi(Spec()).bytes) {}
   static AviSpec Spec() {
-    AviSpec spec;
-    spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-    spec.streams.push_back(AudioStream(1, 1, 8000, 8));
+    AviSpec layout;
+    layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+    layout.streams.push_back(AudioStream(1, 1, 8000, 8));
     const size_t sizes[] = {100, 0, 50, 200};
     uint8_t seed = 0;
     for (size_t size : sizes) {
-      spec.chunks.push_back(DataChunk{0, "dc", Pattern(size == 0 ? 0 : 30, seed)});
-      spec.chunks.push_back(DataChunk{1, "wb", Pattern(size, seed)});
+      layout.chunks.push_back(DataChunk{0, "dc", Pattern(size == 0 ? 0 : 30, seed)});
+      layout.chunks.push_back(DataChunk{1, "wb", Pattern(size, seed)});
       seed = static_cast<uint8_t>(seed + size);
     }
-    return spec;
+    return layout;
   }
   aviplug_host::MemorySource source;
   CAVIReader reader;
@@ -111,10 +111,10 @@ TEST(ReaderCore, AudioByEntry) {
 }
 
 TEST(ReaderCore, TheCursorFollowsTheSelectedStream) {
-  AviSpec spec = ReaderFile::Spec();
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  spec.chunks.push_back(DataChunk{2, "wb", Pattern(500, 200)});
-  aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+  AviSpec layout = ReaderFile::Spec();
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.chunks.push_back(DataChunk{2, "wb", Pattern(500, 200)});
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
   CAVIReader reader;
   ASSERT_EQ(reader.Open(source.Reader()), 1u);
   uint8_t buf[600];
@@ -141,19 +141,19 @@ TEST(ReaderCore, FlagsAndReset) {
 }
 
 TEST(ReaderCore, AFileWithoutADecoderNameIsRefused) {
-  AviSpec spec;
-  spec.streams.push_back(AudioStream(0x161, 2, 44100, 16));
-  spec.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
-  aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(0x161, 2, 44100, 16));
+  layout.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
   CAVIReader reader;
   EXPECT_EQ(reader.Open(source.Reader()), 0u);
 }
 
 TEST(ReaderCore, NoAudioStream) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-  aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
   CAVIReader reader;
   ASSERT_EQ(reader.Open(source.Reader()), 1u);
   uint8_t buf[16];

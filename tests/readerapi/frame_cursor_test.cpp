@@ -12,12 +12,12 @@ using namespace avitest;
 namespace {
 
 AviSpec KeysAtZeroTenTwenty() {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  for (int i = 0; i < 30; ++i) spec.chunks.push_back(DataChunk{0, "dc", Bytes(50), i % 10 == 0});
-  for (int i = 0; i < 3; ++i) spec.chunks.push_back(DataChunk{1, "wb", Pattern(88200, static_cast<uint8_t>(i))});
-  return spec;
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  for (int i = 0; i < 30; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes(50), i % 10 == 0});
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{1, "wb", Pattern(88200, static_cast<uint8_t>(i))});
+  return layout;
 }
 
 class FrameCursor : public ::testing::Test {
@@ -120,8 +120,8 @@ TEST_F(FrameCursor, ACursorMovedToAReaderOfItsOwnGivesBackEveryUse) {
 TEST(FrameCursorDv, AudioInsideADvBlockIsSound) {
   DvFrameSpec frame;
   frame.frameSizeCode = 24;  // 7680 bytes of sound a frame
-  AviSpec spec = DvType1Avi(frame, 3, 25, 1);
-  aviplug_host::MemorySource source(BuildAvi(spec).bytes);
+  AviSpec layout = DvType1Avi(frame, 3, 25, 1);
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
   CAVIReader reader;
   ASSERT_EQ(reader.Open(source.Reader()), 1u);
   std::vector<uint8_t> buf(8000, 0xEE);

@@ -17,13 +17,13 @@ constexpr OPEN_TYPE kBoth = static_cast<OPEN_TYPE>(OPEN_VIDEO | OPEN_AUDIO);
 
 // Two video and two audio streams.
 AviSpec TwoOfEach() {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.streams.push_back(VideoStream(8, 8, 24, 0, 0));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
-  spec.streams.push_back(AudioStream(1, 1, 8000, 8));
-  for (int s = 0; s < 4; ++s) spec.chunks.push_back(DataChunk{s, s < 2 ? "dc" : "wb", Bytes(100, static_cast<uint8_t>(s))});
-  return spec;
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  for (int s = 0; s < 4; ++s) layout.chunks.push_back(DataChunk{s, s < 2 ? "dc" : "wb", Bytes(100, static_cast<uint8_t>(s))});
+  return layout;
 }
 
 class ReaderRegistry : public ::testing::Test {

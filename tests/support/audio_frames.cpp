@@ -35,16 +35,16 @@ AviSpec Ac3Avi(size_t lead, size_t chunkSize, size_t frames) {
     const Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
     stream.insert(stream.end(), frame.begin(), frame.end());
   }
-  AviSpec spec;
+  AviSpec layout;
   StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
   s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);
-  spec.streams.push_back(s);
+  layout.streams.push_back(s);
   for (size_t at = 0; at < stream.size(); at += chunkSize) {
     const size_t end = std::min(stream.size(), at + chunkSize);
-    spec.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
                                                    stream.begin() + static_cast<long>(end))});
   }
-  return spec;
+  return layout;
 }
 
 }  // namespace avitest

@@ -32,15 +32,15 @@ Bytes StreamHeader(const StreamSpec& s, uint32_t chunkCount) {
   return h;
 }
 
-Bytes MainHeader(const AviSpec& spec) {
+Bytes MainHeader(const AviSpec& layout) {
   Bytes h;
   PutU32(h, 40000);  // dwMicroSecPerFrame
   PutU32(h, 0);
   PutU32(h, 0);
   PutU32(h, 0x10);   // AVIF_HASINDEX
   PutU32(h, 0);      // dwTotalFrames
-  PutU32(h, spec.initialFrames);
-  PutU32(h, spec.declaredStreams.value_or(static_cast<uint32_t>(spec.streams.size())));
+  PutU32(h, layout.initialFrames);
+  PutU32(h, layout.declaredStreams.value_or(static_cast<uint32_t>(layout.streams.size())));
   for (int i = 0; i < 7; ++i) PutU32(h, 0);
   return h;
 }
@@ -98,9 +98,9 @@ Bytes SuperIndexPayload(uint32_t chunkId, const std::vector<SuperIndexEntry>& en
 
 namespace {
 
-int PartCount(const AviSpec& spec) {
+int PartCount(const AviSpec& layout) {
   int parts = 1;
-  for (const DataChunk& c : spec.chunks) parts = std::max(parts, c.part + 1);
+  for (const DataChunk& c : layout.chunks) parts = std::max(parts, c.part + 1);
   return parts;
 }
 
@@ -108,26 +108,26 @@ uint32_t NameOf(const DataChunk& c) { return c.name != 0 ? c.name : ChunkName(c.
 
 }  // namespace
 
-BuiltAvi BuildAvi(const AviSpec& spec) {
-  const size_t streams = spec.streams.size();
+BuiltAvi BuildAvi(const AviSpec& layout) {
+  const size_t streams = layout.streams.size();
   std::vector<uint32_t> counts(streams, 0);
-  for (const DataChunk& c : spec.chunks) {
+  for (const DataChunk& c : layout.chunks) {
     if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) ++counts[static_cast<size_t>(c.stream)];
   }
-  const int parts = PartCount(spec);
+  const int parts = PartCount(layout);
 
   BuiltAvi built;
   RiffBuilder riff;
   size_t top = riff.BeginList(FCC("RIFF"), FCC("AVI "));
   size_t hdrl = riff.BeginList(FCC("LIST"), FCC("hdrl"));
-  riff.Chunk(FCC("avih"), MainHeader(spec));
+  riff.Chunk(FCC("avih"), MainHeader(layout));
   std::vector<size_t> superAt(streams, 0);
   for (size_t i = 0; i < streams; ++i) {
-    const StreamSpec& s = spec.streams[i];
+    const StreamSpec& s = layout.streams[i];
     size_t strl = riff.BeginList(FCC("LIST"), FCC("strl"));
     if (s.hasStrh) riff.Chunk(FCC("strh"), StreamHeader(s, counts[i]));
     if (s.format) riff.Chunk(FCC("strf"), *s.format);
-    if (spec.odml) {
+    if (layout.odml) {
       // Room for one entry a part; filled in once the parts are written.
       const uint32_t name = ChunkName(static_cast<int>(i), s.type == FCC("auds") ? "wb" : "dc");
       superAt[i] = riff.Chunk(FCC("indx"), SuperIndexPayload(name, std::vector<SuperIndexEntry>(static_cast<size_t>(parts))));
@@ -137,15 +137,15 @@ BuiltAvi BuildAvi(const AviSpec& spec) {
     riff.EndList(strl);
   }
   riff.EndList(hdrl);
-  if (!spec.infoText.empty()) {
+  if (!layout.infoText.empty()) {
     size_t info = riff.BeginList(FCC("LIST"), FCC("INFO"));
-    riff.Chunk(FCC("ISFT"), spec.infoText);
+    riff.Chunk(FCC("ISFT"), layout.infoText);
     riff.EndList(info);
   }
-  riff.Append(spec.beforeMovi);
+  riff.Append(layout.beforeMovi);
 
-  built.payloadOffsets.assign(spec.chunks.size(), 0);
-  std::vector<int64_t> headerOffsets(spec.chunks.size(), 0);
+  built.payloadOffsets.assign(layout.chunks.size(), 0);
+  std::vector<int64_t> headerOffsets(layout.chunks.size(), 0);
   std::vector<std::vector<SuperIndexEntry>> superEntries(streams);
   size_t riffMark = top;
   for (int part = 0; part < parts; ++part) {
@@ -157,25 +157,25 @@ BuiltAvi BuildAvi(const AviSpec& spec) {
     const int64_t moviOffset = static_cast<int64_t>(riff.Size());
     if (part == 0) built.moviOffset = moviOffset;
     std::vector<std::vector<StdIndexEntry>> partEntries(streams);
-    for (size_t i = 0; i < spec.chunks.size(); ++i) {
-      const DataChunk& c = spec.chunks[i];
+    for (size_t i = 0; i < layout.chunks.size(); ++i) {
+      const DataChunk& c = layout.chunks[i];
       if (c.part != part) continue;
       size_t rec = 0;
-      if (spec.recLists) rec = riff.BeginList(FCC("LIST"), FCC("rec "));
+      if (layout.recLists) rec = riff.BeginList(FCC("LIST"), FCC("rec "));
       headerOffsets[i] = static_cast<int64_t>(riff.Size());
       built.payloadOffsets[i] = static_cast<int64_t>(riff.Chunk(NameOf(c), c.data));
-      if (spec.recLists) riff.EndList(rec);
+      if (layout.recLists) riff.EndList(rec);
       if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) {
         partEntries[static_cast<size_t>(c.stream)].push_back(
             StdIndexEntry{built.payloadOffsets[i], static_cast<uint32_t>(c.data.size()), c.key});
       }
     }
-    if (spec.odml) {
+    if (layout.odml) {
       for (size_t s = 0; s < streams; ++s) {
-        const uint32_t name = ChunkName(static_cast<int>(s), spec.streams[s].type == FCC("auds") ? "wb" : "dc");
+        const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FCC("auds") ? "wb" : "dc");
         char ix[5] = {'i', 'x', static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10), 0};
         const Bytes payload =
-            StandardIndexPayload(name, static_cast<uint64_t>(moviOffset), partEntries[s], spec.odmlEntryWords);
+            StandardIndexPayload(name, static_cast<uint64_t>(moviOffset), partEntries[s], layout.odmlEntryWords);
         const uint64_t at = riff.Size();
         riff.Chunk(FCC({ix[0], ix[1], ix[2], ix[3], 0}), payload);
         superEntries[s].push_back(SuperIndexEntry{at, static_cast<uint32_t>(payload.size() + 8),
@@ -183,12 +183,12 @@ BuiltAvi BuildAvi(const AviSpec& spec) {
       }
     }
     riff.EndList(movi);
-    if (part == 0 && spec.idx1 != Idx1Mode::kNone) {
+    if (part == 0 && layout.idx1 != Idx1Mode::kNone) {
       Bytes index;
       // Relative offsets count from the "movi" FourCC.
-      const int64_t base = spec.idx1 == Idx1Mode::kRelative ? built.moviOffset - 4 : 0;
-      for (size_t i = 0; i < spec.chunks.size(); ++i) {
-        const DataChunk& c = spec.chunks[i];
+      const int64_t base = layout.idx1 == Idx1Mode::kRelative ? built.moviOffset - 4 : 0;
+      for (size_t i = 0; i < layout.chunks.size(); ++i) {
+        const DataChunk& c = layout.chunks[i];
         if (!c.indexed || c.part != 0) continue;
         PutU32(index, NameOf(c));
         PutU32(index, c.key ? kKeyFrameFlag : 0);
@@ -197,12 +197,12 @@ BuiltAvi BuildAvi(const AviSpec& spec) {
       }
       built.idx1Offset = static_cast<int64_t>(riff.Chunk(FCC("idx1"), index));
     }
-    if (part == 0) riff.Append(spec.afterIdx1);
+    if (part == 0) riff.Append(layout.afterIdx1);
   }
   riff.EndList(riffMark);
   built.bytes = riff.Take();
-  for (size_t s = 0; s < superEntries.size() && spec.odml; ++s) {
-    const uint32_t name = ChunkName(static_cast<int>(s), spec.streams[s].type == FCC("auds") ? "wb" : "dc");
+  for (size_t s = 0; s < superEntries.size() && layout.odml; ++s) {
+    const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FCC("auds") ? "wb" : "dc");
     const Bytes payload = SuperIndexPayload(name, superEntries[s]);
     std::copy(payload.begin(), payload.end(), built.bytes.begin() + static_cast<long>(superAt[s]));
   }
@@ -272,14 +272,14 @@ Bytes Pattern(size_t n, uint8_t seed) {
 }
 
 AviSpec SimpleAvi(int frames) {
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(160, 120, 24, 0, FCC("DIB ")));
-  spec.streams.push_back(AudioStream(1, 2, 44100, 16));
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(160, 120, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
   for (int i = 0; i < frames; ++i) {
-    spec.chunks.push_back(DataChunk{0, "db", Pattern(160 * 120 * 3 / 16, static_cast<uint8_t>(i))});
-    spec.chunks.push_back(DataChunk{1, "wb", Pattern(1764 * 4 / 4, static_cast<uint8_t>(100 + i))});
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(160 * 120 * 3 / 16, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(1764 * 4 / 4, static_cast<uint8_t>(100 + i))});
   }
-  return spec;
+  return layout;
 }
 
 }  // namespace avitest

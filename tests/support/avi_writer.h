@@ -76,13 +76,13 @@ Bytes SuperIndexPayload(uint32_t chunkId, const std::vector<SuperIndexEntry>& en
 
 struct BuiltAvi {
   Bytes bytes;
-  std::vector<int64_t> payloadOffsets;  // one per chunk, in spec order
+  std::vector<int64_t> payloadOffsets;  // one per chunk, in layout order
   int64_t moviOffset = 0;               // the first byte after the "movi" type
   int64_t idx1Offset = -1;              // the "idx1" payload, -1 without one
   std::vector<int64_t> superIndexOffsets;  // per stream, the "indx" payload
 };
 
-BuiltAvi BuildAvi(const AviSpec& spec);
+BuiltAvi BuildAvi(const AviSpec& layout);
 
 // The name of stream n's chunks of a kind: "00dc", "01wb", ...
 uint32_t ChunkName(int stream, const std::string& kind);

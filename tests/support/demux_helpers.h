@@ -19,7 +19,7 @@ struct DeliveredBlock {
 
 struct DemuxFile {
   explicit DemuxFile(Bytes bytes) : source(std::move(bytes)) {}
-  explicit DemuxFile(const AviSpec& spec) : DemuxFile(BuildAvi(spec).bytes) {}
+  explicit DemuxFile(const AviSpec& layout) : DemuxFile(BuildAvi(layout).bytes) {}
 
   unsigned int Open() { return demux.Open(source.Reader()); }
 

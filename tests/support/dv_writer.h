@@ -21,7 +21,7 @@ struct DvFrameSpec {
   uint8_t rateCode = 0;       // 0: 48 kHz, 1: 44.1 kHz, 2: 32 kHz
 };
 
-Bytes DvFrame(const DvFrameSpec& spec);
+Bytes DvFrame(const DvFrameSpec& layout);
 
 // A DV type-1 file: one "iavs" stream of `frames` copies of the frame.
 AviSpec DvType1Avi(const DvFrameSpec& frame, int frames, uint32_t rate, uint32_t scale);

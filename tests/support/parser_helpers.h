@@ -13,8 +13,8 @@ namespace avitest {
 struct ParsedFile {
   explicit ParsedFile(Bytes bytes, unsigned int keepReader = 1)
       : source(std::move(bytes)), parser(keepReader) {}
-  explicit ParsedFile(const AviSpec& spec, unsigned int keepReader = 1)
-      : ParsedFile(BuildAvi(spec).bytes, keepReader) {}
+  explicit ParsedFile(const AviSpec& layout, unsigned int keepReader = 1)
+      : ParsedFile(BuildAvi(layout).bytes, keepReader) {}
 
   uint32_t Open(unsigned int readIndex = 1) { return parser.Open(source.Reader(), readIndex); }
 

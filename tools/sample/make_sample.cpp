@@ -55,15 +55,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT.avi\n", argv[0]);
     return 2;
   }
-  AviSpec spec;
-  spec.streams.push_back(VideoStream(kWidth, kHeight, 24, 0, FCC("DIB "), kFps, 1));
-  spec.streams.push_back(AudioStream(1, 2, kSampleRate, 16));
-  spec.infoText = {'a', 'v', 'i', 'p', 'l', 'u', 'g', ' ', 's', 'a', 'm', 'p', 'l', 'e', 0};
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(kWidth, kHeight, 24, 0, FCC("DIB "), kFps, 1));
+  layout.streams.push_back(AudioStream(1, 2, kSampleRate, 16));
+  layout.infoText = {'a', 'v', 'i', 'p', 'l', 'u', 'g', ' ', 's', 'a', 'm', 'p', 'l', 'e', 0};
   for (int frame = 0; frame < kFps * kSeconds; ++frame) {
-    spec.chunks.push_back(DataChunk{0, "db", Picture(frame)});
-    spec.chunks.push_back(DataChunk{1, "wb", Tone(frame)});
+    layout.chunks.push_back(DataChunk{0, "db", Picture(frame)});
+    layout.chunks.push_back(DataChunk{1, "wb", Tone(frame)});
   }
-  const Bytes bytes = BuildAvi(spec).bytes;
+  const Bytes bytes = BuildAvi(layout).bytes;
   FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
       std::fclose(out) != 0) {
