@@ -1,6 +1,8 @@
 // The frame reader commands: frames, frame and audio. They use the plug-in's
 // frame reader interface, which is a C++ class interface: a host that uses
 // it links against the library, and so does the tool for these commands.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -165,7 +167,9 @@ int RunFrame(const std::vector<std::string>& args) {
   if (!RequireOneFile(options, "frame", status)) return status;
   uint32_t at = 0;
   if (!options.Has("--at") || !ParseFrame(options.Value("--at"), at)) return Fail("frame needs --at N, a frame number", 2);
-  if (!options.Has("-o")) return Fail("frame needs -o OUT (- for standard output)", 2);
+  // Without -o the frame goes to standard output, unless that is a terminal.
+  const std::string path = options.Value("-o", "-");
+  if (path == "-" && isatty(STDOUT_FILENO) != 0) return Fail("frame writes a picture: give -o OUT", 2);
   FrameSession<CAviVideoReader> s;
   if (int failed = s.Open(options)) return failed;
   CAVIReader* reader = s.cursor.Reader();
@@ -180,7 +184,6 @@ int RunFrame(const std::vector<std::string>& args) {
   std::vector<uint8_t> sample(std::max<uint32_t>(reader->vid_GetMaxSampleSize(), 1));
   sample.resize(reader->ReadVideoSample(frame, sample.data(), static_cast<uint32_t>(sample.size())));
 
-  const std::string path = options.Value("-o");
   FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (file == nullptr) return Fail("cannot write " + path + ": " + std::strerror(errno));
   const uint16_t bits = bmih->biBitCount;

@@ -36,7 +36,7 @@ const char kUsage[] =
     "                                       where delivery resumes, and the first block\n"
     "  frames FILE [--stream ID] [--key] [--json]\n"
     "                                       the video frames: number, size, key, time\n"
-    "  frame FILE --at N [--exact] [--stream ID] -o OUT\n"
+    "  frame FILE --at N [--exact] [--stream ID] [-o OUT]\n"
     "                                       the frame at the key frame nearest to N (or N),\n"
     "                                       as a 24-bit BMP when uncompressed\n"
     "  audio FILE [--stream ID] --from SECONDS [--seconds S] -o OUT [--wav]\n"
