@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+static_assert(sizeof(off_t) == 8, "the file source needs 64-bit file offsets");
+
 namespace aviplug_host {
 
 namespace {

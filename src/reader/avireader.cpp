@@ -107,9 +107,13 @@ void CAVIReader::ValidateAudioCursor() {
 }
 
 uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room) {
-  std::vector<unsigned char> sound(entry.dwSize);
+  // The most sound a frame holds: the largest frame-size code over the
+  // largest minimum, four bytes a sample frame; whatever the entry claims.
+  constexpr uint32_t kLargestFrameSound = (63 + 1896) * 4;
+  const uint32_t size = std::min(entry.dwSize, kLargestFrameSound);
+  std::vector<unsigned char> sound(size);
   SEEK_FILE(entry.llOffset, 0);
-  unsigned long length = entry.dwSize;
+  unsigned long length = size;
   const uint32_t produced = ParseAudioDataFromFrame(sound.data(), length);
   if (offset >= produced) return 0;
   const uint32_t n = std::min(room, produced - offset);

@@ -62,7 +62,9 @@ void PutSample(unsigned char* out, size_t index, int16_t value) {
 }  // namespace
 
 uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* buf, unsigned long& length) {
-  if (m_pDVProfile == nullptr || buf == nullptr) return static_cast<uint32_t>(length);
+  if (buf == nullptr) return static_cast<uint32_t>(length);
+  // A DV system we do not know: its sound cannot be found in the frame.
+  if (m_pDVProfile == nullptr) return Silence(buf, length);
   DV_PROFILE_INFO profile;
   GetDVProfile(&profile);
   std::vector<uint8_t> frame(profile.dwFrameSize, 0);
@@ -113,12 +115,12 @@ uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* buf, unsigned long& 
 }
 
 // A frame whose sound cannot be read still lasts one frame: silence of one
-// frame's duration at the file's rate, instead of whatever the caller's
-// buffer held before.
+// frame's duration at the file's rate (or of the length asked, without a
+// known system), instead of whatever the caller's buffer held before.
 uint32_t CAVIReader::Silence(unsigned char* buf, unsigned long& length) {
   const WAVEFORMATEX* wfx = aud_GetWaveFormat();
   size_t bytes = length;
-  if (wfx != nullptr && wfx->nBlockAlign != 0 && m_pDVProfile->dwRateNum != 0) {
+  if (wfx != nullptr && wfx->nBlockAlign != 0 && m_pDVProfile != nullptr && m_pDVProfile->dwRateNum != 0) {
     const uint64_t perFrame = static_cast<uint64_t>(wfx->nAvgBytesPerSec) * m_pDVProfile->dwRateDen /
                               m_pDVProfile->dwRateNum / wfx->nBlockAlign * wfx->nBlockAlign;
     bytes = static_cast<size_t>(std::min<uint64_t>(bytes, perFrame));

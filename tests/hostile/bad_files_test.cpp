@@ -13,6 +13,8 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "front_ends.h"
+#include "memory_source.h"
+#include "reader/avireader.h"
 
 using namespace avitest;
 
@@ -203,6 +205,29 @@ TEST(BadFiles, HostilePatterns) {
     const hostile::Outcome out = hostile::RunAll(p.file());
     EXPECT_EQ(out.demuxOpened, p.opens);
   }
+}
+
+// Found by fuzzing: audio read from inside the block of a DV frame sized its
+// scratch buffer by what the index claimed (here 1.2 GB). A frame holds at
+// most a few kilobytes of sound; and a system we do not know gives silence.
+TEST(BadFiles, ADvFrameClaimingAGigabyte) {
+  DvFrameSpec unknown;
+  unknown.stype = 7;  // no such DV system
+  AviSpec layout = DvType1Avi(unknown, 2, 25, 1);
+  layout.odml = true;
+  Bytes bytes = BuildAvi(layout).bytes;
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t ix = text.find("ix00");
+  ASSERT_NE(ix, std::string::npos);
+  PutU32At(bytes, ix + 8 + 24 + 4, 0x4C000000);  // the first entry's size
+  aviplug_host::MemorySource source(bytes);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  std::vector<uint8_t> buf(8000, 0xEE);
+  const uint32_t got = reader.ReadAudioData(100, buf.data(), 8000);
+  EXPECT_LE(got, 8000u);
+  for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(buf[i], 0) << "silence, not stale bytes, at " << i;
+  hostile::RunAll(bytes);
 }
 
 }  // namespace
