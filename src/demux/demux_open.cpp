@@ -81,11 +81,16 @@ void CAVIDemux::SwitchMultiThread(uint32_t on) {
   if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, on);
 }
 
+// Each stream measured costs a pass of the index set-up, so only the first
+// streams of each kind are: as many as real files carry. Beyond them reads
+// are still held to the block size the host was told.
+constexpr int kStreamsMeasured = 16;
+
 uint32_t CAVIDemux::LargestBlockOfAnyStream() {
   CAVIReader& r = *m_pReader;
   uint32_t largest = std::max(r.vid_GetMaxSampleSize(), r.aud_GetMaxBlockSize());
-  const int videoCount = r.vid_GetCount();
-  const int audioCount = r.aud_GetCount();
+  const int videoCount = std::min(r.vid_GetCount(), kStreamsMeasured);
+  const int audioCount = std::min(r.aud_GetCount(), kStreamsMeasured);
   if (videoCount > 1) {
     const int selected = r.vid_GetID();
     std::vector<int> ids(static_cast<size_t>(videoCount));

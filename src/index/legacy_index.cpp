@@ -29,8 +29,13 @@ Idx1Entry EntryAt(const uint8_t* p) {
 }  // namespace
 
 std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
-  // Read in steps, so that a size the file does not hold costs no more
-  // memory than the bytes really delivered.
+  // Never more than the file holds after this point; and read in steps, so
+  // that a source that lies about its size costs no more memory than the
+  // bytes really delivered.
+  if (m_pAviInfo != nullptr) {
+    const int64_t remaining = static_cast<int64_t>(m_pAviInfo->llFileSize) - m_llPos;
+    if (remaining < static_cast<int64_t>(size)) size = remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
+  }
   std::vector<uint8_t> payload;
   uint32_t done = 0;
   while (done < size) {

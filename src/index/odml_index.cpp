@@ -2,6 +2,7 @@
 // index "indx" in each stream's header list, pointing at standard index
 // chunks spread over the file, each with a 64-bit base offset.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "avi/avinfo.h"
@@ -67,6 +68,10 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     const std::vector<uint8_t> entries =
         ReadPayload(EntryTableBytes(h.nEntriesInUse, kSuperEntrySize, size));
     const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
+    // A standard index listed twice would add its samples twice, and a
+    // super index that lists one again and again would cost time and memory
+    // far beyond the file's size: each is read once.
+    std::unordered_set<uint64_t> parsed;
     uint32_t result = 0;
     for (size_t at = 0; at + kSuperEntrySize <= entries.size(); at += kSuperEntrySize) {
       const uint64_t chunk = ReadLE64(&entries[at]);
@@ -74,6 +79,7 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
       // A size below the chunk header's, or a chunk beyond the file, is no
       // standard index.
       if (chunkSize < 8 || chunk >= static_cast<uint64_t>(fileSize)) return 0;
+      if (!parsed.insert(chunk).second) continue;
       result = ParseIndexChunk(static_cast<int64_t>(chunk) + 8, chunkSize - 8, table, false);
       if (result == 0) return 0;  // what came before stays in the table
     }

@@ -8,6 +8,15 @@ using namespace avitest;
 
 namespace {
 
+uint32_t ReadU32(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The offset of the chunk the first entry of a super index names.
+uint64_t ReadFirstEntry(const Bytes& b, size_t payload) {
+  return ReadU32(b, payload + 24) | static_cast<uint64_t>(ReadU32(b, payload + 28)) << 32;
+}
+
 // Video and audio over three RIFF parts, indexed only by OpenDML indexes.
 AviSpec ThreeParts(int framesPerPart = 4) {
   AviSpec layout = SimpleAvi(0);
@@ -151,6 +160,26 @@ TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
     EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u) << "video fails, audio still indexed: " << c.name;
     EXPECT_EQ(file.parser.m_pAudIndex->Count(), 6u) << c.name;
   }
+}
+
+// Found by fuzzing: a super index that lists one standard index again and
+// again multiplied its samples, in time and memory far beyond the file.
+TEST(OdmlIndex, AStandardIndexListedManyTimesIsReadOnce) {
+  AviSpec layout = ThreeParts(2);
+  BuiltAvi built = BuildAvi(layout);
+  ParsedFile reference(built.bytes);
+  ASSERT_EQ(reference.Open(), 1u);
+  const ChunkOffset first = MarkOf(reference.parser, "indx", 0);
+  ASSERT_GT(first.dwSize, 24u + 16u);
+  // Every entry of the video super index names its first standard index.
+  Bytes bytes = built.bytes;
+  const uint64_t chunk = ReadFirstEntry(bytes, static_cast<size_t>(built.superIndexOffsets[0]));
+  const uint32_t size = ReadU32(bytes, static_cast<size_t>(built.superIndexOffsets[0]) + 24 + 8);
+  Bytes super = SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(3, SuperIndexEntry{chunk, size, 2}));
+  std::copy(super.begin(), super.end(), bytes.begin() + built.superIndexOffsets[0]);
+  ParsedFile file(bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.m_pVidIndex->Count(), 2u) << "the first part's two frames, once";
 }
 
 TEST(OdmlIndex, AnIndxOnlyForAnotherStreamSendsTheStageToTheScan) {
