@@ -13,8 +13,7 @@ MemorySource::MemorySource(std::vector<uint8_t> data)
       failFrom_(-1),
       reportedSize_(-1),
       multiThread_(1),
-      logging_(true),
-      bytesRead_(0) {}
+      logging_(true) {}
 
 STREAM_READER MemorySource::Reader() {
   STREAM_READER reader{};
@@ -60,7 +59,6 @@ uint32_t MemorySource::ReadCallback(void* handle, void* buffer, uint32_t count) 
     if (self->maxRead_ != 0 && n > self->maxRead_) n = self->maxRead_;
     std::memcpy(buffer, self->data_.data() + self->pos_, n);
     self->pos_ += n;
-    self->bytesRead_ += n;
   }
   self->Log(CallKind::kRead, count, 0, n);
   return n;

@@ -45,9 +45,7 @@ class AVIPLUG_HOST_API MemorySource {
   uint32_t MultiThreadSetting() const { return multiThread_; }
 
   int64_t Position() const { return pos_; }
-  uint64_t BytesRead() const { return bytesRead_; }
   const std::vector<uint8_t>& Data() const { return data_; }
-  std::vector<uint8_t>& MutableData() { return data_; }
 
  private:
   static uint32_t ReadCallback(void* handle, void* buffer, uint32_t count);
@@ -65,7 +63,6 @@ class AVIPLUG_HOST_API MemorySource {
   int64_t reportedSize_;
   uint32_t multiThread_;
   bool logging_;
-  uint64_t bytesRead_;
   std::vector<Call> calls_;
 };
 

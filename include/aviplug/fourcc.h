@@ -15,11 +15,6 @@ constexpr uint32_t FourCC(const char (&text)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-// The n-th character (0 to 3) of a FourCC.
-constexpr char FourCCChar(uint32_t fourcc, int n) {
-  return static_cast<char>((fourcc >> (8 * n)) & 0xFF);
-}
-
 static_assert(FourCC("LIST") == 0x5453494Cu, "first character is the lowest byte");
 
 }  // namespace aviplug

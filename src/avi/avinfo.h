@@ -182,6 +182,9 @@ class AVIPLUG_API CAVInfo {
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
   bool SelectedQueryReady();
+  template <typename Record>
+  int SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
+                   std::vector<char>& decoder, unsigned int id);
   uint32_t HeldByTheFile(uint32_t size) const;
   // One index chunk at offset; a super index only where superAllowed.
   uint32_t ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* table, bool superAllowed);

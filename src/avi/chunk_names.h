@@ -15,7 +15,6 @@ constexpr uint32_t kRiff = FourCC("RIFF");
 constexpr uint32_t kList = FourCC("LIST");
 constexpr uint32_t kJunk = FourCC("JUNK");
 constexpr uint32_t kAvi = FourCC("AVI ");
-constexpr uint32_t kAvix = FourCC("AVIX");
 constexpr uint32_t kHdrl = FourCC("hdrl");
 constexpr uint32_t kStrl = FourCC("strl");
 constexpr uint32_t kMovi = FourCC("movi");

@@ -21,6 +21,16 @@ float FrameRateOf(const AVISTREAMHEADER& header) {
   return static_cast<float>(header.dwRate) / static_cast<float>(header.dwScale);
 }
 
+// What every video record takes from its stream header.
+VID_INFO VideoRecordFrom(int stream, const AVISTREAMHEADER& header) {
+  VID_INFO video{};
+  video.dwStreamID = static_cast<uint32_t>(stream);
+  video.fccHandler = header.fccHandler;
+  video.dwLength = header.dwLength;
+  video.fFrameRate = FrameRateOf(header);
+  return video;
+}
+
 bool IsValidBitCount(uint16_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
@@ -56,11 +66,7 @@ bool CAVInfo::FindFormatChunk(AVICHUNK& chunk) {
 }
 
 void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
-  VID_INFO video{};
-  video.dwStreamID = static_cast<uint32_t>(stream);
-  video.fccHandler = header->fccHandler;
-  video.dwLength = header->dwLength;
-  video.fFrameRate = FrameRateOf(*header);
+  VID_INFO video = VideoRecordFrom(stream, *header);
 
   AVICHUNK chunk{};
   if (FindFormatChunk(chunk)) {
@@ -110,11 +116,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* /*header*/) {
 }
 
 void CAVInfo::ReadDV1Format(int stream, AVISTREAMHEADER const* header) {
-  VID_INFO video{};
-  video.dwStreamID = static_cast<uint32_t>(stream);
-  video.fccHandler = header->fccHandler;
-  video.dwLength = header->dwLength;
-  video.fFrameRate = FrameRateOf(*header);
+  VID_INFO video = VideoRecordFrom(stream, *header);
   video.bRereadFormat = 1;
   video.bmih.biSize = kBitmapHeaderSize;
   video.bmih.biWidth = header->rcFrame.right;

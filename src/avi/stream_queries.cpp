@@ -142,36 +142,32 @@ int CAVInfo::aud_get_id_list(int* ids, int max) {
   return SelectedQueryReady() ? WriteIds(m_pAviInfo->AudList, ids, max) : 0;
 }
 
-int CAVInfo::vid_SelectStream(unsigned int id) {
-  if ((m_dwFlags & AVINFO_STREAMS_READ) == 0 || m_pAviInfo == nullptr) return 0;
-  const std::vector<VID_INFO>& list = m_pAviInfo->VidList;
+// Selection of either kind: the record's position, the probe flag and the
+// decoder name of the kind, and the index set up again for the new pair
+// when it had been set up before.
+template <typename Record>
+int CAVInfo::SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
+                          std::vector<char>& decoder, unsigned int id) {
   if (list.empty()) return 0;
-  const VID_INFO* current = SelectedVideo();
-  if (current != nullptr && current->dwStreamID == id) return 1;
+  if (selected < list.size() && list[selected].dwStreamID == id) return 1;
   const int pos = FindStream(list, id);
   if (pos < 0) return 0;
   const bool indexWasRead = (m_dwFlags & AVINFO_INDEX_READ) != 0;
-  m_pAviInfo->dwVidSel = static_cast<uint32_t>(pos);
-  m_dwFlags &= ~(AVINFO_INDEX_READ | AVINFO_VID_TRIED);
-  m_VidDecoder.clear();
+  selected = static_cast<uint32_t>(pos);
+  m_dwFlags &= ~(AVINFO_INDEX_READ | triedFlag);
+  decoder.clear();
   if (!indexWasRead) return 1;
   return ReadIndexInfo() != 0 ? 1 : 0;
 }
 
+int CAVInfo::vid_SelectStream(unsigned int id) {
+  if ((m_dwFlags & AVINFO_STREAMS_READ) == 0 || m_pAviInfo == nullptr) return 0;
+  return SelectStream(m_pAviInfo->VidList, m_pAviInfo->dwVidSel, AVINFO_VID_TRIED, m_VidDecoder, id);
+}
+
 int CAVInfo::aud_SelectStream(unsigned int id) {
   if ((m_dwFlags & AVINFO_STREAMS_READ) == 0 || m_pAviInfo == nullptr) return 0;
-  const std::vector<AUD_INFO>& list = m_pAviInfo->AudList;
-  if (list.empty()) return 0;
-  const AUD_INFO* current = SelectedAudio();
-  if (current != nullptr && current->dwStreamID == id) return 1;
-  const int pos = FindStream(list, id);
-  if (pos < 0) return 0;
-  const bool indexWasRead = (m_dwFlags & AVINFO_INDEX_READ) != 0;
-  m_pAviInfo->dwAudSel = static_cast<uint32_t>(pos);
-  m_dwFlags &= ~(AVINFO_INDEX_READ | AVINFO_AUD_TRIED);
-  m_AudDecoder.clear();
-  if (!indexWasRead) return 1;
-  return ReadIndexInfo() != 0 ? 1 : 0;
+  return SelectStream(m_pAviInfo->AudList, m_pAviInfo->dwAudSel, AVINFO_AUD_TRIED, m_AudDecoder, id);
 }
 
 int CAVInfo::TryDecodeAudio() {

@@ -86,34 +86,34 @@ void CAVIDemux::SwitchMultiThread(uint32_t on) {
 // are still held to the block size the host was told.
 constexpr int kStreamsMeasured = 16;
 
+// The largest of `size()` over the first streams a list names, each
+// selected in turn; the selection it had is put back.
+template <typename List, typename Select, typename Id, typename Size>
+static uint32_t LargestOf(int count, List list, Select select, Id current, Size size) {
+  uint32_t largest = size();
+  count = std::min(count, kStreamsMeasured);
+  if (count <= 1) return largest;
+  const int selected = current();
+  std::vector<int> ids(static_cast<size_t>(count));
+  list(ids.data(), count);
+  for (int id : ids) {
+    if (id != selected && select(static_cast<unsigned int>(id)) != 0) largest = std::max(largest, size());
+  }
+  select(static_cast<unsigned int>(selected));
+  return largest;
+}
+
 uint32_t CAVIDemux::LargestBlockOfAnyStream() {
   CAVIReader& r = *m_pReader;
-  uint32_t largest = std::max(r.vid_GetMaxSampleSize(), r.aud_GetMaxBlockSize());
-  const int videoCount = std::min(r.vid_GetCount(), kStreamsMeasured);
-  const int audioCount = std::min(r.aud_GetCount(), kStreamsMeasured);
-  if (videoCount > 1) {
-    const int selected = r.vid_GetID();
-    std::vector<int> ids(static_cast<size_t>(videoCount));
-    r.vid_get_id_list(ids.data(), videoCount);
-    for (int id : ids) {
-      if (id != selected && r.vid_SelectStream(static_cast<unsigned int>(id)) != 0) {
-        largest = std::max(largest, r.vid_GetMaxSampleSize());
-      }
-    }
-    r.vid_SelectStream(static_cast<unsigned int>(selected));
-  }
-  if (audioCount > 1) {
-    const int selected = r.aud_GetID();
-    std::vector<int> ids(static_cast<size_t>(audioCount));
-    r.aud_get_id_list(ids.data(), audioCount);
-    for (int id : ids) {
-      if (id != selected && r.aud_SelectStream(static_cast<unsigned int>(id)) != 0) {
-        largest = std::max(largest, r.aud_GetMaxBlockSize());
-      }
-    }
-    r.aud_SelectStream(static_cast<unsigned int>(selected));
-  }
-  return largest;
+  const uint32_t video = LargestOf(
+      r.vid_GetCount(), [&](int* ids, int n) { return r.vid_get_id_list(ids, n); },
+      [&](unsigned int id) { return r.vid_SelectStream(id); }, [&] { return r.vid_GetID(); },
+      [&] { return r.vid_GetMaxSampleSize(); });
+  const uint32_t audio = LargestOf(
+      r.aud_GetCount(), [&](int* ids, int n) { return r.aud_get_id_list(ids, n); },
+      [&](unsigned int id) { return static_cast<unsigned int>(r.aud_SelectStream(id)); },
+      [&] { return r.aud_GetID(); }, [&] { return r.aud_GetMaxBlockSize(); });
+  return std::max(video, audio);
 }
 
 void CAVIDemux::ProbeAc3() {

@@ -102,14 +102,14 @@ TEST_F(FrameCursor, AnAudioCursorOnAStreamThatIsNoAudio) {
   EXPECT_EQ(cursor.aud_GetID(), 1) << "the first audio stream stays";
 }
 
-TEST_F(FrameCursor, ACursorMovedToAReaderOfItsOwnGivesBackEveryUse) {
+TEST_F(FrameCursor, ASelectOfNoStreamKeepsASharedReaderShared) {
   CAviVideoReader video;
   ASSERT_EQ(video.Open(source.Reader(), 0), 1);
   {
     CAviAudioReader audio;
     ASSERT_EQ(audio.Open(source.Reader(), 1), 1);
     EXPECT_EQ(audio.Reader(), video.Reader());
-    // An audio cursor asking for video is moved; it then holds video too.
+    // The picture set-up asks for a video stream no file has: nobody moves.
     audio.vid_SelectStream(0xFFFFFFFF, 0);
     EXPECT_EQ(audio.Reader(), video.Reader()) << "the id no stream has changes nothing";
     video.Close();

@@ -86,54 +86,56 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
 
 }  // namespace
 
-FileView DescribeFlat(const Plugin& plugin, const std::string& path) {
+// Opens the file and hands its source and the plug-in's AVI file type to
+// `fill`, which describes the file one way or the other; false from `fill`
+// means the plug-in could not describe it.
+template <typename Fill>
+FileView Describe(const Plugin& plugin, const std::string& path, Fill fill) {
   FileView view;
   view.path = path;
   aviplug_host::FileSource source;
   const FILE_INFO_ENTRY* type = AviFileType(plugin, view);
   if (type == nullptr || !OpenSource(source, view)) return view;
-  MEDIA_FILE_INFO* info = type->GetFileInfo(source.Reader());
-  if (info == nullptr) {
-    view.error = path + " is not an AVI file the plug-in can read";
-    return view;
-  }
-  view.length = info->length;
-  view.bitrate = info->bitrate;
-  for (int32_t p = 0; p < info->programCount; ++p) {
-    const ProgramInfo& program = info->programs[p];
-    for (int32_t i = 0; i < program.videoCount; ++i) view.streams.push_back(FromRecord(program.videoStreams[i]));
-    for (int32_t i = 0; i < program.audioCount; ++i) view.streams.push_back(FromRecord(program.audioStreams[i]));
-  }
-  MFIRelease(info);
+  if (!fill(*type, source.Reader(), view)) view.error = path + " is not an AVI file the plug-in can read";
   return view;
 }
 
-FileView DescribeTree(const Plugin& plugin, const std::string& path) {
-  FileView view;
-  view.path = path;
-  aviplug_host::FileSource source;
-  const FILE_INFO_ENTRY* type = AviFileType(plugin, view);
-  if (type == nullptr || !OpenSource(source, view)) return view;
-  IMediaInfo* root = type->CreateMediaInfo(source.Reader());
-  if (root == nullptr) {
-    view.error = path + " is not an AVI file the plug-in can read";
-    return view;
-  }
-  view.length = root->GetMediaLength();
-  view.bitrate = root->GetBitrate();
-  IProgramInfos* programs = nullptr;
-  if (root->GetIPrograms(&programs) >= 0 && programs != nullptr) {
-    for (int p = 0; p < programs->GetCount(); ++p) {
-      IProgramInfo* program = nullptr;
-      if (programs->GetItem(p, &program) < 0 || program == nullptr) continue;
-      AddStreams(program, true, view);
-      AddStreams(program, false, view);
-      program->Release();
+FileView DescribeFlat(const Plugin& plugin, const std::string& path) {
+  return Describe(plugin, path, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
+    MEDIA_FILE_INFO* info = type.GetFileInfo(reader);
+    if (info == nullptr) return false;
+    view.length = info->length;
+    view.bitrate = info->bitrate;
+    for (int32_t p = 0; p < info->programCount; ++p) {
+      const ProgramInfo& program = info->programs[p];
+      for (int32_t i = 0; i < program.videoCount; ++i) view.streams.push_back(FromRecord(program.videoStreams[i]));
+      for (int32_t i = 0; i < program.audioCount; ++i) view.streams.push_back(FromRecord(program.audioStreams[i]));
     }
-    programs->Release();
-  }
-  root->Release();
-  return view;
+    MFIRelease(info);
+    return true;
+  });
+}
+
+FileView DescribeTree(const Plugin& plugin, const std::string& path) {
+  return Describe(plugin, path, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
+    IMediaInfo* root = type.CreateMediaInfo(reader);
+    if (root == nullptr) return false;
+    view.length = root->GetMediaLength();
+    view.bitrate = root->GetBitrate();
+    IProgramInfos* programs = nullptr;
+    if (root->GetIPrograms(&programs) >= 0 && programs != nullptr) {
+      for (int p = 0; p < programs->GetCount(); ++p) {
+        IProgramInfo* program = nullptr;
+        if (programs->GetItem(p, &program) < 0 || program == nullptr) continue;
+        AddStreams(program, true, view);
+        AddStreams(program, false, view);
+        program->Release();
+      }
+      programs->Release();
+    }
+    root->Release();
+    return true;
+  });
 }
 
 void PrintText(const FileView& view) {

@@ -51,7 +51,6 @@ class DemuxStream {
   const MEDIA_BLOCK& Block() const { return block_; }
   // Moves to a time in 100 ns units; the time at which delivery resumes.
   int64_t Seek(int64_t time);
-  AV_STREAM_TYPE Type() const { return type_; }
 
  private:
   const DEMUX_INFO* demux_ = nullptr;
