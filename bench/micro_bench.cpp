@@ -3,10 +3,10 @@
 
 #include "audio_frames.h"
 #include "avi_writer.h"
-#include "demux/avidemux.h"
+#include "aviplug/avidemux.h"
 #include "dv_writer.h"
-#include "memory_source.h"
-#include "reader/avireader.h"
+#include "aviplug/host/memory_source.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

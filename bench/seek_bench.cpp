@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aviplug/aviplug.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

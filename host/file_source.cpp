@@ -1,4 +1,4 @@
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

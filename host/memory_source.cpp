@@ -1,4 +1,4 @@
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,8 @@
-// Everything a host compiles against.
+// Everything a host compiles against. From C, the headers of the C boundary:
+// the records, the registration tables, the demultiplexer, file-information,
+// host, AC-3 and picture functions. From C++, also the classes the plug-in
+// exports: the parser, the sample reader, the demultiplexer object, the
+// sample tables, the component objects and the frame reader.
 #ifndef AVIPLUG_AVIPLUG_H
 #define AVIPLUG_AVIPLUG_H
 
@@ -8,13 +12,24 @@
 #include "aviplug/demux_api.h"
 #include "aviplug/export.h"
 #include "aviplug/file_info_api.h"
-#include "aviplug/fourcc.h"
 #include "aviplug/host_api.h"
 #include "aviplug/host_records.h"
 #include "aviplug/media_info.h"
-#include "aviplug/media_interfaces.h"
 #include "aviplug/picture_api.h"
-#include "aviplug/reader_api.h"
 #include "aviplug/registration.h"
+#include "aviplug/version.h"
+
+#ifdef __cplusplus
+#include "aviplug/avi_records.h"
+#include "aviplug/avidemux.h"
+#include "aviplug/avinfo.h"
+#include "aviplug/avireader.h"
+#include "aviplug/fourcc.h"
+#include "aviplug/index_list.h"
+#include "aviplug/media_info_objects.h"
+#include "aviplug/media_interfaces.h"
+#include "aviplug/reader_api.h"
+#include "aviplug/scombase.h"
+#endif
 
 #endif

@@ -1,11 +1,15 @@
 // The published picture and sound format structures an AVI file stores in its
-// "strf" chunks, as the plug-in hands them out.
+// "strf" chunks (AVI 1.0 RIFF), as the plug-in hands them out (C and C++).
+// Pointers to them that the plug-in returns point into its own records and
+// stay valid until the object that returned them is closed or destroyed.
 #ifndef AVIPLUG_BITMAP_WAVE_H
 #define AVIPLUG_BITMAP_WAVE_H
 
 #include <stdint.h>
 
-struct BITMAPINFOHEADER {
+#include "aviplug/export.h"
+
+typedef struct BITMAPINFOHEADER {
   uint32_t biSize;
   int32_t biWidth;
   int32_t biHeight;
@@ -17,15 +21,15 @@ struct BITMAPINFOHEADER {
   int32_t biYPelsPerMeter;
   uint32_t biClrUsed;
   uint32_t biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "");
+} BITMAPINFOHEADER;
+AVIPLUG_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40, "");
 
-struct RGBQUAD {
+typedef struct RGBQUAD {
   uint8_t rgbBlue;
   uint8_t rgbGreen;
   uint8_t rgbRed;
   uint8_t rgbReserved;
-};
+} RGBQUAD;
 
 // A bitmap header followed by its colour table (one entry declared; the table
 // runs on past it in the caller's memory).
@@ -36,7 +40,7 @@ typedef struct tagBITMAPINFO {
 
 // The wave format is 18 bytes in files and at the boundary.
 #pragma pack(push, 2)
-struct WAVEFORMATEX {
+typedef struct WAVEFORMATEX {
   uint16_t wFormatTag;
   uint16_t nChannels;
   uint32_t nSamplesPerSec;
@@ -44,8 +48,8 @@ struct WAVEFORMATEX {
   uint16_t nBlockAlign;
   uint16_t wBitsPerSample;
   uint16_t cbSize;
-};
+} WAVEFORMATEX;
 #pragma pack(pop)
-static_assert(sizeof(WAVEFORMATEX) == 18, "");
+AVIPLUG_STATIC_ASSERT(sizeof(WAVEFORMATEX) == 18, "");
 
 #endif

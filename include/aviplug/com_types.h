@@ -1,9 +1,11 @@
 // The component-support basics: the 16-byte interface identifier and the
-// status codes of interface operations.
+// status codes of interface operations (C and C++).
 #ifndef AVIPLUG_COM_TYPES_H
 #define AVIPLUG_COM_TYPES_H
 
 #include <stdint.h>
+
+#include "aviplug/export.h"
 
 typedef struct _GUID {
   uint32_t Data1;
@@ -11,7 +13,7 @@ typedef struct _GUID {
   uint16_t Data3;
   uint8_t Data4[8];
 } GUID;
-static_assert(sizeof(GUID) == 16, "GUID is 16 bytes");
+AVIPLUG_STATIC_ASSERT(sizeof(GUID) == 16, "GUID is 16 bytes");
 
 typedef int32_t HRESULT;
 

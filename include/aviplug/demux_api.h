@@ -1,4 +1,9 @@
-// The demultiplexer exports. The handle is opaque to the host.
+// The demultiplexer exports and their function types (C and C++).
+//
+// A handle from DemuxCreate is opaque to the host and is the host's to
+// destroy with DemuxDestroy; it may be used by one thread at a time. The
+// block buffer is the caller's; the EXTRA_DATA record that
+// DemuxGetExtraData returns stays the demultiplexer's.
 #ifndef AVIPLUG_DEMUX_API_H
 #define AVIPLUG_DEMUX_API_H
 
@@ -16,7 +21,7 @@ typedef long long (*DemuxSeekFn)(void*, long long, int, unsigned int);
 typedef void (*DemuxDestroyFn)(void*);
 typedef EXTRA_DATA* (*DemuxGetExtraDataFn)(void*, unsigned int);
 
-AVIPLUG_EXTERN_C {
+AVIPLUG_EXTERN_C_BEGIN
 // Opens the AVI file behind the source; null when it is not one we can read.
 // The arguments after the source are accepted and not consulted.
 AVIPLUG_API void* DemuxCreate(STREAM_READER reader, unsigned long, DEMUX_STYLE, const DEMUX_PARAM*,
@@ -31,6 +36,6 @@ AVIPLUG_API long long DemuxSeek(void* demux, long long time, int, unsigned int);
 // valid until the next call on the same handle.
 AVIPLUG_API EXTRA_DATA* DemuxGetExtraData(void* demux, unsigned int streamNumber);
 AVIPLUG_API void DemuxDestroy(void* demux);
-}
+AVIPLUG_EXTERN_C_END
 
 #endif

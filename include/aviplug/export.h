@@ -1,8 +1,11 @@
-// Symbol visibility for the plug-in and the reference host.
+// The marks every public header of aviplug is written with.
 //
-// Both libraries are built with -fvisibility=hidden; everything a host may call
-// carries exactly one of these marks. Free functions are exported with C linkage
-// so that a host can find them with dlsym by their plain names.
+// Both libraries are built with -fvisibility=hidden; everything a host may
+// call carries exactly one of the two visibility marks. Free functions are
+// exported with C linkage, so that a host finds them with dlsym by their plain
+// names, and the headers of the C boundary compile as C11 and later as well as
+// C++: they use only the three macros below for what the languages spell
+// differently.
 #ifndef AVIPLUG_EXPORT_H
 #define AVIPLUG_EXPORT_H
 
@@ -10,9 +13,19 @@
 #define AVIPLUG_HOST_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
-#define AVIPLUG_EXTERN_C extern "C"
+#define AVIPLUG_EXTERN_C_BEGIN extern "C" {
+#define AVIPLUG_EXTERN_C_END }
+#define AVIPLUG_STATIC_ASSERT(condition, message) static_assert(condition, message)
+// A 32-bit enumeration: in C++ an enum with that underlying type; in C, where
+// an enum's width is the compiler's choice, a uint32_t with the constants.
+#define AVIPLUG_U32_ENUM(name) enum name : uint32_t
 #else
-#define AVIPLUG_EXTERN_C
+#define AVIPLUG_EXTERN_C_BEGIN
+#define AVIPLUG_EXTERN_C_END
+#define AVIPLUG_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#define AVIPLUG_U32_ENUM(name) \
+  typedef uint32_t name;       \
+  enum
 #endif
 
 #endif

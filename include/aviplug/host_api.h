@@ -1,7 +1,13 @@
 // The functions and data the plug-in takes from the host's libraries: the
 // MediaInfo library (extra-data records, heap, file descriptions) and the
 // component-support library (GUID parsing, strings, atomic counters).
-// The reference host (libaviplug-host) provides all of them.
+// The reference host (libaviplug-host) provides all of them (C and C++).
+//
+// Ownership: what one of these allocates is freed by its partner and no other
+// way: MallocExtraData / ReleaseExtraData, QNMalloc / QNFree, MFICreate /
+// MFIRelease (which frees the programs and streams added to it, and a clone
+// alike), SysAllocString / SysFreeString. Strings that the component
+// interfaces hand out come from SysAllocString and are the caller's.
 #ifndef AVIPLUG_HOST_API_H
 #define AVIPLUG_HOST_API_H
 
@@ -12,7 +18,7 @@
 #include "aviplug/host_records.h"
 #include "aviplug/media_info.h"
 
-AVIPLUG_EXTERN_C {
+AVIPLUG_EXTERN_C_BEGIN
 // A fresh record whose data is null; null when out of memory.
 AVIPLUG_HOST_API EXTRA_DATA* MallocExtraData(void);
 // Releases a record from MallocExtraData; its data buffer must be freed first.
@@ -41,6 +47,6 @@ AVIPLUG_HOST_API int32_t InterlockedIncrement(int32_t volatile* counter);
 AVIPLUG_HOST_API int32_t InterlockedDecrement(int32_t volatile* counter);
 
 AVIPLUG_HOST_API extern const GUID IID_IUnknown;
-}
+AVIPLUG_EXTERN_C_END
 
 #endif

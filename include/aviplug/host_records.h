@@ -1,5 +1,11 @@
 // Records that cross between the host and the plug-in: the byte source, one
-// block request, and the codec extra-data record.
+// block request, and the codec extra-data record (C and C++).
+//
+// Ownership: the host owns its byte source and keeps it valid while any
+// handle made from it lives; the plug-in copies the STREAM_READER record by
+// value and never closes it. A MEDIA_BLOCK and its buffer are the caller's.
+// An EXTRA_DATA record returned by the demultiplexer stays the
+// demultiplexer's: the host reads it and frees nothing.
 //
 // These are shared between separately built binaries, so field order and
 // widths are the interface. In the 32-bit build every field is 4-byte aligned
@@ -11,11 +17,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-static_assert(sizeof(wchar_t) == 4, "wide strings cross the boundary as UTF-32");
+#include "aviplug/export.h"
+
+AVIPLUG_STATIC_ASSERT(sizeof(wchar_t) == 4, "wide strings cross the boundary as UTF-32");
 
 // The host's byte source: a handle and five callbacks, copied by value into
 // every object that reads through it. A null handle means "no source".
-struct STREAM_READER {
+typedef struct STREAM_READER {
   void* handle;
   // Reads up to count bytes at the current position; returns the count read,
   // 0 at the end or on error.
@@ -29,17 +37,17 @@ struct STREAM_READER {
   uint32_t (*EnableMultiThread)(void* handle, uint32_t on);
   uint32_t spare1;
   uint32_t spare2;
-};
+} STREAM_READER;
 
 // Host stream kinds. The library produces only video (2) and audio (3).
-enum AV_STREAM_TYPE : uint32_t {
+AVIPLUG_U32_ENUM(AV_STREAM_TYPE){
   AV_STREAM_TYPE_UNKNOWN = 0,
   AV_STREAM_TYPE_VIDEO = 2,
   AV_STREAM_TYPE_AUDIO = 3,
 };
 
 // One block request and its answer, owned by the caller of DemuxGetBlock.
-struct MEDIA_BLOCK {
+typedef struct MEDIA_BLOCK {
   AV_STREAM_TYPE streamType;  // in: 2 asks for video, anything else audio
   uint32_t streamId;          // in: AVI stream number
   uint32_t reserved;
@@ -48,50 +56,50 @@ struct MEDIA_BLOCK {
   uint8_t* buffer;            // in: at least DemuxGetMaxBlockSize bytes
   uint32_t size;              // out: bytes delivered
   uint32_t flags;             // out, video only: 0
-};
+} MEDIA_BLOCK;
 
 // Passed to DemuxGetBlock; not consulted by the library, which itself passes
 // STREAM_GET_NEXT when it reads a block for its own use.
-enum STREAM_GET_FLAG : uint32_t {
+AVIPLUG_U32_ENUM(STREAM_GET_FLAG){
   STREAM_GET_DEFAULT = 0,
   STREAM_GET_NEXT = 1,
 };
 
 // Accepted by DemuxCreate and not consulted.
-enum DEMUX_STYLE : uint32_t {
+AVIPLUG_U32_ENUM(DEMUX_STYLE){
   DEMUX_STYLE_DEFAULT = 0,
 };
-struct DEMUX_PARAM {
+typedef struct DEMUX_PARAM {
   uint32_t reserved[8];
-};
+} DEMUX_PARAM;
 
 // Codec set-up bytes, in a record allocated by the host's MallocExtraData.
 // The library touches only data (from QNMalloc) and size.
-struct EXTRA_DATA {
+typedef struct EXTRA_DATA {
   uint8_t* data;
   uint8_t hostPrivate[28];
   uint32_t size;
-};
+} EXTRA_DATA;
 
 #if defined(__i386__)
-static_assert(sizeof(STREAM_READER) == 32, "STREAM_READER is eight 32-bit words");
-static_assert(offsetof(STREAM_READER, Read) == 4, "");
-static_assert(offsetof(STREAM_READER, Seek) == 8, "");
-static_assert(offsetof(STREAM_READER, Tell) == 12, "");
-static_assert(offsetof(STREAM_READER, GetSize) == 16, "");
-static_assert(offsetof(STREAM_READER, EnableMultiThread) == 20, "");
-static_assert(offsetof(STREAM_READER, spare1) == 24, "");
-static_assert(offsetof(STREAM_READER, spare2) == 28, "");
-static_assert(offsetof(MEDIA_BLOCK, streamType) == 0, "");
-static_assert(offsetof(MEDIA_BLOCK, streamId) == 4, "");
-static_assert(offsetof(MEDIA_BLOCK, reserved) == 8, "");
-static_assert(offsetof(MEDIA_BLOCK, timeStamp) == 12, "");
-static_assert(offsetof(MEDIA_BLOCK, timeStamp2) == 20, "");
-static_assert(offsetof(MEDIA_BLOCK, buffer) == 28, "");
-static_assert(offsetof(MEDIA_BLOCK, size) == 32, "");
-static_assert(offsetof(MEDIA_BLOCK, flags) == 36, "");
-static_assert(offsetof(EXTRA_DATA, data) == 0, "");
-static_assert(offsetof(EXTRA_DATA, size) == 32, "");
+AVIPLUG_STATIC_ASSERT(sizeof(STREAM_READER) == 32, "STREAM_READER is eight 32-bit words");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, Read) == 4, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, Seek) == 8, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, Tell) == 12, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, GetSize) == 16, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, EnableMultiThread) == 20, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, spare1) == 24, "");
+AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, spare2) == 28, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, streamType) == 0, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, streamId) == 4, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, reserved) == 8, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, timeStamp) == 12, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, timeStamp2) == 20, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, buffer) == 28, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, size) == 32, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, flags) == 36, "");
+AVIPLUG_STATIC_ASSERT(offsetof(EXTRA_DATA, data) == 0, "");
+AVIPLUG_STATIC_ASSERT(offsetof(EXTRA_DATA, size) == 32, "");
 #endif
 
 #endif

@@ -1,6 +1,12 @@
 // The host's records of a file description: one file, its programs and their
-// video, audio and subpicture streams. Defined by the host's MediaInfo library
-// and shared across the boundary; offsets of the 32-bit build are checked.
+// video, audio and subpicture streams (C and C++). Defined by the host's
+// MediaInfo library and shared across the boundary; offsets of the 32-bit
+// build are checked.
+//
+// Ownership: every MEDIA_FILE_INFO and everything it points to comes from the
+// host's MFICreate / MFIAddProgram / MFIAddStream and is freed only with
+// MFIRelease (host_api.h). A ProgramInfo copied by CloneProgramInfo is freed
+// with FreeProgramInfo (file_info_api.h).
 #ifndef AVIPLUG_MEDIA_INFO_H
 #define AVIPLUG_MEDIA_INFO_H
 
@@ -9,7 +15,7 @@
 
 #include "aviplug/host_records.h"
 
-struct QNVideoInfo {
+typedef struct QNVideoInfo {
   int32_t width;
   int32_t height;  // sign as stored in the file
   double frameRate;
@@ -19,18 +25,18 @@ struct QNVideoInfo {
   uint32_t compression;
   uint32_t bitCount;
   uint32_t reserved3;
-};
+} QNVideoInfo;
 
-struct QNAudioInfo {
+typedef struct QNAudioInfo {
   uint32_t sampleRate;
   uint32_t channels;
   uint32_t bitsPerSample;
   uint32_t avgBytesPerSec;
   double length;  // seconds
   uint32_t reserved;
-};
+} QNAudioInfo;
 
-struct StreamInfo {
+typedef struct StreamInfo {
   AV_STREAM_TYPE streamType;
   uint32_t streamId;
   uint32_t fourcc;
@@ -48,17 +54,17 @@ struct StreamInfo {
   uint32_t srcScanType;
   uint32_t blockAlign;
   uint32_t reserved;
-};
+} StreamInfo;
 
-struct SubPicStreamInfo {
+typedef struct SubPicStreamInfo {
   uint32_t streamType;
   uint32_t streamId;
   uint32_t fourcc;
   wchar_t language[64];
   wchar_t description[128];
-};
+} SubPicStreamInfo;
 
-struct ProgramInfo {
+typedef struct ProgramInfo {
   uint32_t number;
   uint32_t id;
   double length;
@@ -70,12 +76,12 @@ struct ProgramInfo {
   uint32_t timeStampRefStreamId;
   int32_t subPicCount;
   SubPicStreamInfo* subPicStreams;
-};
+} ProgramInfo;
 
 // The reference host's description capacity fills the space up to length.
 enum { MEDIA_FILE_INFO_DESCRIPTION_CHARS = 1948 };
 
-struct MEDIA_FILE_INFO {
+typedef struct MEDIA_FILE_INFO {
   uint32_t fourcc;
   wchar_t fileName[512];
   wchar_t description[MEDIA_FILE_INFO_DESCRIPTION_CHARS];
@@ -84,52 +90,52 @@ struct MEDIA_FILE_INFO {
   int32_t programCount;
   ProgramInfo* programs;
   int32_t scanType;
-};
+} MEDIA_FILE_INFO;
 
 #if defined(__i386__)
-static_assert(sizeof(QNVideoInfo) == 40, "");
-static_assert(offsetof(QNVideoInfo, frameRate) == 8, "");
-static_assert(offsetof(QNVideoInfo, frameCount) == 16, "");
-static_assert(offsetof(QNVideoInfo, compression) == 28, "");
-static_assert(offsetof(QNVideoInfo, bitCount) == 32, "");
-static_assert(sizeof(QNAudioInfo) == 28, "");
-static_assert(offsetof(QNAudioInfo, length) == 16, "");
-static_assert(offsetof(QNAudioInfo, reserved) == 24, "");
-static_assert(sizeof(StreamInfo) == 936, "");
-static_assert(offsetof(StreamInfo, state) == 12, "");
-static_assert(offsetof(StreamInfo, name) == 16, "");
-static_assert(offsetof(StreamInfo, description) == 272, "");
-static_assert(offsetof(StreamInfo, length) == 784, "");
-static_assert(offsetof(StreamInfo, bitrate) == 792, "");
-static_assert(offsetof(StreamInfo, videoInfo) == 796, "");
-static_assert(offsetof(StreamInfo, videoSrcInfo) == 836, "");
-static_assert(offsetof(StreamInfo, audioInfo) == 876, "");
-static_assert(offsetof(StreamInfo, startPTS) == 904, "");
-static_assert(offsetof(StreamInfo, ptsOffset) == 912, "");
-static_assert(offsetof(StreamInfo, scanType) == 920, "");
-static_assert(offsetof(StreamInfo, srcScanType) == 924, "");
-static_assert(offsetof(StreamInfo, blockAlign) == 928, "");
-static_assert(offsetof(StreamInfo, reserved) == 932, "");
-static_assert(sizeof(SubPicStreamInfo) == 780, "");
-static_assert(offsetof(SubPicStreamInfo, language) == 12, "");
-static_assert(offsetof(SubPicStreamInfo, description) == 268, "");
-static_assert(sizeof(ProgramInfo) == 48, "");
-static_assert(offsetof(ProgramInfo, length) == 8, "");
-static_assert(offsetof(ProgramInfo, bitrate) == 16, "");
-static_assert(offsetof(ProgramInfo, videoCount) == 20, "");
-static_assert(offsetof(ProgramInfo, audioCount) == 24, "");
-static_assert(offsetof(ProgramInfo, videoStreams) == 28, "");
-static_assert(offsetof(ProgramInfo, audioStreams) == 32, "");
-static_assert(offsetof(ProgramInfo, timeStampRefStreamId) == 36, "");
-static_assert(offsetof(ProgramInfo, subPicCount) == 40, "");
-static_assert(offsetof(ProgramInfo, subPicStreams) == 44, "");
-static_assert(offsetof(MEDIA_FILE_INFO, fileName) == 4, "");
-static_assert(offsetof(MEDIA_FILE_INFO, description) == 2052, "");
-static_assert(offsetof(MEDIA_FILE_INFO, length) == 9844, "");
-static_assert(offsetof(MEDIA_FILE_INFO, bitrate) == 9852, "");
-static_assert(offsetof(MEDIA_FILE_INFO, programCount) == 9856, "");
-static_assert(offsetof(MEDIA_FILE_INFO, programs) == 9860, "");
-static_assert(offsetof(MEDIA_FILE_INFO, scanType) == 9864, "");
+AVIPLUG_STATIC_ASSERT(sizeof(QNVideoInfo) == 40, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNVideoInfo, frameRate) == 8, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNVideoInfo, frameCount) == 16, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNVideoInfo, compression) == 28, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNVideoInfo, bitCount) == 32, "");
+AVIPLUG_STATIC_ASSERT(sizeof(QNAudioInfo) == 28, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNAudioInfo, length) == 16, "");
+AVIPLUG_STATIC_ASSERT(offsetof(QNAudioInfo, reserved) == 24, "");
+AVIPLUG_STATIC_ASSERT(sizeof(StreamInfo) == 936, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, state) == 12, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, name) == 16, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, description) == 272, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, length) == 784, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, bitrate) == 792, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, videoInfo) == 796, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, videoSrcInfo) == 836, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, audioInfo) == 876, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, startPTS) == 904, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, ptsOffset) == 912, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, scanType) == 920, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, srcScanType) == 924, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, blockAlign) == 928, "");
+AVIPLUG_STATIC_ASSERT(offsetof(StreamInfo, reserved) == 932, "");
+AVIPLUG_STATIC_ASSERT(sizeof(SubPicStreamInfo) == 780, "");
+AVIPLUG_STATIC_ASSERT(offsetof(SubPicStreamInfo, language) == 12, "");
+AVIPLUG_STATIC_ASSERT(offsetof(SubPicStreamInfo, description) == 268, "");
+AVIPLUG_STATIC_ASSERT(sizeof(ProgramInfo) == 48, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, length) == 8, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, bitrate) == 16, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, videoCount) == 20, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, audioCount) == 24, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, videoStreams) == 28, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, audioStreams) == 32, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, timeStampRefStreamId) == 36, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, subPicCount) == 40, "");
+AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, subPicStreams) == 44, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, fileName) == 4, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, description) == 2052, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, length) == 9844, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, bitrate) == 9852, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, programCount) == 9856, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, programs) == 9860, "");
+AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, scanType) == 9864, "");
 #endif
 
 #endif

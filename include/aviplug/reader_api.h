@@ -2,8 +2,14 @@
 // registry (one video user and one audio user per reader), and a cursor
 // that steps through video by key frame and reads audio by time.
 //
-// The registry takes no lock: every call here, and every use of the readers
-// it hands out, must come from one thread at a time.
+// Ownership: the registry owns every reader it hands out (avireader.h); a
+// caller gives its use back with CloseAviReader, and the reader goes with its
+// last user. A cursor owns nothing but its picture object and gives its use
+// back when it closes.
+//
+// The registry is the one state the library shares between handles, and it
+// takes no lock: every call here, and every use of the readers it hands out,
+// must come from one thread at a time.
 #ifndef AVIPLUG_READER_API_H
 #define AVIPLUG_READER_API_H
 
@@ -11,11 +17,10 @@
 
 #include <vector>
 
+#include "aviplug/avireader.h"
 #include "aviplug/bitmap_wave.h"
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
-
-class CAVIReader;
 
 // The uses a caller wants from a reader, a bit set.
 enum OPEN_TYPE : uint32_t {
@@ -35,7 +40,7 @@ struct AVI_READER_ITEM {
 
 AVIPLUG_API extern std::vector<AVI_READER_ITEM> g_AviReaderList;
 
-AVIPLUG_EXTERN_C {
+AVIPLUG_EXTERN_C_BEGIN
 // A reader for the uses asked for, shared with an earlier caller of the same
 // source where one use is still free; null when the file cannot be read.
 AVIPLUG_API CAVIReader* OpenAviReader(STREAM_READER reader, OPEN_TYPE type);
@@ -50,7 +55,7 @@ AVIPLUG_API CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long fou
                                            unsigned int& result);
 // 1 for the MPEG-4 family FourCCs a decoder can be asked for YUV output.
 AVIPLUG_API unsigned int IsYUVEnable(unsigned long fourcc);
-}
+AVIPLUG_EXTERN_C_END
 
 // The reader's registry entry, or the registry's end.
 AVIPLUG_API std::vector<AVI_READER_ITEM>::iterator FindAVIReaderItem(CAVIReader* reader);

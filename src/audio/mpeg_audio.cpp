@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // CAVInfo life cycle and the byte-source operations all parsing rests on.
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 
 #include <cstring>
 

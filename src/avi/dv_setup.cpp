@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
+#include "avi/dv_profile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The chunk search and the two header stages: Open and the stream headers.
 #include <cstring>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
 using namespace avi;

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
 using namespace avi;

@@ -1,7 +1,7 @@
 // Stream selection, the per-stream queries and the decoder-name probes.
 #include <iterator>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
 using namespace avi;

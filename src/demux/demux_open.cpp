@@ -6,7 +6,7 @@
 
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
-#include "demux/avidemux.h"
+#include "aviplug/avidemux.h"
 
 namespace {
 constexpr uint16_t kFormatAc3 = 0x2000;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "aviplug/host_api.h"
-#include "demux/avidemux.h"
+#include "aviplug/avidemux.h"
 
 EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   if (m_pReader == nullptr) return nullptr;

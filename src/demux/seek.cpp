@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "demux/avidemux.h"
+#include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
 using demux::MulDiv;

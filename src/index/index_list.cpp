@@ -1,4 +1,6 @@
-#include "index/index_list.h"
+#include "aviplug/index_list.h"
+
+#include "index/table_ready.h"
 
 CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
 

@@ -1,7 +1,7 @@
 // The parser's lookups over its sample tables and chunk marks.
 #include <algorithm>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 
 bool CAVInfo::IsKeyFrame(unsigned int frame) {
   if (m_pVidIndex == nullptr) return false;

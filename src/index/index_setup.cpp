@@ -1,7 +1,7 @@
 // The index stage: walk from the end of the stream headers to "movi", pick
 // up the "INFO" text on the way, then fill the selected streams' tables from
 // the OpenDML index, from "idx1", or by scanning.
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
 using namespace avi;

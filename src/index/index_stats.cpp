@@ -1,5 +1,5 @@
 // The statistics step with which every index source ends.
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 
 #include <cmath>
 

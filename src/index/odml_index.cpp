@@ -5,9 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
+#include "avi/dv_profile.h"
 #include "index/chunk_stream.h"
+#include "index/table_ready.h"
 
 using namespace avi;
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
+#include "index/table_ready.h"
 
 using namespace avi;
 

@@ -9,7 +9,7 @@
 #include "aviplug/fourcc.h"
 #include "aviplug/host_api.h"
 #include "mediainfo/codec_vocabulary.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The root of a description tree, its program list and its programs, and
 // the export that builds the tree.
-#include "mediainfo/media_info_objects.h"
+#include "aviplug/media_info_objects.h"
 
 #include <new>
 

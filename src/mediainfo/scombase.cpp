@@ -1,4 +1,4 @@
-#include "mediainfo/scombase.h"
+#include "aviplug/scombase.h"
 
 #include <cstring>
 

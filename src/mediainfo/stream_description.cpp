@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "mediainfo/codec_vocabulary.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "aviplug/host_api.h"
-#include "mediainfo/media_info_objects.h"
+#include "aviplug/media_info_objects.h"
 
 using scombase::GetInterface;
 using scombase::IsEqualGuid;

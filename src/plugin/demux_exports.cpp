@@ -3,7 +3,7 @@
 #include <new>
 
 #include "aviplug/demux_api.h"
-#include "demux/avidemux.h"
+#include "aviplug/avidemux.h"
 
 namespace {
 CAVIDemux* AsDemux(void* handle) { return static_cast<CAVIDemux*>(handle); }

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr uint32_t kAttributes = 0x0F;  // meaningful to the host only
-constexpr int kVersion[4] = {4, 3, 1, 6};
 }  // namespace
 
 extern "C" {
@@ -29,7 +28,8 @@ const FILE_INFO_ENTRY* GetFileInfoSupport(void) { return g_FileInfos; }
 
 int GetMultiVersion(char* out) {
   if (out == nullptr) return 0;
-  return std::snprintf(out, 8, "%d,%d,%d,%d", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+  return std::snprintf(out, 8, "%d,%d,%d,%d", AVIPLUG_VERSION_MAJOR,
+                       AVIPLUG_VERSION_MINOR, AVIPLUG_VERSION_PATCH, AVIPLUG_VERSION_TWEAK);
 }
 
 int DllMain(void* /*module*/, unsigned long /*reason*/, void* /*reserved*/) { return 1; }

@@ -1,5 +1,5 @@
 // The reader core: life cycle, flags, video samples and audio reads.
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 #include <algorithm>
 #include <cstring>

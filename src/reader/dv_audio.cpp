@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
+#include "avi/dv_profile.h"
 
 namespace {
 

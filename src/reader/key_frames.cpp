@@ -1,7 +1,7 @@
 // Key frames of the video table, found by bisection in its ascending list.
 #include <algorithm>
 
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace {
 constexpr uint32_t kNoFrame = 0xFFFFFFFF;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "aviplug/picture_api.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace {
 

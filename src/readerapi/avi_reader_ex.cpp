@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "aviplug/reader_api.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "aviplug/reader_api.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 std::vector<AVI_READER_ITEM> g_AviReaderList;
 

@@ -2,6 +2,7 @@
 // frame, and the audio record from its source pack.
 #include <gtest/gtest.h>
 
+#include "avi/dv_profile.h"
 #include "dv_writer.h"
 #include "parser_helpers.h"
 

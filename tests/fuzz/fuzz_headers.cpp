@@ -9,7 +9,7 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "fuzz_support.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

@@ -4,7 +4,7 @@
 
 #include "aviplug/aviplug.h"
 #include "fuzz_support.h"
-#include "mediainfo/scombase.h"
+#include "aviplug/scombase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "aviplug/aviplug.h"
 #include "fuzz_support.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   aviplug_host::MemorySource source = fuzz::Source(data, size);

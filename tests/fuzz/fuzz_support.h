@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 namespace {
 

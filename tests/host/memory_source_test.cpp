@@ -1,7 +1,7 @@
 // The memory source's faults and call log, which every parser test relies on.
 #include <gtest/gtest.h>
 
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 #include "riff_builder.h"
 
 using aviplug_host::MemorySource;

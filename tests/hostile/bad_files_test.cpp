@@ -13,8 +13,8 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "front_ends.h"
-#include "memory_source.h"
-#include "reader/avireader.h"
+#include "aviplug/host/memory_source.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aviplug/aviplug.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 namespace hostile {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "index/index_list.h"
+#include "aviplug/index_list.h"
 
 namespace {
 

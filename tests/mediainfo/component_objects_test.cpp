@@ -7,8 +7,8 @@
 
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
-#include "mediainfo/media_info_objects.h"
-#include "memory_source.h"
+#include "aviplug/media_info_objects.h"
+#include "aviplug/host/memory_source.h"
 
 using namespace avitest;
 

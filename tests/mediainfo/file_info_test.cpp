@@ -6,7 +6,7 @@
 #include "audio_frames.h"
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 using namespace avitest;
 

@@ -10,7 +10,7 @@
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
 #include "dv_writer.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "md5.h"
 #include "peer_tools.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aviplug/aviplug.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "md5.h"
 
 #include <unistd.h>

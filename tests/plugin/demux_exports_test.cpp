@@ -3,7 +3,7 @@
 
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 using aviplug_host::MemorySource;
 

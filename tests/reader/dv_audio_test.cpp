@@ -7,7 +7,7 @@
 #include "demux_helpers.h"
 #include "dv_writer.h"
 #include "parser_helpers.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "aviplug/picture_api.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "parser_helpers.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

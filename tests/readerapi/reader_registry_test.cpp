@@ -4,8 +4,8 @@
 
 #include "aviplug/reader_api.h"
 #include "avi_writer.h"
-#include "memory_source.h"
-#include "reader/avireader.h"
+#include "aviplug/host/memory_source.h"
+#include "aviplug/avireader.h"
 
 using namespace avitest;
 

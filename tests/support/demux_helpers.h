@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "avi_writer.h"
-#include "demux/avidemux.h"
-#include "memory_source.h"
+#include "aviplug/avidemux.h"
+#include "aviplug/host/memory_source.h"
 
 namespace avitest {
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "avi_writer.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 namespace avitest {
 

@@ -13,11 +13,11 @@
 
 #include "aviplug/aviplug.h"
 #include "commands.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "host_session.h"
 #include "options.h"
 #include "output.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 #include "riff_out.h"
 
 namespace tool {

@@ -110,7 +110,7 @@ int RunInfo(const std::vector<std::string>& args) {
   if (!options.Parse(args, {"--plugin"}, {"--json"}, error)) return Fail(error, 2);
   if (!options.Positional().empty()) return Fail("info takes no file arguments", 2);
   Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
   if (options.Has("--json")) {
     PrintJson(plugin);
   } else {

@@ -77,7 +77,7 @@ int RunProbe(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   if (!CollectFiles(options.Positional(), options.Has("-r"), files, error)) return Fail(error, 2);
   Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
 
   // Every file gets its own source and calls; the plug-in keeps no state
   // between independent descriptions, so they run side by side.

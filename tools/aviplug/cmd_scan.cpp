@@ -43,7 +43,7 @@ int RunScan(const std::vector<std::string>& args) {
   if (!options.Parse(args, {"--plugin"}, {"--json"}, error)) return Fail(error, 2);
   if (options.Positional().empty()) return Fail("scan takes one or more FILEs", 2);
   Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
   const bool json = options.Has("--json");
   JsonWriter writer;
   if (json) writer.BeginArray();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "output.h"
 
 namespace tool {

@@ -42,8 +42,9 @@ const char kUsage[] =
     "  audio FILE [--stream ID] --from SECONDS [--seconds S] -o OUT [--wav]\n"
     "                                       audio read through the cursor from a time on\n"
     "\n"
-    "The demultiplexer and probe commands take --plugin PATH (default: libaviplug.so\n"
-    "beside the tool); the frame reader commands use the library the tool is linked with.\n";
+    "The demultiplexer and probe commands take --plugin PATH (default: $AVIPLUG_PLUGIN,\n"
+    "else libaviplug.so beside the tool, else in the installed lib/); the frame reader\n"
+    "commands use the library the tool is linked with.\n";
 
 }  // namespace
 

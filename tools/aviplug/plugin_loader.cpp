@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace tool {
 
@@ -27,6 +28,7 @@ Plugin::~Plugin() {
 }
 
 bool Plugin::Load(const std::string& path, std::string& error) {
+  if (path.empty()) return LoadFromSearchPath(error);
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) {
     const char* why = dlerror();
@@ -50,6 +52,19 @@ bool Plugin::Load(const std::string& path, std::string& error) {
   return true;
 }
 
+bool Plugin::LoadFromSearchPath(std::string& error) {
+  std::string tried;
+  for (const std::string& candidate : PluginSearchPath()) {
+    // A candidate that is not there is passed over; one that is there but
+    // does not load is the answer, with its loader's reason.
+    if (access(candidate.c_str(), F_OK) == 0) return Load(candidate, error);
+    tried += (tried.empty() ? "" : ", ") + candidate;
+  }
+  error = "cannot find the plug-in libaviplug.so (looked in: " + tried +
+          "); name it with --plugin PATH or AVIPLUG_PLUGIN";
+  return false;
+}
+
 std::string Plugin::Version() const {
   char text[16] = {};
   getMultiVersion_(text);
@@ -70,13 +85,23 @@ const FILE_INFO_ENTRY* Plugin::FindFileType(uint32_t fourcc) const {
   return nullptr;
 }
 
-std::string DefaultPluginPath() {
+std::vector<std::string> PluginSearchPath() {
+  std::vector<std::string> places;
+  const char* named = std::getenv("AVIPLUG_PLUGIN");
+  if (named != nullptr && *named != '\0') places.emplace_back(named);
+  // /proc/self/exe is the tool's real path, whatever symlink started it.
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "libaviplug.so";
-  std::string path(self, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libaviplug.so";
+  if (n > 0) {
+    std::string path(self, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    places.push_back(dir + "/libaviplug.so");
+    places.push_back(dir + "/" AVIPLUG_TOOL_TO_LIBDIR "/libaviplug.so");
+  } else {
+    places.emplace_back("libaviplug.so");
+  }
+  return places;
 }
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 #define AVIPLUG_TOOL_PLUGIN_LOADER_H
 
 #include <string>
+#include <vector>
 
 #include "aviplug/registration.h"
 
@@ -16,7 +17,9 @@ class Plugin {
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
-  // False, with a message, when the library or one of its entry points is missing.
+  // False, with a message, when the library or one of its entry points is
+  // missing. An empty path looks where the plug-in is found without one
+  // (PluginSearchPath) and names every place tried when it is in none.
   bool Load(const std::string& path, std::string& error);
 
   const std::string& Path() const { return path_; }
@@ -28,6 +31,8 @@ class Plugin {
   const FILE_INFO_ENTRY* FindFileType(uint32_t fourcc) const;
 
  private:
+  bool LoadFromSearchPath(std::string& error);
+
   void* library_ = nullptr;
   std::string path_;
   int (*getMultiVersion_)(char*) = nullptr;
@@ -35,8 +40,11 @@ class Plugin {
   const FILE_INFO_ENTRY* fileTable_ = nullptr;
 };
 
-// The plug-in built beside the tool.
-std::string DefaultPluginPath();
+// Where the plug-in is looked for without --plugin, in order: the file that
+// AVIPLUG_PLUGIN names, then libaviplug.so beside the tool (a symlinked tool
+// counts from its real path: the build folder holds both side by side), then
+// in the library folder of the installed layout.
+std::vector<std::string> PluginSearchPath();
 
 }  // namespace tool
 

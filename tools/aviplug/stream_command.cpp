@@ -15,7 +15,7 @@ int StreamCommand::Setup(const std::string& command, const std::vector<std::stri
     return Fail("--stream takes a stream number, not '" + options_.Value("--stream") + "'", 2);
   }
   path_ = options_.Positional()[0];
-  if (!plugin_.Load(options_.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  if (!plugin_.Load(options_.Value("--plugin"), error)) return Fail(error);
   if (!file_.Open(plugin_, path_, error)) return Fail(error);
   if (!ResolveStreamType(file_, options_.Value("--type"), id_, type_, error)) return Fail(error, 2);
   return 0;

@@ -1,8 +1,13 @@
 // The component object base every object of a description tree is built on:
 // a reference-counted object with interface lookup, a generic collection,
 // and the interface identifiers.
-#ifndef AVIPLUG_MEDIAINFO_SCOMBASE_H
-#define AVIPLUG_MEDIAINFO_SCOMBASE_H
+//
+// Ownership: an object lives until its last reference is released; counts
+// change through the host's InterlockedIncrement / InterlockedDecrement, so
+// references may be taken and given back on any thread. A collection holds
+// one reference on each of its items.
+#ifndef AVIPLUG_SCOMBASE_H
+#define AVIPLUG_SCOMBASE_H
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +19,7 @@
 
 namespace scombase {
 
-bool IsEqualGuid(const GUID& a, const GUID& b);
+AVIPLUG_API bool IsEqualGuid(const GUID& a, const GUID& b);
 
 // The object's own count and lookup; the IUnknown operations of an object
 // forward to these, directly or through an outer object.
@@ -119,21 +124,23 @@ class CUnknownList : public CUnknown, public IList {
 
 }  // namespace scombase
 
-// The identifier of an interface, parsed once from its text.
+// The identifier of an interface, parsed once from its text. The
+// specialisations below are exported: a host asks them for the identifiers
+// it passes to QueryInterface.
 template <typename I>
-struct uuidof_class {
+struct AVIPLUG_API uuidof_class {
   static GUID get_guid();
 };
 
-template <> GUID uuidof_class<IUnknown>::get_guid();
-template <> GUID uuidof_class<IMediaInfo>::get_guid();
-template <> GUID uuidof_class<IProgramInfos>::get_guid();
-template <> GUID uuidof_class<IProgramInfo>::get_guid();
-template <> GUID uuidof_class<IStreamInfos>::get_guid();
-template <> GUID uuidof_class<IStreamInfo>::get_guid();
-template <> GUID uuidof_class<IStreamInfoSrc>::get_guid();
-template <> GUID uuidof_class<ISubPicStreamInfos>::get_guid();
-template <> GUID uuidof_class<ISubPicStreamInfo>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IUnknown>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IMediaInfo>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IProgramInfos>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IProgramInfo>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IStreamInfos>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IStreamInfo>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<IStreamInfoSrc>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<ISubPicStreamInfos>::get_guid();
+template <> AVIPLUG_API GUID uuidof_class<ISubPicStreamInfo>::get_guid();
 
 // The list's own identifier, then the base's answer.
 template <typename Item, typename IItem, typename IList>

@@ -1,12 +1,15 @@
 // The objects of a file description tree: the file, its programs, their
 // stream lists and streams. Each keeps its own copy of the record it
 // answers from, so the tree outlives the flat description it was built from.
-#ifndef AVIPLUG_MEDIAINFO_MEDIA_INFO_OBJECTS_H
-#define AVIPLUG_MEDIAINFO_MEDIA_INFO_OBJECTS_H
+// CreateMediaInfo (file_info_api.h) builds the tree; a host reaches it through
+// the interfaces of media_interfaces.h and gives its references back with
+// Release.
+#ifndef AVIPLUG_MEDIA_INFO_OBJECTS_H
+#define AVIPLUG_MEDIA_INFO_OBJECTS_H
 
 #include "aviplug/media_info.h"
 #include "aviplug/media_interfaces.h"
-#include "mediainfo/scombase.h"
+#include "aviplug/scombase.h"
 
 class CProgramInfo;
 class CProgramInfos;

@@ -6,21 +6,25 @@
 // is lazy, in two stages marked by flags: the stream headers, then the index.
 // A stage that fails is tried again by the next query that needs it.
 //
-// The members are defined by the subsystems that own them: the walk, formats
-// and queries here in avi/, the index stage in index/, the MPEG audio queries
-// in audio/, the stream description in mediainfo/.
-#ifndef AVIPLUG_AVI_AVINFO_H
-#define AVIPLUG_AVI_AVINFO_H
+// Ownership: the parser copies the byte source record and never closes the
+// source, which must outlive it. It owns its AVI_INFO, its two sample tables
+// and its record lists; the pointers it hands out into them (formats, decoder
+// names, the info text, the extra-data list) stay valid until it is cleared,
+// reopened or destroyed. One thread at a time.
+#ifndef AVIPLUG_AVINFO_H
+#define AVIPLUG_AVINFO_H
 
 #include <cstdint>
 #include <vector>
 
+#include "aviplug/avi_records.h"
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
+#include "aviplug/index_list.h"
 #include "aviplug/media_info.h"
-#include "avi/avi_records.h"
-#include "avi/dv_profile.h"
-#include "index/index_list.h"
+
+// The DV system of a DV type-1 file; known only inside the library.
+struct DV_PROFILE_INFO;
 
 // State flags in m_dwFlags.
 enum : uint32_t {

@@ -3,13 +3,18 @@
 // Every consumer reads sample data through one of these: whole video samples
 // by frame number, audio by index entry or by byte position within the audio
 // stream (the concatenation of its entries' payloads).
-#ifndef AVIPLUG_READER_AVIREADER_H
-#define AVIPLUG_READER_AVIREADER_H
+//
+// A reader is a parser (avinfo.h) that keeps its source: the source must
+// outlive it. Readers handed out by the frame reader registry (reader_api.h)
+// belong to the registry; a host gives them back with CloseAviReader and
+// never deletes them.
+#ifndef AVIPLUG_AVIREADER_H
+#define AVIPLUG_AVIREADER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "avi/avinfo.h"
+#include "aviplug/avinfo.h"
 #include "aviplug/bitmap_wave.h"
 #include "aviplug/export.h"
 

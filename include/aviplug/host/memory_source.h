@@ -4,6 +4,10 @@
 // which calls were made (or that none was), and it can be told to misbehave:
 // to return short reads, to fail reads from some offset on, or to report a
 // size other than the data's.
+//
+// Part of the reference host library (libaviplug-host), C++ only. The object
+// owns its copy of the bytes; the STREAM_READER record it hands out points at
+// it and is valid while it lives. One thread at a time.
 #ifndef AVIPLUG_HOST_MEMORY_SOURCE_H
 #define AVIPLUG_HOST_MEMORY_SOURCE_H
 

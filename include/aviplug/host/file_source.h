@@ -4,6 +4,11 @@
 // for the plug-in's pattern: many small reads of chunk headers (served from a
 // read-ahead buffer), large sample reads (straight into the caller's buffer)
 // and seeks that only move a number.
+//
+// Part of the reference host library (libaviplug-host), C++ only. The object
+// owns its file; the STREAM_READER record it hands out points at it, so the
+// object must outlive every plug-in handle made from that record. It keeps a
+// position and a buffer: one thread at a time (one source per thread).
 #ifndef AVIPLUG_HOST_FILE_SOURCE_H
 #define AVIPLUG_HOST_FILE_SOURCE_H
 

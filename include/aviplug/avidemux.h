@@ -6,14 +6,18 @@
 // frames). Time stamps are computed from the position, in 100 ns units.
 // The first block request fixes whether the handle serves video or audio;
 // a host opens one handle per stream.
-#ifndef AVIPLUG_DEMUX_AVIDEMUX_H
-#define AVIPLUG_DEMUX_AVIDEMUX_H
+//
+// The demultiplexer exports (demux_api.h) hand this object out as an opaque
+// handle; a host that uses the class directly owns what it creates and
+// deletes it. It owns its reader and its EXTRA_DATA record.
+#ifndef AVIPLUG_AVIDEMUX_H
+#define AVIPLUG_AVIDEMUX_H
 
 #include <cstdint>
 
+#include "aviplug/avireader.h"
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
-#include "reader/avireader.h"
 
 class AVIPLUG_API CAVIDemux {
  public:

@@ -1,7 +1,8 @@
 // The records of a parsed AVI file, and the published header structures the
-// parser reads from it (AVI 1.0 RIFF).
-#ifndef AVIPLUG_AVI_AVI_RECORDS_H
-#define AVIPLUG_AVI_AVI_RECORDS_H
+// parser reads from it (AVI 1.0 RIFF). The parser (avinfo.h) owns them; a
+// host reads them through the pointers the parser's queries return.
+#ifndef AVIPLUG_AVI_RECORDS_H
+#define AVIPLUG_AVI_RECORDS_H
 
 #include <cstdint>
 #include <vector>

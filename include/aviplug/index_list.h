@@ -1,9 +1,11 @@
 // Sample tables: one entry per data chunk of a stream, with the key frames
 // listed apart so that key-frame lookups never walk the samples.
 //
-// This header depends on nothing else of the library; the parser includes it.
-#ifndef AVIPLUG_INDEX_INDEX_LIST_H
-#define AVIPLUG_INDEX_INDEX_LIST_H
+// A table belongs to the parser that built it (avinfo.h) and lives until the
+// parser drops or rebuilds its tables. This header depends on nothing else of
+// the library; the parser includes it.
+#ifndef AVIPLUG_INDEX_LIST_H
+#define AVIPLUG_INDEX_LIST_H
 
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +59,5 @@ class AVIPLUG_API CIndexList {
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
 };
-
-// An empty table to fill: the existing one cleared, or a new one where
-// there is none (and `create` asks for one).
-void MakeTableReady(CIndexList*& table, bool create = true);
 
 #endif
