@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "aviplug/aviplug.h"
 
@@ -59,6 +60,16 @@ TEST(Registration, VersionAndDllMain) {
   EXPECT_STREQ(out, "4,3,1,6");
   EXPECT_EQ(out[8], 'x') << "nothing is written past the terminator";
   EXPECT_EQ(DllMain(nullptr, 1, nullptr), 1);
+}
+
+// A host compares the version it compiled against with the one it loaded.
+TEST(Registration, VersionMacrosNameTheLoadedLibrary) {
+  char out[16] = {};
+  GetMultiVersion(out);
+  const std::string header = std::to_string(AVIPLUG_VERSION_MAJOR) + "," + std::to_string(AVIPLUG_VERSION_MINOR) +
+                             "," + std::to_string(AVIPLUG_VERSION_PATCH) + "," +
+                             std::to_string(AVIPLUG_VERSION_TWEAK);
+  EXPECT_EQ(header, out);
 }
 
 TEST(Registration, ByteOrderHooksLeaveChunksUnchanged) {
