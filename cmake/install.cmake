@@ -36,10 +36,17 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/aviplugConfig.cmake.in
   INSTALL_DESTINATION ${AVIPLUG_CMAKE_DIR}
 )
 # A host built for another word size than the library does not match: the
-# version file checks the pointer size as well as the version.
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/aviplugConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion
-)
+# version file checks the pointer size as well as the version. The 32-bit
+# build adds -m32 after CMake has measured the compiler, so it says so here.
+function(aviplug_write_version_file)
+  if(AVIPLUG_M32)
+    set(CMAKE_SIZEOF_VOID_P 4)
+  endif()
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/aviplugConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion
+  )
+endfunction()
+aviplug_write_version_file()
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/aviplugConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/aviplugConfigVersion.cmake

@@ -90,6 +90,7 @@ AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, GetSize) == 16, "");
 AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, EnableMultiThread) == 20, "");
 AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, spare1) == 24, "");
 AVIPLUG_STATIC_ASSERT(offsetof(STREAM_READER, spare2) == 28, "");
+AVIPLUG_STATIC_ASSERT(sizeof(MEDIA_BLOCK) == 40, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, streamType) == 0, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, streamId) == 4, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, reserved) == 8, "");
@@ -98,6 +99,7 @@ AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, timeStamp2) == 20, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, buffer) == 28, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, size) == 32, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_BLOCK, flags) == 36, "");
+AVIPLUG_STATIC_ASSERT(sizeof(EXTRA_DATA) == 36, "");
 AVIPLUG_STATIC_ASSERT(offsetof(EXTRA_DATA, data) == 0, "");
 AVIPLUG_STATIC_ASSERT(offsetof(EXTRA_DATA, size) == 32, "");
 #endif

@@ -129,6 +129,7 @@ AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, audioStreams) == 32, "");
 AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, timeStampRefStreamId) == 36, "");
 AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, subPicCount) == 40, "");
 AVIPLUG_STATIC_ASSERT(offsetof(ProgramInfo, subPicStreams) == 44, "");
+AVIPLUG_STATIC_ASSERT(sizeof(MEDIA_FILE_INFO) == 9868, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, fileName) == 4, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, description) == 2052, "");
 AVIPLUG_STATIC_ASSERT(offsetof(MEDIA_FILE_INFO, length) == 9844, "");

@@ -41,7 +41,7 @@ check_same clash "$clash"
 if [ -n "$a52" ]; then
   check_same a52 "$a52"
 else
-  echo "skipped: the liba52 host (no liba52 for this build; scripts/test installs liba52-0.7.4-dev)"
+  echo "skipped: the liba52 host (no liba52 of this word size; scripts/test installs the 64-bit liba52-0.7.4-dev)"
 fi
 
 # The functions the plug-in defines, and what the dynamic linker bound the
