@@ -1,5 +1,6 @@
 // FourCC values: four characters read little-endian from the file, so the
-// first character is the lowest byte ("LIST" is 0x5453494C).
+// first character is the lowest byte ("LIST" is 0x5453494C). Values only;
+// the C++ helper compiles away in C.
 #ifndef AVIPLUG_FOURCC_H
 #define AVIPLUG_FOURCC_H
 

@@ -1,6 +1,13 @@
 // The component interfaces of a file description tree. Hosts call these
 // objects through interface pointers only, so the order of the operations in
-// each interface is part of the boundary, as are the identifiers.
+// each interface is part of the boundary, as are the identifiers
+// (uuidof_class<I>::get_guid() in scombase.h). C++ only.
+//
+// Ownership: every interface pointer handed out carries one reference, which
+// the receiver gives back with Release; strings handed out come from the
+// host's SysAllocString and are the receiver's to free with SysFreeString;
+// the QNVideoInfo and QNAudioInfo pointers point into the object and live as
+// long as it does.
 #ifndef AVIPLUG_MEDIA_INTERFACES_H
 #define AVIPLUG_MEDIA_INTERFACES_H
 
