@@ -45,12 +45,5 @@ int main(int argc, char** argv) {
                                                       ac3Bytes.begin() + static_cast<long>(end))});
     }
   }
-  const Bytes bytes = BuildAvi(layout).bytes;
-  FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  return WriteAviFile(argv[1], layout);
 }

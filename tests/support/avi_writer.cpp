@@ -282,4 +282,15 @@ AviSpec SimpleAvi(int frames) {
   return layout;
 }
 
+int WriteAviFile(const char* path, const AviSpec& layout) {
+  const Bytes bytes = BuildAvi(layout).bytes;
+  FILE* out = std::fopen(path, "wb");
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+      std::fclose(out) != 0) {
+    std::perror(path);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace avitest

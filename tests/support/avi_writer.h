@@ -105,6 +105,10 @@ Bytes Pattern(size_t n, uint8_t seed);
 // 44100 Hz, `frames` frames and one audio chunk per frame.
 AviSpec SimpleAvi(int frames = 10);
 
+// Builds the file and writes it to path, for the programs that leave a
+// fixture on disk: 0, or 1 with the reason on standard error.
+int WriteAviFile(const char* path, const AviSpec& layout);
+
 }  // namespace avitest
 
 #endif

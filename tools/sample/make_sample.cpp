@@ -63,12 +63,5 @@ int main(int argc, char** argv) {
     layout.chunks.push_back(DataChunk{0, "db", Picture(frame)});
     layout.chunks.push_back(DataChunk{1, "wb", Tone(frame)});
   }
-  const Bytes bytes = BuildAvi(layout).bytes;
-  FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  return WriteAviFile(argv[1], layout);
 }
