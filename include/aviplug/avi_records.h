@@ -70,6 +70,9 @@ struct VID_INFO {
   uint32_t dwMaxSampleSize;
   uint32_t dwMaxKeyDistance;
   uint32_t bRereadFormat;  // the format holds more than the 40-byte header
+  // This stream's own index figures, whichever stream is selected.
+  uint64_t llIndexBytes;
+  uint32_t dwIndexChunks;
 };
 
 // One audio stream ("auds", or the sound of a DV type-1 stream).
@@ -79,6 +82,27 @@ struct AUD_INFO {
   float fBitRate;    // kbit/s
   double dLength;    // seconds, from the index
   uint32_t bVBR;
+  // The stream header's time figures ("strh"), kept for the rate rules.
+  uint32_t dwScale;
+  uint32_t dwRate;
+  uint32_t dwStart;  // in units of dwScale / dwRate seconds
+  uint32_t dwLength;
+  uint32_t dwSampleSize;
+  // From the format's extension: samples a block (ADPCM) and the tag the
+  // extensible format carries in its subformat.
+  uint16_t wSamplesPerBlock;
+  uint16_t wSubFormatTag;
+  // The channels the format holds, before 5 is recorded as 6.
+  uint16_t wFileChannels;
+  // The byte rate every audio time and length is computed with (bytes a
+  // second; 0: none). wfx keeps what the file holds.
+  double dBytesPerSec;
+  double dStartSeconds;  // the stream header's start delay
+  // This stream's own index figures, whichever stream is selected.
+  uint64_t llIndexBytes;
+  uint32_t dwIndexChunks;
+  int64_t llFirstChunk;  // payload offset of the first non-empty chunk
+  uint32_t dwFirstChunkSize;  // its size; 0: no such chunk
 };
 
 // Where a stream's codec set-up bytes lie in the file.

@@ -19,6 +19,9 @@
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
 
+// The largest AC-3 sync frame: 640 kbit/s at 32 kHz (ATSC A/52).
+constexpr uint32_t kLargestAc3Frame = 3840;
+
 class AVIPLUG_API CAVIDemux {
  public:
   CAVIDemux();
@@ -43,6 +46,8 @@ class AVIPLUG_API CAVIDemux {
   uint32_t m_dwMaxBlock;
   double m_dFrameDur;  // 100 ns units; -1.0 without a frame rate
   uint32_t m_dwBitRate;
+  double m_dBytesPerSec;   // the audio stream's effective rate
+  int64_t m_llStartTicks;  // the audio stream's start delay
   EXTRA_DATA* m_pExtraData;
   uint32_t m_bVBR;
   int32_t m_dwMP3Version;
@@ -75,6 +80,8 @@ class AVIPLUG_API CAVIDemux {
   int GetAudioBlock(MEDIA_BLOCK* block);
   int64_t AudioTimeStamp(int64_t streamPos) const;
   void RegroupAc3(MEDIA_BLOCK* block);
+  uint32_t ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size);
+  int64_t Ac3FrameAtOrBefore(int64_t pos);
   int64_t SeekVideo(long long time);
   int64_t SeekAudio(long long time);
   int64_t SeekAudioByBlock(long long time);

@@ -23,8 +23,12 @@
 #include "aviplug/index_list.h"
 #include "aviplug/media_info.h"
 
-// The DV system of a DV type-1 file; known only inside the library.
+// The DV system of a DV type-1 file and the header of an audio frame;
+// known only inside the library.
 struct DV_PROFILE_INFO;
+namespace audio {
+struct FrameHeader;
+}
 
 // State flags in m_dwFlags.
 enum : uint32_t {
@@ -112,6 +116,12 @@ class AVIPLUG_API CAVInfo {
   int32_t aud_GetMP3Version();
   float aud_GetBitRate();
   double aud_GetLength();
+  // The selected stream's effective byte rate (bytes a second, 0: none),
+  // its start delay in seconds, and the unit its positions align to
+  // (0: none fixed).
+  double aud_GetByteRate();
+  double aud_GetStartDelay();
+  uint32_t aud_GetBlockUnit();
   float vid_GetBitRate();
   uint32_t vid_GetVBRFlag();
 
@@ -169,6 +179,16 @@ class AVIPLUG_API CAVInfo {
   void StoreIndexStatistics();
   void StoreVideoStatistics();
   void StoreAudioStatistics();
+  // Every stream's own byte total and chunk count, whichever streams are
+  // selected: the index sources count each chunk they see here.
+  void ResetStreamTallies();
+  void TallyChunk(uint32_t pos, int64_t offset, uint32_t size);
+  void TallyTable(uint32_t pos, const CIndexList& table);
+  // The first frame header of an MPEG audio or AC-3 stream's data.
+  bool ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame);
+  // A record's position code (StreamIDtoPos) by its stream number, or 0.
+  uint32_t PosOfVideo(const VID_INFO& video);
+  uint32_t PosOfAudio(const AUD_INFO& audio);
   void DropTablesUnlessKept();
 
  private:
@@ -196,6 +216,7 @@ class AVIPLUG_API CAVInfo {
   // audio table sized from it.
   uint32_t DvAudioBytesPerFrame() const;
   void SizeDvAudio();
+  void TallyOtherOdmlStreams(const VID_INFO* video, const AUD_INFO* audio);
   // A DV type-1 file without an OpenDML index: the sound has the video's
   // frames for its entries.
   void FillDvAudioFromVideo();

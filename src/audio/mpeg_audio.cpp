@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "avi/audio_rate.h"
 #include "aviplug/avinfo.h"
 
 namespace {
@@ -81,6 +82,12 @@ float CAVInfo::aud_GetBitRate() {
 }
 
 double CAVInfo::aud_GetLength() { return PassesGate(true) ? SelectedAudio()->dLength : 0.0; }
+
+double CAVInfo::aud_GetByteRate() { return PassesGate(true) ? SelectedAudio()->dBytesPerSec : 0.0; }
+
+double CAVInfo::aud_GetStartDelay() { return PassesGate(true) ? SelectedAudio()->dStartSeconds : 0.0; }
+
+uint32_t CAVInfo::aud_GetBlockUnit() { return PassesGate(true) ? avi::FixedBlockBytes(*SelectedAudio()) : 0; }
 
 float CAVInfo::vid_GetBitRate() { return PassesGate(false) ? SelectedVideo()->fBitRate : 0.0f; }
 

@@ -69,6 +69,8 @@ void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
       audio.wfx.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
       audio.wfx.wBitsPerSample = static_cast<uint16_t>(bits);
       audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
+      audio.dBytesPerSec = audio.wfx.nAvgBytesPerSec;
+      audio.wFileChannels = audio.wfx.nChannels;
     }
   }
   m_pAviInfo->AudList.push_back(audio);

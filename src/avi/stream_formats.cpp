@@ -1,7 +1,9 @@
 // The four stream format readers: video, audio, DV type 1 and the rest.
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
+#include "avi/audio_rate.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
@@ -11,6 +13,8 @@ namespace {
 
 constexpr uint32_t kBitmapHeaderSize = sizeof(BITMAPINFOHEADER);  // 40
 constexpr uint32_t kWaveFormatSize = sizeof(WAVEFORMATEX);        // 18
+// Far enough into the extension to hold the extensible format's subformat tag.
+constexpr uint32_t kWaveFormatWithTag = 26;
 constexpr uint32_t kLargestVideoExtra = 1073741823;
 
 // dwRate / dwScale in single precision. A header without a scale has no
@@ -95,22 +99,36 @@ void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
   m_pAviInfo->VidList.push_back(video);
 }
 
-void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* /*header*/) {
+void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
   AUD_INFO audio{};
   audio.dwStreamID = static_cast<uint32_t>(stream);
+  audio.dwScale = header->dwScale;
+  audio.dwRate = header->dwRate;
+  audio.dwStart = header->dwStart;
+  audio.dwLength = header->dwLength;
+  audio.dwSampleSize = header->dwSampleSize;
 
   AVICHUNK chunk{};
   if (FindFormatChunk(chunk)) {
     const uint32_t size = chunk.dwSize;
     const uint32_t extraOffset =
         static_cast<uint32_t>(m_Reader.Tell(m_Reader.handle) + kWaveFormatSize);
-    ReadSource(&audio.wfx, size < kWaveFormatSize ? size : kWaveFormatSize);
+    uint8_t format[kWaveFormatWithTag] = {};
+    const uint32_t got = ReadSource(format, size < kWaveFormatWithTag ? size : kWaveFormatWithTag);
+    std::memcpy(&audio.wfx, format, kWaveFormatSize);
     if (audio.wfx.cbSize != 0) {
       m_ExtraData.push_back(strExtraData{extraOffset, audio.wfx.cbSize, audio.dwStreamID});
     }
-    if (size > kWaveFormatSize) SkipForward(size - kWaveFormatSize);
+    // The extension's first word is the ADPCM formats' samples a block; the
+    // extensible format names its codec by the first word of its subformat.
+    if (got >= kWaveFormatSize + 2 && audio.wfx.cbSize >= 2) audio.wSamplesPerBlock = ReadLE16(format + 18);
+    if (got >= kWaveFormatWithTag && audio.wfx.cbSize >= 22) audio.wSubFormatTag = ReadLE16(format + 24);
+    if (size > got) SkipForward(size - got);
   }
+  audio.wFileChannels = audio.wfx.nChannels;
   if (audio.wfx.nChannels == 5) audio.wfx.nChannels = 6;
+  audio.dStartSeconds = StartDelaySeconds(audio);
+  audio.dBytesPerSec = EffectiveByteRate(audio, nullptr, 0, 0);
   audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
   m_pAviInfo->AudList.push_back(audio);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/audio_frames.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
@@ -11,6 +12,7 @@ using demux::ToTicks;
 
 namespace {
 constexpr int64_t kMpeg1FrameTicks = 11520000000;  // 1152 samples x 10 000 000
+constexpr int32_t kAc3HeaderBytes = 6;
 }
 
 int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
@@ -48,19 +50,22 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
 }
 
 int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
-  // Each VBR block is one MP3 frame.
-  if (m_bVBR != 0) return ToTicks(static_cast<double>(m_llBlockIndex - 1) * m_dVBRBlockDur);
-  const int64_t bytesPerSecond = m_dwBitRate / 8;
-  if (m_dwMP3Version == 1) {
+  int64_t t = 0;
+  if (m_bVBR != 0) {
+    // Each VBR block is one MP3 frame.
+    t = ToTicks(static_cast<double>(m_llBlockIndex - 1) * m_dVBRBlockDur);
+  } else if (m_dwMP3Version == 1) {
     // The start of the 1152-sample frame that holds the position.
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
-    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(m_dwBitRate / 8 * 1152u) / rate : 0;
-    if (frameBytes == 0) return 0;
-    return MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
+    const uint32_t bytesPerSecond = static_cast<uint32_t>(std::min(m_dBytesPerSec, 4294967295.0));
+    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(bytesPerSecond * 1152u) / rate : 0;
+    if (frameBytes != 0) t = MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
+  } else {
+    t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
   }
-  if (bytesPerSecond == 0) return 0;
-  return MulDiv(streamPos, demux::kTicksPerSecond, bytesPerSecond);
+  // The stream starts after its header's delay.
+  return t > INT64_MAX - m_llStartTicks ? INT64_MAX : t + m_llStartTicks;
 }
 
 int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
@@ -99,21 +104,23 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
   return 1;
 }
 
-// Every block holds whole AC-3 frames only: the tail of an incomplete frame
-// is held back and put in front of the next block's bytes.
+// Every block holds whole AC-3 frames only, each measured by its own sync
+// information (frames at 44.1 kHz differ by a padding word): the tail of an
+// incomplete frame is held back and put in front of the next block's bytes.
 void CAVIDemux::RegroupAc3(MEDIA_BLOCK* block) {
-  const int32_t frame = m_wAC3FrameSize;
-  const int32_t size = static_cast<int32_t>(block->size);
-  if (m_nCarry + size < frame) {
-    std::memcpy(m_pCarry + m_nCarry, block->buffer + m_nCarry, static_cast<size_t>(size));
-    m_nCarry += size;
-    block->size = 0;
-    return;
-  }
   std::memcpy(block->buffer, m_pCarry, static_cast<size_t>(m_nCarry));
-  const int32_t total = m_nCarry + size;
-  const int32_t rest = total % frame;
-  block->size = static_cast<uint32_t>(total - rest);
-  std::memcpy(m_pCarry, block->buffer + block->size, static_cast<size_t>(rest));
-  m_nCarry = rest;
+  const int32_t total = m_nCarry + static_cast<int32_t>(block->size);
+  int32_t whole = 0;
+  while (total - whole >= kAc3HeaderBytes) {
+    audio::FrameHeader frame;
+    // Where the sync is lost, the first frame's size keeps the grid going.
+    const int32_t length = audio::ParseAc3Header(block->buffer + whole, frame)
+                               ? static_cast<int32_t>(frame.bytes)
+                               : static_cast<int32_t>(m_wAC3FrameSize);
+    if (length > total - whole) break;
+    whole += length;
+  }
+  block->size = static_cast<uint32_t>(whole);
+  m_nCarry = total - whole;
+  std::memcpy(m_pCarry, block->buffer + whole, static_cast<size_t>(m_nCarry));
 }

@@ -7,6 +7,7 @@
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
 #include "aviplug/avidemux.h"
+#include "demux/demux_time.h"
 
 namespace {
 constexpr uint16_t kFormatAc3 = 0x2000;
@@ -21,6 +22,8 @@ CAVIDemux::CAVIDemux()
       m_dwMaxBlock(0),
       m_dFrameDur(0.0),
       m_dwBitRate(0),
+      m_dBytesPerSec(0.0),
+      m_llStartTicks(0),
       m_pExtraData(nullptr),
       m_bVBR(0),
       m_dwMP3Version(-1),
@@ -132,7 +135,8 @@ void CAVIDemux::ProbeAc3() {
     const int length = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
     if (length != 0) {
       m_wAC3FrameSize = static_cast<uint16_t>(length);
-      m_pCarry = new uint8_t[static_cast<size_t>(length)];
+      // The held-back tail is shorter than a frame, and no frame is longer.
+      m_pCarry = new uint8_t[std::max<size_t>(kLargestAc3Frame, static_cast<size_t>(length))];
       m_nAC3Offset = static_cast<int32_t>(i);
       return;
     }
@@ -154,6 +158,8 @@ void CAVIDemux::SetUpAudioTiming() {
   } else {
     m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
   }
+  m_dBytesPerSec = m_pReader->aud_GetByteRate();
+  m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(m_pReader->aud_GetStartDelay() * demux::kTicksPerSecond));
   m_bVBR = m_pReader->aud_bMP3VBR();
   m_dVBRBlockDur = 0.0;
   if (m_bVBR != 0) {

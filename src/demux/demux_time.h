@@ -30,6 +30,25 @@ inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
   return product / c;
 }
 
+// Ticks at byte `pos` of a stream of `bytesPerSecond`; a whole rate keeps
+// to integer arithmetic, so that the usual rates give exact stamps.
+inline int64_t TicksAtByte(int64_t pos, double bytesPerSecond) {
+  if (!(bytesPerSecond > 0.0)) return 0;
+  if (bytesPerSecond < 9.0e18 && bytesPerSecond == std::floor(bytesPerSecond)) {
+    return MulDiv(pos, kTicksPerSecond, static_cast<int64_t>(bytesPerSecond));
+  }
+  return ToTicks(static_cast<double>(pos) * kTicksPerSecond / bytesPerSecond);
+}
+
+// The byte of a stream of `bytesPerSecond` at `ticks` (truncated).
+inline int64_t ByteAtTicks(int64_t ticks, double bytesPerSecond) {
+  if (!(bytesPerSecond > 0.0)) return 0;
+  if (bytesPerSecond < 9.0e18 && bytesPerSecond == std::floor(bytesPerSecond)) {
+    return MulDiv(ticks, static_cast<int64_t>(bytesPerSecond), kTicksPerSecond);
+  }
+  return ToTicks(static_cast<double>(ticks) * bytesPerSecond / kTicksPerSecond);
+}
+
 }  // namespace demux
 
 #endif

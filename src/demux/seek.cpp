@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/audio_frames.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
@@ -12,6 +13,7 @@ using demux::ToTicks;
 namespace {
 constexpr uint16_t kFormatPcm = 0x0001;
 constexpr uint16_t kFormatMp3 = 0x0055;
+constexpr uint16_t kFormatAc3 = 0x2000;
 constexpr int64_t kMpeg1FrameTicks = 11520000000;
 }  // namespace
 
@@ -83,25 +85,68 @@ uint32_t CAVIDemux::DvFirstBlockSize() {
   return m_dwFirstBlockSize;
 }
 
+// Fills buf with the audio stream's bytes from pos on, across entries; the
+// count read.
+uint32_t CAVIDemux::ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size) {
+  uint32_t done = 0;
+  while (done < size) {
+    const uint32_t got = m_pReader->ReadAudioData(pos + done, buf + done, size - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// The start of the AC-3 frame that holds pos. Frames differ in size (at
+// 44.1 kHz a padding word comes and goes), so the grid is found in the data:
+// the first sync frame before pos that the next one follows, then frame by
+// frame up to pos.
+int64_t CAVIDemux::Ac3FrameAtOrBefore(int64_t pos) {
+  const int64_t from = std::max<int64_t>(m_nAC3Offset, pos - 2 * kLargestAc3Frame);
+  std::vector<uint8_t> window(static_cast<size_t>(pos - from) + kLargestAc3Frame + 8);
+  const uint32_t got = ReadAudioSpan(from, window.data(), static_cast<uint32_t>(window.size()));
+  audio::FrameHeader frame;
+  uint32_t at = 0;
+  if (!audio::FindFrameHeader(kFormatAc3, window.data(), got, frame, at)) {
+    return pos - (pos - m_nAC3Offset) % m_wAC3FrameSize;  // no frame found: the first frame's grid
+  }
+  int64_t start = from + at;
+  while (frame.bytes != 0 && start + frame.bytes <= pos) {
+    const int64_t next = start + frame.bytes;
+    if (next - from + 6 > got || !audio::ParseAc3Header(&window[static_cast<size_t>(next - from)], frame)) break;
+    start = next;
+  }
+  return start;
+}
+
 int64_t CAVIDemux::SeekAudio(long long time) {
+  // Positions count from the stream's start, which its header may delay.
+  const int64_t streamTime = std::max<int64_t>(0, time - m_llStartTicks);
   int64_t result = time;
   if (m_bVBR != 0) {
-    result = SeekAudioByBlock(time);
+    result = SeekAudioByBlock(streamTime);
+    if (result != 0) result += m_llStartTicks;
   } else {
-    m_llPos = MulDiv(time, m_dwBitRate / 8, demux::kTicksPerSecond);
+    m_llPos = demux::ByteAtTicks(streamTime, m_dBytesPerSec);
     if (m_pReader->IsDV1() == 1) {
       const uint32_t first = DvFirstBlockSize();
       m_llBlockIndex = first != 0 ? ToTicks(static_cast<double>(m_llPos) / first + 0.5) : 0;
     }
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;
-    if (tag == kFormatPcm) {
-      if (m_llPos % 2 == 1) m_llPos -= 1;
+    const uint32_t unit = m_pReader->aud_GetBlockUnit();
+    if (unit != 0 && tag != kFormatPcm) {
+      // Whole blocks of a block-coded format, whole samples of PCM's kin.
+      m_llPos -= m_llPos % unit;
+    } else if (tag == kFormatPcm) {
+      // Whole samples of every channel; an even byte without a sample size.
+      const uint32_t step = unit != 0 ? unit : 2;
+      m_llPos -= m_llPos % step;
     } else {
       const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
       if (tag == kFormatMp3 && m_dwMP3Version == 1 && rate != 0) {
         // Whole MPEG-1 frames before the time, at the average frame size.
-        const int64_t frames = MulDiv(time, rate, kMpeg1FrameTicks);
+        const int64_t frames = MulDiv(streamTime, rate, kMpeg1FrameTicks);
         const uint32_t frameBytes = static_cast<uint32_t>(m_dwBitRate / 8 * 1152u) / rate;
         m_llPos = MulDiv(frameBytes, frames, 1);
       }
@@ -109,7 +154,7 @@ int64_t CAVIDemux::SeekAudio(long long time) {
     }
   }
   if (m_wAC3FrameSize != 0) {
-    m_llPos = m_llPos - m_llPos % m_wAC3FrameSize + m_nAC3Offset;
+    m_llPos = Ac3FrameAtOrBefore(m_llPos + m_nAC3Offset);
     m_nCarry = 0;
   }
   return result;

@@ -1,9 +1,18 @@
-// The statistics step with which every index source ends.
+// The statistics step with which every index source ends: each stream's own
+// figures (lengths, rates, bit rates) from the chunks counted for it.
 #include "aviplug/avinfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "avi/audio_rate.h"
+#include "avi/intra_only.h"
 
 namespace {
+
+// Enough of a stream's first chunk to find two frame headers in.
+constexpr uint32_t kFrameProbeBytes = 8192;
 
 // Average video bit rate in kbit/s over the stream's length, computed in
 // single precision as the stored figure always was. A stream without a frame
@@ -15,23 +24,111 @@ float VideoBitRate(uint64_t totalBytes, uint32_t frames, float frameRate) {
   return std::isfinite(rate) ? rate : 0.0f;
 }
 
+// kbit/s of a byte rate, in single precision as the stored figure always was.
+float KbitsOf(double bytesPerSecond) {
+  return static_cast<float>(bytesPerSecond * 8.0) / 1000.0f;
+}
+
+// A table without any key frame, of an intra-only codec: every frame is one.
+void MarkEveryFrameKey(CIndexList& table) {
+  table.m_KeyFrames.resize(table.Count());
+  for (size_t i = 0; i < table.Count(); ++i) {
+    table.m_KeyFrames[i] = static_cast<uint32_t>(i);
+    table.m_Entries[i].dwFlags = 1;
+  }
+}
+
 }  // namespace
 
+uint32_t CAVInfo::PosOfVideo(const VID_INFO& video) {
+  const uint32_t pos = StreamIDtoPos(video.dwStreamID);
+  return (pos >> 16) == (kStreamPosVideo >> 16) ? pos : 0;
+}
+
+uint32_t CAVInfo::PosOfAudio(const AUD_INFO& audio) {
+  // The sound of a DV type-1 stream shares the video's number: it is sized
+  // by its own rule, not counted here.
+  const uint32_t pos = StreamIDtoPos(audio.dwStreamID);
+  return (pos >> 16) == (kStreamPosAudio >> 16) ? pos : 0;
+}
+
+void CAVInfo::ResetStreamTallies() {
+  for (VID_INFO& video : m_pAviInfo->VidList) {
+    video.llIndexBytes = 0;
+    video.dwIndexChunks = 0;
+  }
+  for (AUD_INFO& audio : m_pAviInfo->AudList) {
+    audio.llIndexBytes = 0;
+    audio.dwIndexChunks = 0;
+    audio.llFirstChunk = 0;
+    audio.dwFirstChunkSize = 0;
+  }
+}
+
+void CAVInfo::TallyChunk(uint32_t pos, int64_t offset, uint32_t size) {
+  const size_t n = pos & 0xFFFF;
+  if ((pos >> 16) == (kStreamPosVideo >> 16)) {
+    if (n >= m_pAviInfo->VidList.size()) return;
+    VID_INFO& video = m_pAviInfo->VidList[n];
+    video.llIndexBytes += size;
+    ++video.dwIndexChunks;
+  } else if ((pos >> 16) == (kStreamPosAudio >> 16)) {
+    if (n >= m_pAviInfo->AudList.size()) return;
+    AUD_INFO& audio = m_pAviInfo->AudList[n];
+    audio.llIndexBytes += size;
+    ++audio.dwIndexChunks;
+    if (audio.dwFirstChunkSize == 0 && size != 0) {
+      audio.llFirstChunk = offset;
+      audio.dwFirstChunkSize = size;
+    }
+  }
+}
+
+void CAVInfo::TallyTable(uint32_t pos, const CIndexList& table) {
+  for (const SingleIndex& entry : table.m_Entries) TallyChunk(pos, entry.llOffset, entry.dwSize);
+}
+
+bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame) {
+  if (audio.dwFirstChunkSize == 0 || !HasSource()) return false;
+  const int64_t inFile = static_cast<int64_t>(m_pAviInfo->llFileSize) - audio.llFirstChunk;
+  const uint32_t size = static_cast<uint32_t>(
+      std::max<int64_t>(0, std::min<int64_t>({audio.dwFirstChunkSize, kFrameProbeBytes, inFile})));
+  std::vector<uint8_t> bytes(size);
+  SEEK_FILE(audio.llFirstChunk, 0);
+  const uint32_t got = ReadSource(bytes.data(), size);
+  uint32_t at = 0;
+  return audio::FindFrameHeader(avi::CodecTag(audio), bytes.data(), got, frame, at);
+}
+
 void CAVInfo::StoreVideoStatistics() {
+  for (VID_INFO& video : m_pAviInfo->VidList) {
+    if (PosOfVideo(video) == 0) continue;
+    video.fBitRate = VideoBitRate(video.llIndexBytes, video.dwLength, video.fFrameRate);
+  }
   VID_INFO* video = SelectedVideo();
   if (video == nullptr || m_pVidIndex == nullptr) return;
-  video->fBitRate = VideoBitRate(m_pVidIndex->m_llTotalSize, video->dwLength, video->fFrameRate);
+  if (m_pVidIndex->m_KeyFrames.empty() &&
+      (avi::IsIntraOnlyCodec(video->fccHandler) || avi::IsIntraOnlyCodec(video->bmih.biCompression))) {
+    MarkEveryFrameKey(*m_pVidIndex);
+  }
   video->dwMaxSampleSize = m_pVidIndex->m_dwMaxSize;
   video->dwMaxKeyDistance = m_pVidIndex->GetMaxKeyDistance();
 }
 
 void CAVInfo::StoreAudioStatistics() {
-  AUD_INFO* audio = SelectedAudio();
-  if (audio == nullptr || m_pAudIndex == nullptr) return;
-  const uint32_t byteRate = audio->wfx.nAvgBytesPerSec;
-  audio->dLength = byteRate == 0 ? 0.0
-                                 : static_cast<double>(m_pAudIndex->m_llTotalSize) /
-                                       static_cast<double>(byteRate);
+  for (AUD_INFO& audio : m_pAviInfo->AudList) {
+    if (PosOfAudio(audio) == 0) continue;
+    audio::FrameHeader frame;
+    const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
+    audio.dBytesPerSec =
+        avi::EffectiveByteRate(audio, framed ? &frame : nullptr, audio.llIndexBytes, audio.dwIndexChunks);
+    if (audio.dwIndexChunks == 0) {
+      audio.dLength = avi::HeaderSeconds(audio);  // nothing indexed: the header's word
+    } else {
+      audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
+    }
+    audio.fBitRate = KbitsOf(audio.dBytesPerSec);
+  }
 }
 
 void CAVInfo::StoreIndexStatistics() {

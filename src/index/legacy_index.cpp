@@ -1,6 +1,7 @@
 // The legacy index "idx1" of AVI 1.0 RIFF files: 16-byte entries naming a
 // chunk, its key-frame flag, its position and its size.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "aviplug/avinfo.h"
@@ -25,6 +26,16 @@ struct Idx1Entry {
 
 Idx1Entry EntryAt(const uint8_t* p) {
   return Idx1Entry{ReadLE32(p), ReadLE32(p + 4), ReadLE32(p + 8), ReadLE32(p + 12)};
+}
+
+// A chunk's size as far as the file holds it and as far as the chunk whose
+// payload starts at `next` leaves room (its header takes the 8 bytes before
+// it); a next chunk that starts before this one's payload limits nothing.
+uint32_t HeldBefore(int64_t offset, uint32_t size, int64_t next, int64_t fileSize) {
+  int64_t limit = fileSize;
+  if (next != INT64_MAX && next - 8 >= offset) limit = std::min(limit, next - 8);
+  if (limit - offset < static_cast<int64_t>(size)) size = limit > offset ? static_cast<uint32_t>(limit - offset) : 0;
+  return size;
 }
 
 }  // namespace
@@ -86,17 +97,19 @@ uint32_t CAVInfo::ReadAviIdx1() {
   }
 
   const VID_INFO* video = SelectedVideo();
-  AUD_INFO* audio = SelectedAudio();
+  const AUD_INFO* audio = SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
   const bool twoCharacterNumbers = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size() >= 6;
 
-  // The table an entry belongs to, or null for entries of other streams and
-  // of numbers no record has.
-  auto tableOf = [&](const Idx1Entry& e) -> CIndexList* {
+  // The record position of an entry's stream (0 for numbers no record has),
+  // and its table, or null for the streams not selected.
+  auto posOf = [&](const Idx1Entry& e) -> uint32_t {
+    return StreamIDtoPos(twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid));
+  };
+  auto tableOf = [&](const Idx1Entry& e, uint32_t pos) -> CIndexList* {
     const uint32_t number =
         twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
-    const uint32_t pos = StreamIDtoPos(number);
     if (pos == 0 || (number != videoId && number != audioId)) return nullptr;
     return (pos >> 16) == (kStreamPosVideo >> 16) ? m_pVidIndex : m_pAudIndex;
   };
@@ -108,7 +121,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const uint32_t size = chunk.dwSize;
   size_t videoCount = 0, audioCount = 0, videoKeys = 0, audioKeys = 0;
   ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-    CIndexList* table = tableOf(e);
+    CIndexList* table = tableOf(e, posOf(e));
     const bool key = (e.dwFlags & kKeyFrameFlag) != 0;
     if (table == m_pVidIndex && table != nullptr) {
       ++videoCount;
@@ -120,15 +133,38 @@ uint32_t CAVInfo::ReadAviIdx1() {
   });
   m_pVidIndex->Reserve(videoCount, videoKeys);
   m_pAudIndex->Reserve(audioCount, audioKeys);
+  ResetStreamTallies();
+
+  // Each entry is held back until the next one is seen: a chunk ends at the
+  // latest where the next chunk the index names (of any stream) begins, and
+  // at the end of the file, whatever size the entry claims.
+  struct Held {
+    CIndexList* table = nullptr;
+    uint32_t pos = 0;
+    int64_t offset = 0;
+    uint32_t size = 0;
+    uint32_t flags = 0;
+  } held;
+  bool holding = false;
+  const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
+  auto release = [&](int64_t next) {
+    if (!holding) return;
+    holding = false;
+    held.size = HeldBefore(held.offset, held.size, next, fileSize);
+    TallyChunk(held.pos, held.offset, held.size);
+    if (held.table != nullptr) held.table->Add(held.offset, held.size, held.flags);
+  };
 
   bool decided = false;
   int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-    CIndexList* table = tableOf(e);
-    if (table == nullptr) return;
-    if (table == m_pAudIndex && audio->bVBR == 0 && e.dwChunkLength != 0 &&
-        e.dwChunkLength < audio->wfx.nBlockAlign) {
-      audio->bVBR = 1;  // a chunk smaller than one block: variable bit rate
+    const uint32_t pos = posOf(e);
+    if (pos == 0) return;
+    if ((pos >> 16) == (kStreamPosAudio >> 16)) {
+      AUD_INFO& record = m_pAviInfo->AudList[pos & 0xFFFF];
+      if (record.bVBR == 0 && e.dwChunkLength != 0 && e.dwChunkLength < record.wfx.nBlockAlign) {
+        record.bVBR = 1;  // a chunk smaller than one block: variable bit rate
+      }
     }
     if (!decided) {
       // Under the relative reading this is the chunk's size field; when it
@@ -139,8 +175,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
       uint32_t sizeField = 0;
       if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
     }
-    table->Add(static_cast<int64_t>(e.dwChunkOffset) + base, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
+    const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
+    release(offset);
+    held = Held{tableOf(e, pos), pos, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+    holding = true;
   });
+  release(INT64_MAX);
   StoreIndexStatistics();
   return 1;
 }

@@ -98,12 +98,9 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     const uint64_t sum = h.qwBaseOffset + ReadLE32(e);
     // An offset that wraps past 2^63 points nowhere in any file.
     if (sum > static_cast<uint64_t>(INT64_MAX)) continue;
-    if (h.wLongsPerEntry == 6) {
-      table->Add(static_cast<int64_t>(sum), ReadLE32(e + 8), 1);
-    } else {
-      const uint32_t sizeField = ReadLE32(e + 4);
-      table->Add(static_cast<int64_t>(sum), sizeField & ~kNotKeyFrame, (sizeField & kNotKeyFrame) == 0 ? 1 : 0);
-    }
+    const uint32_t sizeField = h.wLongsPerEntry == 6 ? ReadLE32(e + 8) : ReadLE32(e + 4) & ~kNotKeyFrame;
+    const uint32_t key = h.wLongsPerEntry == 6 || (ReadLE32(e + 4) & kNotKeyFrame) == 0 ? 1 : 0;
+    table->Add(static_cast<int64_t>(sum), sizeField, key);
   }
   return 1;
 }
@@ -117,18 +114,41 @@ uint32_t CAVInfo::DvAudioBytesPerFrame() const {
 }
 
 // The sound of a DV type-1 file lies in the video frames: one audio entry
-// per frame, each sized from the profile.
+// per frame, each sized from the profile (room for the most sound a frame
+// holds, and the unit of the audio byte positions). The stream lasts as
+// long as its frames, whatever its rate: a frame of 32 kHz sound holds two
+// thirds of what one of 48 kHz holds, in entries of the same size.
 void CAVInfo::SizeDvAudio() {
   AUD_INFO* audio = SelectedAudio();
   if (audio == nullptr || m_pAudIndex == nullptr || m_pVidIndex == nullptr) return;
   const uint32_t perFrame = DvAudioBytesPerFrame();
   const size_t frames = m_pVidIndex->Count();
+  const double seconds = m_pDVProfile->dwRateNum == 0 ? 0.0
+                                                      : static_cast<double>(frames) * m_pDVProfile->dwRateDen /
+                                                            m_pDVProfile->dwRateNum;
+  audio->dBytesPerSec = audio->wfx.nAvgBytesPerSec;
   m_pAudIndex->m_llTotalSize = static_cast<uint64_t>(perFrame) * frames;
-  audio->dLength = audio->wfx.nAvgBytesPerSec == 0 ? 0.0
-                                                   : static_cast<double>(m_pAudIndex->m_llTotalSize) /
-                                                         static_cast<double>(audio->wfx.nAvgBytesPerSec);
+  audio->dLength = audio->dBytesPerSec == 0.0 ? 0.0 : seconds;
   const size_t sized = std::min(frames, m_pAudIndex->Count());
   for (size_t i = 0; i < sized; ++i) m_pAudIndex->m_Entries[i].dwSize = perFrame;
+}
+
+// The streams not selected have their own indexes: read for their figures
+// only, into a table dropped at once.
+void CAVInfo::TallyOtherOdmlStreams(const VID_INFO* video, const AUD_INFO* audio) {
+  auto tally = [&](uint32_t id, uint32_t pos) {
+    const ChunkOffset* mark = GetChunkOffset(kIndx, static_cast<int>(id));
+    if (mark == nullptr) return;
+    CIndexList table;
+    ParseSuperIndex(mark->llOffset, mark->dwSize, &table);
+    TallyTable(pos, table);
+  };
+  for (const VID_INFO& other : m_pAviInfo->VidList) {
+    if (&other != video && PosOfVideo(other) != 0) tally(other.dwStreamID, PosOfVideo(other));
+  }
+  for (const AUD_INFO& other : m_pAviInfo->AudList) {
+    if (&other != audio && PosOfAudio(other) != 0) tally(other.dwStreamID, PosOfAudio(other));
+  }
 }
 
 uint32_t CAVInfo::ReadSuperIndex() {
@@ -149,6 +169,10 @@ uint32_t CAVInfo::ReadSuperIndex() {
   if (video != nullptr && m_pVidIndex != nullptr) {
     video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
   }
+  ResetStreamTallies();
+  if (videoMark != nullptr && PosOfVideo(*video) != 0) TallyTable(PosOfVideo(*video), *m_pVidIndex);
+  if (audioMark != nullptr && PosOfAudio(*audio) != 0) TallyTable(PosOfAudio(*audio), *m_pAudIndex);
+  TallyOtherOdmlStreams(videoMark != nullptr ? video : nullptr, audioMark != nullptr ? audio : nullptr);
   StoreVideoStatistics();
   if (m_bDV1 == 1 && m_pDVProfile != nullptr) {
     SizeDvAudio();

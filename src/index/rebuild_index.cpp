@@ -77,18 +77,26 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
 
   const int64_t length = m_Reader.GetSize(m_Reader.handle);
+  ResetStreamTallies();
   SEEK_FILE(movi->llOffset, 0);
   AVICHUNK chunk{};
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
-  // the "movi" of every further RIFF part), every payload is passed.
+  // the "movi" of every further RIFF part), every payload is passed. Every
+  // stream's chunks are counted, so that each stream has its own figures.
   while (m_llPos <= length - 8) {
     if (ReadAviChunk(&chunk, 1, 1) == 0 || chunk.dwFourCC == 0) break;
     const int64_t payload = m_llPos;
     const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
+    // No chunk reaches past the end of the file, whatever its size claims.
+    const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload)));
+    const uint32_t pos = StreamIDtoPos(number);
+    const bool audioChunk = IsAudioChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosAudio >> 16);
+    const bool videoChunk = IsVideoChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosVideo >> 16);
+    if (audioChunk || videoChunk) TallyChunk(pos, payload, size);
     if (IsAudioChunk(chunk.dwFourCC) && number == audioId) {
-      m_pAudIndex->Add(payload, chunk.dwSize, 0);
+      m_pAudIndex->Add(payload, size, 0);
     } else if (IsVideoChunk(chunk.dwFourCC) && number == videoId) {
-      m_pVidIndex->Add(payload, chunk.dwSize, 1);  // the bitstream is not examined
+      m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
     }
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) SkipForward(chunk.dwSize);
   }

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr uint16_t kFormatMp3 = 0x0055;
+
 // kbit/s as a whole number of bit/s: the rate truncated to a 32-bit integer,
 // then times 1000 (a rate out of range saturates instead of being undefined).
 uint32_t BitsPerSecond(float kbits) {
@@ -21,6 +23,8 @@ uint32_t BitsPerSecond(float kbits) {
 uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
   streams.clear();
   if (m_pAviInfo == nullptr) return 0;
+  // Every stream's own figures come from the index stage.
+  if (IsOpened() && ReadStreamInfo() != 0) ReadIndexInfo();
 
   for (const VID_INFO& video : m_pAviInfo->VidList) {
     StreamInfo s;
@@ -44,8 +48,6 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
 
   // Only a DV type-1 file reports its sample size; every other file 16 bits.
   const bool dv = IsOpened() && ReadStreamInfo() != 0 && (m_dwFlags & AVINFO_DV1) != 0;
-  const bool selectedIsVbrMp3 = aud_bMP3VBR() != 0;
-  const size_t entries = m_pAudIndex != nullptr ? m_pAudIndex->Count() : 0;
   for (const AUD_INFO& audio : m_pAviInfo->AudList) {
     StreamInfo s;
     std::memset(&s, 0, sizeof s);
@@ -58,19 +60,11 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.length = audio.dLength;
     s.blockAlign = audio.wfx.nBlockAlign;
     const uint32_t rate = audio.wfx.nSamplesPerSec;
-    if (selectedIsVbrMp3 && rate != 0) {
-      // One 1152-sample frame per entry of the selected stream, whole seconds.
-      s.length = static_cast<double>(static_cast<uint32_t>(entries) * 1152u / rate);
-      if (rate < 32000) s.length *= 0.5;
-    }
-    if (s.length < 0.01) {
-      s.length = 0.0;
-      for (const AUD_INFO& other : m_pAviInfo->AudList) {
-        if (other.dLength > 0.0) {
-          s.length = other.dLength;
-          break;
-        }
-      }
+    if (audio.bVBR != 0 && audio.wfx.wFormatTag == kFormatMp3 && rate != 0) {
+      // One frame per chunk of this stream: 1152 samples, 576 for the
+      // Layer III of MPEG-2 and 2.5 (the rates below 32 kHz).
+      const double samples = rate < 32000 ? 576.0 : 1152.0;
+      s.length = static_cast<double>(audio.dwIndexChunks) * samples / rate;
     }
     s.audioInfo.length = s.length;
     if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;

@@ -10,7 +10,6 @@ namespace {
 constexpr uint32_t kFourCCYV12 = 0x32315659;
 constexpr uint32_t kFourCCYUY2 = 0x32595559;
 constexpr double kFrameRateWithoutReader = 29.99700029997;
-constexpr uint16_t kFormatPcm = 0x0001;
 
 }  // namespace
 
@@ -202,21 +201,21 @@ uint32_t CAviReaderEx::aud_ReadData(void* buffer, unsigned long n) {
 double CAviReaderEx::aud_Seek(double seconds) {
   const WAVEFORMATEX* wfx = m_pReader != nullptr ? m_pReader->aud_GetWaveFormat() : nullptr;
   if (wfx == nullptr) return 0.0;
-  const double length = m_pReader->aud_GetLength();
+  // The stream's time starts after its header's delay; the data at once.
+  const double delay = m_pReader->aud_GetStartDelay();
+  const double length = m_pReader->aud_GetLength() + delay;
   double t = std::isnan(seconds) ? 0.0 : std::min(length, seconds);
   if (t < 0.0) t = 0.0;
-  m_llAudioPos = static_cast<int64_t>(t * wfx->nAvgBytesPerSec);
-  if (wfx->wFormatTag == kFormatPcm) {
-    const int64_t channels = wfx->nChannels;
-    const int64_t bytes = wfx->wBitsPerSample / 8;
-    if (channels != 0 && bytes != 0) m_llAudioPos = m_llAudioPos / channels / bytes * channels * bytes;
-  }
+  m_llAudioPos = static_cast<int64_t>(std::max(0.0, t - delay) * m_pReader->aud_GetByteRate());
+  // Whole samples of every channel, or whole blocks of a block-coded format.
+  const uint32_t unit = m_pReader->aud_GetBlockUnit();
+  if (unit != 0) m_llAudioPos -= m_llAudioPos % unit;
   return t;
 }
 
 int CAviReaderEx::aud_IsEnd() {
   const WAVEFORMATEX* wfx = m_pReader != nullptr ? m_pReader->aud_GetWaveFormat() : nullptr;
   if (wfx == nullptr) return 0;
-  const double end = m_pReader->aud_GetLength() * wfx->nAvgBytesPerSec - 0.001;
+  const double end = m_pReader->aud_GetLength() * m_pReader->aud_GetByteRate() - 0.001;
   return static_cast<double>(m_llAudioPos) >= end ? 1 : 0;
 }

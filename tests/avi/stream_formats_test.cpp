@@ -82,21 +82,26 @@ struct AudioCase {
   size_t extraEntries;
   uint32_t extraSize;
   float bitRate;
+  // The stream header agrees with the format: dwRate and dwSampleSize.
+  uint32_t headerRate;
+  uint32_t headerSampleSize;
 };
 
 TEST(StreamFormats, AudioFormats) {
   const AudioCase cases[] = {
-      {"PCM, cbSize 0", WaveFormat(1, 2, 44100, 16), 2, 0, 0, 1411.2f},
-      {"5 channels are recorded as 6", WaveFormat(1, 5, 48000, 16), 6, 0, 0, 3840.0f},
+      {"PCM, cbSize 0", WaveFormat(1, 2, 44100, 16), 2, 0, 0, 1411.2f, 44100, 4},
+      {"5 channels are recorded as 6", WaveFormat(1, 5, 48000, 16), 6, 0, 0, 3840.0f, 48000, 10},
       {"cbSize 22 in a 40-byte format", WaveFormat(0xFFFE, 2, 48000, 16, 0, 0, Bytes(22, 3)), 2, 1,
-       22, 1536.0f},
+       22, 1536.0f, 48000, 4},
       {"MP3 with 12 extra bytes", WaveFormat(0x55, 2, 44100, 0, 16000, 1, Bytes(12, 5)), 2, 1, 12,
-       128.0f},
+       128.0f, 16000, 1},
   };
   for (const AudioCase& c : cases) {
     AviSpec layout;
     StreamSpec s = AudioStream(1, 2, 44100, 16);
     s.format = c.format;
+    s.rate = c.headerRate;
+    s.sampleSize = c.headerSampleSize;
     layout.streams.push_back(s);
     layout.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
     BuiltAvi built = BuildAvi(layout);

@@ -97,6 +97,7 @@ TEST(BlockDelivery, NoByteRateStampsZero) {
   StreamSpec s = AudioStream(0x2001, 2, 48000, 0);  // DTS, with a byte rate of 0
   s.format = WaveFormat(0x2001, 2, 48000, 0, 0, 1);
   (*s.format)[8] = (*s.format)[9] = (*s.format)[10] = (*s.format)[11] = 0;
+  s.scale = 0;  // and a stream header without a time unit
   layout.streams.push_back(s);
   layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
   layout.chunks.push_back(DataChunk{0, "wb", Bytes(100, 1)});

@@ -56,7 +56,7 @@ TEST(DemuxOpen, RatesAndTiming) {
   mp3.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(417, 9)});
   DemuxFile vbr(mp3);
   ASSERT_EQ(vbr.Open(), 1u);
-  EXPECT_EQ(vbr.demux.m_dwBitRate, 128000u);
+  EXPECT_EQ(vbr.demux.m_dwBitRate, 127706u) << "a variable rate: 417 bytes a 1152-sample frame";
   EXPECT_EQ(vbr.demux.m_bVBR, 1u);
   EXPECT_EQ(vbr.demux.m_bByBlock, 1u);
   EXPECT_NEAR(vbr.demux.m_dVBRBlockDur, 261224.489, 0.001);

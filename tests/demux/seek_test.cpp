@@ -82,7 +82,7 @@ TEST(Seek, TheSwitchGetsBackItsPreviousSetting) {
   EXPECT_EQ(f.source.MultiThreadSetting(), 0u);
 }
 
-TEST(Seek, PcmGoesToAnEvenBytePosition) {
+TEST(Seek, PcmGoesToAWholeSample) {
   AviSpec layout;
   layout.streams.push_back(AudioStream(1, 2, 44100, 16));
   for (int i = 0; i < 10; ++i) layout.chunks.push_back(DataChunk{0, "wb", Pattern(17640, static_cast<uint8_t>(i))});
@@ -95,13 +95,14 @@ TEST(Seek, PcmGoesToAnEvenBytePosition) {
   EXPECT_EQ(b.pts, 5000000);
   EXPECT_EQ(b.size, 17640u) << "88200 is the start of entry 5";
 
-  AviSpec odd;
-  odd.streams.push_back(AudioStream(1, 1, 176402, 8));
-  odd.chunks.push_back(DataChunk{0, "wb", Bytes(200000)});
-  DemuxFile o(odd);
-  Start(o, AV_STREAM_TYPE_AUDIO, 0);
-  o.demux.Seek(5000000, 0, 0);
-  EXPECT_EQ(o.demux.m_llPos, 88200) << "88201 becomes 88200";
+  // Whole samples of every channel: 24-bit stereo has 6-byte samples.
+  AviSpec wide;
+  wide.streams.push_back(AudioStream(1, 2, 48000, 24));
+  wide.chunks.push_back(DataChunk{0, "wb", Bytes(300000)});
+  DemuxFile w(wide);
+  Start(w, AV_STREAM_TYPE_AUDIO, 0);
+  w.demux.Seek(3333333, 0, 0);
+  EXPECT_EQ(w.demux.m_llPos, 95994) << "95999.99 bytes in: the sample from 95994";
 }
 
 TEST(Seek, Mp3GoesToTheEntryHoldingTheFrame) {

@@ -69,9 +69,10 @@ TEST(IndexStatistics, RatesLengthsAndMaxima) {
 TEST(IndexStatistics, ZeroRatesStoreZero) {
   AviSpec layout;
   layout.streams.push_back(VideoStream(16, 16, 24, 0, 0, 0, 1));  // frame rate 0
-  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
-  layout.streams[1].format = WaveFormat(1, 2, 44100, 16, /*avgBytes=*/0, 4);
-  // A byte rate of 0 in the file.
+  layout.streams.push_back(AudioStream(0x2001, 2, 44100, 16));
+  layout.streams[1].format = WaveFormat(0x2001, 2, 44100, 16, /*avgBytes=*/0, 4);
+  layout.streams[1].scale = 0;  // no time unit in the stream header
+  // A byte rate of 0 in the file, and no format that fixes one.
   (*layout.streams[1].format)[8] = (*layout.streams[1].format)[9] = (*layout.streams[1].format)[10] =
       (*layout.streams[1].format)[11] = 0;
   layout.chunks.push_back(DataChunk{0, "db", Bytes(100)});

@@ -204,7 +204,7 @@ TEST(OdmlIndex, DvAudioIsSizedFromTheProfile) {
   ASSERT_EQ(file.parser.m_pAudIndex->Count(), 25u);
   EXPECT_EQ(file.parser.m_pAudIndex->Entry(7).dwSize, 7776u) << "648 bytes a DIF sequence, 12 sequences";
   EXPECT_EQ(file.parser.m_pAudIndex->m_llTotalSize, 25u * 7776);
-  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 25.0 * 7776 / 192000);
+  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 1.0) << "as long as its 25 frames";
 }
 
 TEST(OdmlIndex, DvAudioWithoutAnOpenDmlIndex) {

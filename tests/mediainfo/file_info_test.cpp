@@ -126,8 +126,9 @@ TEST(FileInfo, TheFileAndItsProgram) {
   EXPECT_EQ(Wide(d.info->description), L"Audio Video Interleaved");
   EXPECT_DOUBLE_EQ(d.video().length, 2.0);
   EXPECT_DOUBLE_EQ(d.audio(0).length, 0.5);
-  EXPECT_DOUBLE_EQ(d.info->length, 2.0) << "the longest stream";
-  EXPECT_DOUBLE_EQ(d.program().length, 2.0);
+  EXPECT_DOUBLE_EQ(d.audio(1).length, 4.0) << "its own 64000 bytes at 16000 bytes a second";
+  EXPECT_DOUBLE_EQ(d.info->length, 4.0) << "the longest stream";
+  EXPECT_DOUBLE_EQ(d.program().length, 4.0);
   EXPECT_EQ(d.program().timeStampRefStreamId, 0u);
   const uint32_t sum = d.video().bitrate + d.audio(0).bitrate + d.audio(1).bitrate;
   EXPECT_EQ(d.info->bitrate, sum);
@@ -148,11 +149,12 @@ TEST(FileInfo, VbrMp3LengthFromItsFrames) {
     for (int i = 0; i < 1000; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(20, 9)});
     Described d(layout);
     ASSERT_NE(d.info, nullptr);
-    EXPECT_DOUBLE_EQ(d.audio().length, 26.0) << rate << ": whole seconds of 1152-sample frames";
+    EXPECT_DOUBLE_EQ(d.audio().length, 1000.0 * (rate < 32000 ? 576 : 1152) / rate)
+        << rate << ": 1000 frames of 1152 samples, 576 below 32 kHz";
   }
 }
 
-TEST(FileInfo, AShortAudioLengthTakesTheFirstPositiveOne) {
+TEST(FileInfo, EachAudioStreamHasItsOwnLength) {
   AviSpec layout;
   layout.streams.push_back(AudioStream(1, 2, 44100, 16));
   layout.streams.push_back(AudioStream(1, 2, 44100, 16));
@@ -161,7 +163,7 @@ TEST(FileInfo, AShortAudioLengthTakesTheFirstPositiveOne) {
   Described d(layout);
   ASSERT_NE(d.info, nullptr);
   EXPECT_DOUBLE_EQ(d.audio(0).length, 1.0);
-  EXPECT_DOUBLE_EQ(d.audio(1).length, 1.0) << "the second stream's length was never read: the first's";
+  EXPECT_DOUBLE_EQ(d.audio(1).length, 100.0 / 176400) << "its own 100 bytes, not the first stream's length";
 }
 
 TEST(FileInfo, TheFrameRateCheck) {

@@ -1,0 +1,31 @@
+// The frame headers of MPEG audio (ISO/IEC 11172-3, ISO/IEC 13818-3 and the
+// 2.5 extension) and AC-3 (ATSC A/52): what one frame holds and lasts.
+#ifndef AVIPLUG_AUDIO_AUDIO_FRAMES_H
+#define AVIPLUG_AUDIO_AUDIO_FRAMES_H
+
+#include <cstdint>
+
+namespace audio {
+
+struct FrameHeader {
+  uint32_t bitRate = 0;     // bit/s of the header's bit-rate code; 0: free format
+  uint32_t sampleRate = 0;  // Hz
+  uint32_t samples = 0;     // samples a frame
+  uint32_t bytes = 0;       // the frame's length, header included; 0: unknown
+};
+
+// An MPEG audio frame header at p (4 bytes are read).
+bool ParseMpegAudioHeader(const uint8_t* p, FrameHeader& out);
+
+// An AC-3 sync frame header at p (6 bytes are read).
+bool ParseAc3Header(const uint8_t* p, FrameHeader& out);
+
+// The first frame header in buf of the kind the format tag names (0x0050
+// and 0x0055: MPEG audio, 0x2000: AC-3) that a second header follows (or
+// the buffer's end), so that a stray sync pattern in the data is passed
+// over; its position in `at`.
+bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, FrameHeader& out, uint32_t& at);
+
+}  // namespace audio
+
+#endif

@@ -1,0 +1,108 @@
+#include "avi/audio_rate.h"
+
+namespace avi {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 0x0001;
+constexpr uint16_t kFormatMsAdpcm = 0x0002;
+constexpr uint16_t kFormatFloat = 0x0003;
+constexpr uint16_t kFormatAlaw = 0x0006;
+constexpr uint16_t kFormatMulaw = 0x0007;
+constexpr uint16_t kFormatImaAdpcm = 0x0011;
+constexpr uint16_t kFormatMp3 = 0x0055;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+bool IsPcmKind(uint16_t tag) {
+  return tag == kFormatPcm || tag == kFormatFloat || tag == kFormatAlaw || tag == kFormatMulaw;
+}
+
+// Samples a block when the format's extension does not say: the block's
+// header (a predictor and a step index, or two samples, per channel) and
+// then the coded samples.
+uint32_t SamplesPerBlock(const AUD_INFO& audio, uint16_t tag) {
+  if (audio.wSamplesPerBlock != 0) return audio.wSamplesPerBlock;
+  const uint32_t channels = audio.wFileChannels;
+  const uint32_t align = audio.wfx.nBlockAlign;
+  if (channels == 0) return 0;
+  if (tag == kFormatImaAdpcm) {
+    const uint32_t bits = audio.wfx.wBitsPerSample == 3 ? 3 : 4;
+    if (align <= 4 * channels) return 0;
+    return (align - 4 * channels) * 8 / (bits * channels) + 1;
+  }
+  if (align <= 7 * channels) return 0;
+  return (align - 7 * channels) * 2 / channels + 2;
+}
+
+}  // namespace
+
+uint16_t CodecTag(const AUD_INFO& audio) {
+  return audio.wfx.wFormatTag == kFormatExtensible && audio.wSubFormatTag != 0 ? audio.wSubFormatTag
+                                                                               : audio.wfx.wFormatTag;
+}
+
+uint32_t FixedBlockBytes(const AUD_INFO& audio) {
+  const uint16_t tag = CodecTag(audio);
+  if (IsPcmKind(tag)) {
+    // From the sample size, not nBlockAlign: 8-bit mono PCM is written with
+    // a block of 2 (and 16000 bytes a second for 8000) by some writers.
+    return audio.wFileChannels * ((audio.wfx.wBitsPerSample + 7u) / 8u);
+  }
+  if (tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) return audio.wfx.nBlockAlign;
+  return 0;
+}
+
+double CodecByteRate(const AUD_INFO& audio) {
+  const uint16_t tag = CodecTag(audio);
+  const WAVEFORMATEX& wfx = audio.wfx;
+  if (IsPcmKind(tag)) return static_cast<double>(wfx.nSamplesPerSec) * FixedBlockBytes(audio);
+  if (tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) {
+    // Whole blocks of a fixed number of samples. Writers put a nominal 16000
+    // in nAvgBytesPerSec, and some copy it into the stream header as well.
+    const uint32_t samples = SamplesPerBlock(audio, tag);
+    if (samples == 0) return 0.0;
+    return static_cast<double>(wfx.nSamplesPerSec) * wfx.nBlockAlign / samples;
+  }
+  return 0.0;
+}
+
+double HeaderSeconds(const AUD_INFO& audio) {
+  if (audio.dwScale == 0 || audio.dwRate == 0) return 0.0;
+  return static_cast<double>(audio.dwLength) * audio.dwScale / audio.dwRate;
+}
+
+double StartDelaySeconds(const AUD_INFO& audio) {
+  if (audio.dwScale == 0 || audio.dwRate == 0) return 0.0;
+  return static_cast<double>(audio.dwStart) * audio.dwScale / audio.dwRate;
+}
+
+double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame, uint64_t bytes,
+                         uint32_t chunks) {
+  const double codec = CodecByteRate(audio);
+  if (codec > 0.0) return codec;
+  if (frame != nullptr && frame->sampleRate != 0 && frame->samples != 0) {
+    if (audio.bVBR != 0 && CodecTag(audio) == kFormatMp3 && chunks != 0) {
+      // A variable rate: one frame a chunk, as the block-by-block timing has it.
+      return static_cast<double>(bytes) * frame->sampleRate / (static_cast<double>(chunks) * frame->samples);
+    }
+    // A constant rate: the header's. It also answers copied AC-3 whose stream
+    // header counts frames and whose nAvgBytesPerSec is nonsense.
+    if (frame->bitRate != 0) return frame->bitRate / 8.0;
+  }
+  if (audio.dwScale != 0 && audio.dwRate != 0) {
+    if (audio.dwSampleSize != 0) {
+      return static_cast<double>(audio.dwRate) * audio.dwSampleSize / audio.dwScale;
+    }
+    if (chunks != 0 && bytes != 0) {
+      // Each chunk one unit of dwScale / dwRate seconds, unless the header's
+      // own length says otherwise: a writer's Vorbis packets span several
+      // units, and then the header's length is spread over the chunks.
+      double seconds = static_cast<double>(chunks) * audio.dwScale / audio.dwRate;
+      if (audio.dwLength > 2ull * chunks) seconds = HeaderSeconds(audio);
+      return static_cast<double>(bytes) / seconds;
+    }
+  }
+  return audio.wfx.nAvgBytesPerSec;
+}
+
+}  // namespace avi

@@ -1,0 +1,44 @@
+// The effective byte rate of an audio stream: the one figure that every
+// audio time and length is computed with. Writers fill nAvgBytesPerSec with
+// nominal figures and the stream header with measured or copied ones, so
+// the most exact source a stream has is taken, in this order:
+//   1. the codec's own arithmetic where the format fixes it;
+//   2. the stream header;
+//   3. nAvgBytesPerSec.
+#ifndef AVIPLUG_AVI_AUDIO_RATE_H
+#define AVIPLUG_AVI_AUDIO_RATE_H
+
+#include <cstdint>
+
+#include "audio/audio_frames.h"
+#include "aviplug/avi_records.h"
+
+namespace avi {
+
+// Bytes a second that the format's arithmetic fixes (PCM and its kin,
+// IMA and MS ADPCM); 0 when the format does not fix it.
+double CodecByteRate(const AUD_INFO& audio);
+
+// Bytes a second from a first frame header of MPEG audio or AC-3 (frame
+// is null without one), the stream header, or nAvgBytesPerSec, for a stream
+// of `bytes` bytes in `chunks` chunks; 0 when nothing gives a rate.
+double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame, uint64_t bytes,
+                         uint32_t chunks);
+
+// dwStart x dwScale / dwRate seconds; 0 without a usable header.
+double StartDelaySeconds(const AUD_INFO& audio);
+
+// dwLength x dwScale / dwRate seconds; 0 without a usable header.
+double HeaderSeconds(const AUD_INFO& audio);
+
+// Bytes of the smallest whole unit a position in the stream may start at:
+// a sample of every channel for PCM and its kin, a block for ADPCM; 0 for
+// the other formats.
+uint32_t FixedBlockBytes(const AUD_INFO& audio);
+
+// The tag that decides the codec: the subformat's for the extensible format.
+uint16_t CodecTag(const AUD_INFO& audio);
+
+}  // namespace avi
+
+#endif
