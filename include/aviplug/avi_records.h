@@ -101,8 +101,12 @@ struct AUD_INFO {
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;
   uint32_t dwIndexChunks;
-  int64_t llFirstChunk;  // payload offset of the first non-empty chunk
-  uint32_t dwFirstChunkSize;  // its size; 0: no such chunk
+  // Where the first non-empty chunks lie, so that the frame headers at the
+  // start of the stream can be read whichever stream is selected.
+  static constexpr uint32_t kFirstChunks = 8;
+  int64_t llFirstChunk[kFirstChunks];
+  uint32_t dwFirstChunkSize[kFirstChunks];
+  uint32_t dwFirstChunks;  // how many of them there are
 };
 
 // Where a stream's codec set-up bytes lie in the file.

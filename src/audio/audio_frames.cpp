@@ -89,4 +89,19 @@ bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, Fram
   return found;
 }
 
+bool KeepsItsBitRate(uint16_t formatTag, const uint8_t* buf, uint32_t size, uint32_t at) {
+  const bool mpeg = formatTag == kFormatMpeg || formatTag == kFormatMp3;
+  const uint32_t need = mpeg ? 4 : 6;
+  FrameHeader first;
+  if (at + need > size || !(mpeg ? ParseMpegAudioHeader(buf + at, first) : ParseAc3Header(buf + at, first))) return false;
+  uint64_t pos = at;
+  FrameHeader h = first;
+  while (h.bytes != 0 && pos + h.bytes + need <= size) {
+    pos += h.bytes;
+    if (!(mpeg ? ParseMpegAudioHeader(buf + pos, h) : ParseAc3Header(buf + pos, h))) return true;  // the chain ends
+    if (h.bitRate != first.bitRate) return false;
+  }
+  return true;
+}
+
 }  // namespace audio

@@ -26,6 +26,11 @@ bool ParseAc3Header(const uint8_t* p, FrameHeader& out);
 // over; its position in `at`.
 bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, FrameHeader& out, uint32_t& at);
 
+// True when every whole frame that follows the one at `at` in buf, frame
+// after frame, has the bit rate of the first (a stream of variable rate
+// changes it from frame to frame).
+bool KeepsItsBitRate(uint16_t formatTag, const uint8_t* buf, uint32_t size, uint32_t at);
+
 }  // namespace audio
 
 #endif

@@ -60,8 +60,7 @@ void CAVInfo::ResetStreamTallies() {
   for (AUD_INFO& audio : m_pAviInfo->AudList) {
     audio.llIndexBytes = 0;
     audio.dwIndexChunks = 0;
-    audio.llFirstChunk = 0;
-    audio.dwFirstChunkSize = 0;
+    audio.dwFirstChunks = 0;
   }
 }
 
@@ -77,9 +76,10 @@ void CAVInfo::TallyChunk(uint32_t pos, int64_t offset, uint32_t size) {
     AUD_INFO& audio = m_pAviInfo->AudList[n];
     audio.llIndexBytes += size;
     ++audio.dwIndexChunks;
-    if (audio.dwFirstChunkSize == 0 && size != 0) {
-      audio.llFirstChunk = offset;
-      audio.dwFirstChunkSize = size;
+    if (audio.dwFirstChunks < AUD_INFO::kFirstChunks && size != 0) {
+      audio.llFirstChunk[audio.dwFirstChunks] = offset;
+      audio.dwFirstChunkSize[audio.dwFirstChunks] = size;
+      ++audio.dwFirstChunks;
     }
   }
 }
@@ -89,15 +89,29 @@ void CAVInfo::TallyTable(uint32_t pos, const CIndexList& table) {
 }
 
 bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame) {
-  if (audio.dwFirstChunkSize == 0 || !HasSource()) return false;
-  const int64_t inFile = static_cast<int64_t>(m_pAviInfo->llFileSize) - audio.llFirstChunk;
-  const uint32_t size = static_cast<uint32_t>(
-      std::max<int64_t>(0, std::min<int64_t>({audio.dwFirstChunkSize, kFrameProbeBytes, inFile})));
-  std::vector<uint8_t> bytes(size);
-  SEEK_FILE(audio.llFirstChunk, 0);
-  const uint32_t got = ReadSource(bytes.data(), size);
+  if (!HasSource()) return false;
+  // The first chunks' payloads one after the other: the start of the
+  // stream's own bytes, without the chunks of other streams between them.
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < audio.dwFirstChunks && bytes.size() < kFrameProbeBytes; ++i) {
+    const int64_t inFile = static_cast<int64_t>(m_pAviInfo->llFileSize) - audio.llFirstChunk[i];
+    const int64_t room = static_cast<int64_t>(kFrameProbeBytes - bytes.size());
+    const uint32_t size = static_cast<uint32_t>(
+        std::max<int64_t>(0, std::min<int64_t>({audio.dwFirstChunkSize[i], room, inFile})));
+    const size_t before = bytes.size();
+    bytes.resize(before + size);
+    SEEK_FILE(audio.llFirstChunk[i], 0);
+    const uint32_t got = ReadSource(bytes.data() + before, size);
+    bytes.resize(before + got);
+    if (got < size) break;
+  }
+  const uint32_t got = static_cast<uint32_t>(bytes.size());
   uint32_t at = 0;
-  return audio::FindFrameHeader(avi::CodecTag(audio), bytes.data(), got, frame, at);
+  if (!audio::FindFrameHeader(avi::CodecTag(audio), bytes.data(), got, frame, at)) return false;
+  // A rate that changes from frame to frame is no rate of the stream: the
+  // stream header answers then (a muxer that measures the stream writes it).
+  if (!audio::KeepsItsBitRate(avi::CodecTag(audio), bytes.data(), got, at)) frame.bitRate = 0;
+  return true;
 }
 
 void CAVInfo::StoreVideoStatistics() {

@@ -206,7 +206,15 @@ double CAviReaderEx::aud_Seek(double seconds) {
   const double length = m_pReader->aud_GetLength() + delay;
   double t = std::isnan(seconds) ? 0.0 : std::min(length, seconds);
   if (t < 0.0) t = 0.0;
-  m_llAudioPos = static_cast<int64_t>(std::max(0.0, t - delay) * m_pReader->aud_GetByteRate());
+  const double into = std::max(0.0, t - delay);
+  if (m_pReader->IsDV1() == 1) {
+    // DV sound positions count frames of the profile's size, whatever the
+    // sound of a frame holds: the start of the frame that holds the time.
+    const double frame = std::floor(into * m_pReader->vid_GetFrameRate());
+    m_llAudioPos = static_cast<int64_t>(frame) * std::max(0, m_pReader->GetAudioBlockSize(0));
+    return t;
+  }
+  m_llAudioPos = static_cast<int64_t>(into * m_pReader->aud_GetByteRate());
   // Whole samples of every channel, or whole blocks of a block-coded format.
   const uint32_t unit = m_pReader->aud_GetBlockUnit();
   if (unit != 0) m_llAudioPos -= m_llAudioPos % unit;
