@@ -28,12 +28,11 @@ Idx1Entry EntryAt(const uint8_t* p) {
   return Idx1Entry{ReadLE32(p), ReadLE32(p + 4), ReadLE32(p + 8), ReadLE32(p + 12)};
 }
 
-// A chunk's size as far as the file holds it and as far as the chunk whose
-// payload starts at `next` leaves room (its header takes the 8 bytes before
-// it); a next chunk that starts before this one's payload limits nothing.
-uint32_t HeldBefore(int64_t offset, uint32_t size, int64_t next, int64_t fileSize) {
-  int64_t limit = fileSize;
-  if (next != INT64_MAX && next - 8 >= offset) limit = std::min(limit, next - 8);
+// A chunk's size as far as the file holds it and as far as `end`, the
+// first byte that belongs to something else (the next chunk's header, or
+// the end of "movi"); an end before the payload limits nothing.
+uint32_t HeldBefore(int64_t offset, uint32_t size, int64_t end, int64_t fileSize) {
+  const int64_t limit = end >= offset ? std::min(end, fileSize) : fileSize;
   if (limit - offset < static_cast<int64_t>(size)) size = limit > offset ? static_cast<uint32_t>(limit - offset) : 0;
   return size;
 }
@@ -147,10 +146,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
   } held;
   bool holding = false;
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
-  auto release = [&](int64_t next) {
+  // The last chunk ends with "movi" at the latest.
+  const int64_t moviEnd = moviOffset + movi->dwSize;
+  auto release = [&](int64_t end) {
     if (!holding) return;
     holding = false;
-    held.size = HeldBefore(held.offset, held.size, next, fileSize);
+    held.size = HeldBefore(held.offset, held.size, end, fileSize);
     TallyChunk(held.pos, held.offset, held.size);
     if (held.table != nullptr) held.table->Add(held.offset, held.size, held.flags);
   };
@@ -176,11 +177,11 @@ uint32_t CAVInfo::ReadAviIdx1() {
       if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
     }
     const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
-    release(offset);
+    release(offset - 8);  // the next chunk's header comes first
     held = Held{tableOf(e, pos), pos, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
     holding = true;
   });
-  release(INT64_MAX);
+  release(moviEnd);
   StoreIndexStatistics();
   return 1;
 }

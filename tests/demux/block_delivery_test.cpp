@@ -120,6 +120,51 @@ TEST(BlockDelivery, Ac3IsRegroupedIntoWholeFrames) {
   EXPECT_EQ(blocks[3].data, Ac3Frame(1536, 0x1C, 8, 1));
 }
 
+// At 44.1 kHz the frames of one stream differ by a padding word: each is
+// measured by its own header, so that every block holds whole frames.
+TEST(BlockDelivery, Ac3FramesOfTwoSizesStayWhole) {
+  Bytes stream;
+  std::vector<Bytes> frames;
+  for (int i = 0; i < 9; ++i) {
+    frames.push_back(i % 3 == 2 ? Ac3Frame(836, 0x40 | 21, 8, static_cast<uint8_t>(i))
+                                : Ac3Frame(834, 0x40 | 20, 8, static_cast<uint8_t>(i)));
+    stream.insert(stream.end(), frames.back().begin(), frames.back().end());
+  }
+  AviSpec layout;
+  StreamSpec s = AudioStream(0x2000, 2, 44100, 0);
+  s.format = WaveFormat(0x2000, 2, 44100, 0, 24000, 1);
+  layout.streams.push_back(s);
+  for (size_t at = 0; at < stream.size(); at += 1000) {
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(stream.begin() + static_cast<long>(at),
+                                                   stream.begin() + static_cast<long>(std::min(stream.size(), at + 1000)))});
+  }
+  DemuxFile f(layout);
+  ASSERT_EQ(f.Open(), 1u);
+  Bytes delivered;
+  for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 0)) {
+    if (b.size == 0) continue;
+    EXPECT_EQ(b.data[0], 0x0B) << "a block starts with a sync word";
+    delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+  }
+  EXPECT_EQ(delivered, stream) << "every frame, the last included, byte for byte";
+}
+
+// The stream header's start delays the sound: stamps and seeks count from it.
+TEST(BlockDelivery, AStartDelayShiftsTheStamps) {
+  AviSpec layout;
+  StreamSpec s = AudioStream(1, 1, 8000, 8);
+  s.start = 4000;  // half a second
+  layout.streams.push_back(s);
+  for (int i = 0; i < 4; ++i) layout.chunks.push_back(DataChunk{0, "wb", Bytes(2000, static_cast<uint8_t>(i))});
+  DemuxFile f(layout);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(Stamps(f.All(AV_STREAM_TYPE_AUDIO, 0)), (std::vector<int64_t>{5000000, 7500000, 10000000, 12500000}));
+  f.demux.Seek(10000000, 0, 0);
+  EXPECT_EQ(f.demux.m_llPos, 4000) << "one second is half a second into the data";
+  f.demux.Seek(1000000, 0, 0);
+  EXPECT_EQ(f.demux.m_llPos, 0) << "before the delay: the start";
+}
+
 TEST(BlockDelivery, Ac3BeforeTheFirstSyncFrameIsNeverDelivered) {
   DemuxFile f(Ac3Avi(5, 1000, 3));
   ASSERT_EQ(f.Open(), 1u);

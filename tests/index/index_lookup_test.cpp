@@ -91,3 +91,22 @@ TEST(IndexStatistics, ZeroRatesStoreZero) {
 }
 
 }  // namespace
+
+// An index without any key flag: frames of an intra-only codec are key
+// frames all the same; frames of a codec that predicts stay as they are.
+TEST(IndexStatistics, IntraOnlyVideoWithoutKeyFlags) {
+  const struct {
+    const char* fourcc;
+    uint32_t code;
+    size_t keys;
+  } cases[] = {{"MJPG", FCC("MJPG"), 4}, {"mjpg", FCC("mjpg"), 4}, {"dvsd", FCC("dvsd"), 4}, {"FMP4", FCC("FMP4"), 0}};
+  for (const auto& c : cases) {
+    AviSpec layout;
+    layout.streams.push_back(VideoStream(16, 16, 24, c.code, c.code));
+    for (int i = 0; i < 4; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes(50), false});
+    ParsedFile file(layout);
+    ASSERT_EQ(file.Open(), 1u) << c.fourcc;
+    EXPECT_EQ(file.parser.m_pVidIndex->m_KeyFrames.size(), c.keys) << c.fourcc;
+    EXPECT_EQ(file.parser.IsKeyFrame(3), c.keys != 0) << c.fourcc;
+  }
+}

@@ -118,6 +118,30 @@ TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
   EXPECT_EQ(file.parser.m_pAudIndex->Count(), 2u);
 }
 
+// A writer that claims gigabytes for an audio chunk, in its header and its
+// index entry: the chunk ends where the next chunk the index names begins,
+// and the last one with "movi", so that no other chunk or the index itself
+// is read as sound.
+TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheFile) {
+  AviSpec layout = SimpleAvi(3);
+  BuiltAvi built = BuildAvi(layout);
+  Bytes bytes = built.bytes;
+  const uint32_t audioLength = static_cast<uint32_t>(layout.chunks[1].data.size());
+  for (size_t entry : {size_t{1}, size_t{5}}) {  // the first and the last audio chunk
+    const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * entry + 12;
+    bytes[field + 3] = 0xDD;
+    bytes[static_cast<size_t>(built.payloadOffsets[entry]) - 1] = 0xDD;  // the chunk header says it too
+  }
+  ParsedFile file(bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  const CIndexList& audio = *file.parser.m_pAudIndex;
+  ASSERT_EQ(audio.Count(), 3u);
+  EXPECT_EQ(audio.Entry(0).dwSize, audioLength) << "up to the next video chunk's header";
+  EXPECT_EQ(audio.Entry(2).dwSize, audioLength) << "up to the end of movi, not into the index";
+  EXPECT_EQ(audio.m_llTotalSize, 3u * audioLength);
+  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 3.0 * audioLength / 176400);
+}
+
 TEST(LegacyIndex, WithoutIdx1TheDataChunksAreScanned) {
   AviSpec layout = SimpleAvi(2);
   layout.idx1 = Idx1Mode::kNone;

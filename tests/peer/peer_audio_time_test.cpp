@@ -23,7 +23,7 @@ namespace {
 
 struct AudioTimeCase {
   const char* name;
-  const char* writer;   // the program the command needs
+  const char* writer;   // the programs the command needs; gst:NAME a GStreamer element
   const char* command;  // @OUT: the file to write; @DIR: a folder for intermediate files
   // The format's rate is fixed by its own arithmetic or frame headers: a
   // long stream must then agree within 0.1 %.
@@ -61,20 +61,20 @@ const AudioTimeCase kCases[] = {
     {"ima_adpcm_long", "ffmpeg",
      FF "-f lavfi -i testsrc=size=32x32:rate=1:d=64 " NOISE(22050, 64) "-c:v mpeg4 -c:a adpcm_ima_wav -ac 2 @OUT",
      true},
-    {"gstreamer_mjpeg_vbr_mp3", "gst-launch-1.0",
+    {"gstreamer_mjpeg_vbr_mp3", "gst:avimux gst:jpegenc gst:lamemp3enc",
      "gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,width=64,height=48,framerate=25/1 ! jpegenc ! "
      "avimux name=m ! filesink location=@OUT audiotestsrc wave=white-noise num-buffers=86 samplesperbuffer=1024 ! "
      "audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! m.",
      false},
-    {"gstreamer_alaw", "gst-launch-1.0",
+    {"gstreamer_alaw", "gst:avimux gst:alawenc",
      "gst-launch-1.0 -q audiotestsrc wave=white-noise num-buffers=30 samplesperbuffer=800 ! "
      "audio/x-raw,rate=8000,channels=1 ! alawenc ! avimux ! filesink location=@OUT",
      true},
-    {"gstreamer_ac3_44100", "gst-launch-1.0",
+    {"gstreamer_ac3_44100", "gst:avimux gst:avenc_ac3",
      "gst-launch-1.0 -q audiotestsrc wave=white-noise num-buffers=86 samplesperbuffer=1024 ! "
      "audio/x-raw,rate=44100,channels=2 ! avenc_ac3 ! avimux ! filesink location=@OUT",
      true},
-    {"gstreamer_pcm", "gst-launch-1.0",
+    {"gstreamer_pcm", "gst:avimux",
      "gst-launch-1.0 -q audiotestsrc wave=white-noise num-buffers=60 samplesperbuffer=1024 ! "
      "audio/x-raw,rate=44100,channels=2,format=S16LE ! avimux ! filesink location=@OUT",
      true},
@@ -100,7 +100,7 @@ const AudioTimeCase kCases[] = {
      "-map 0 -map 1 -map 1 -map 1 -c:v mpeg4 -c:a:0 libmp3lame -c:a:1 ac3 -c:a:2 pcm_s16le @DIR/uncut.avi && "
      "head -c 500000 @DIR/uncut.avi > @OUT",
      true},
-    {"dv_type1_32000", "dvgrab",
+    {"dv_type1_32000", "dvgrab mv",
      FF "-f lavfi -i testsrc=size=720x576:rate=25:d=2 " NOISE(32000, 2)
      "-pix_fmt yuv420p -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv @DIR/dv32.dv && "
      "rm -f @DIR/dv32-*.avi && dvgrab -format dv1 -input @DIR/dv32.dv @DIR/dv32- >/dev/null 2>&1 && "
@@ -115,9 +115,22 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return text;
 }
 
-bool Runs(const std::string& program) {
-  std::string out;
-  return peer::Capture("command -v " + program + " >/dev/null 2>&1", out);
+// The first of the programs (or GStreamer elements) a case needs that is
+// missing, or "" when all are there.
+std::string Missing(const std::string& needs) {
+  size_t at = 0;
+  while (at < needs.size()) {
+    size_t end = needs.find(' ', at);
+    if (end == std::string::npos) end = needs.size();
+    const std::string need = needs.substr(at, end - at);
+    at = end + 1;
+    std::string out;
+    const bool element = need.rfind("gst:", 0) == 0;
+    const std::string check = element ? "command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 " + need.substr(4)
+                                      : "command -v " + need;
+    if (!peer::Capture(check + " >/dev/null 2>&1", out)) return need;
+  }
+  return "";
 }
 
 double Number(const std::string& text) { return std::atof(text.c_str()); }
@@ -159,7 +172,8 @@ class PeerAudioTime : public ::testing::TestWithParam<AudioTimeCase> {
   void SetUp() override {
     const AudioTimeCase& c = GetParam();
     if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
-    if (!Runs(c.writer)) GTEST_SKIP() << c.writer << " is not installed: its files are not tested";
+    const std::string missing = Missing(c.writer);
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: this writer's file is not tested";
     const std::string dir = peer::WorkDir();
     path_ = dir + "/audio_time_" + c.name + ".avi";
     std::string out;
@@ -272,7 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Writers, PeerAudioTime, ::testing::ValuesIn(kCases),
 // Motion JPEG whose index marks no key frame (a writer leaves every flag 0):
 // every frame of an intra-only codec is a key frame all the same.
 TEST(PeerKeyFlags, MotionJpegWithoutKeyFlagsHasEveryFrameKey) {
-  if (!peer::Available() || !Runs("yuv2lav")) GTEST_SKIP() << "ffmpeg or mjpegtools' yuv2lav is not installed";
+  if (!peer::Available() || !Missing("yuv2lav").empty()) {
+    GTEST_SKIP() << "ffmpeg or mjpegtools' yuv2lav is not installed";
+  }
   const std::string path = peer::WorkDir() + "/mjpeg_without_flags.avi";
   std::string out;
   ASSERT_TRUE(peer::Capture(FF "-f lavfi -i testsrc=size=176x144:rate=25:d=1 -pix_fmt yuv420p -f yuv4mpegpipe - | "

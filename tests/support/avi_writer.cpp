@@ -19,7 +19,7 @@ Bytes StreamHeader(const StreamSpec& s, uint32_t chunkCount) {
   PutU32(h, 0);  // dwInitialFrames
   PutU32(h, s.scale);
   PutU32(h, s.rate);
-  PutU32(h, 0);  // dwStart
+  PutU32(h, s.start);
   PutU32(h, s.length.value_or(chunkCount));
   PutU32(h, 0);  // dwSuggestedBufferSize
   PutU32(h, 0xFFFFFFFF);  // dwQuality
