@@ -166,6 +166,20 @@ TEST(FileInfo, EachAudioStreamHasItsOwnLength) {
   EXPECT_DOUBLE_EQ(d.audio(1).length, 100.0 / 176400) << "its own 100 bytes, not the first stream's length";
 }
 
+TEST(FileInfo, EachVideoStreamHasItsOwnBitRate) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  for (int i = 0; i < 25; ++i) {
+    layout.chunks.push_back(DataChunk{0, "db", Bytes(1000)});
+    layout.chunks.push_back(DataChunk{1, "db", Bytes(3000)});
+  }
+  Described d(layout);
+  ASSERT_NE(d.info, nullptr);
+  EXPECT_EQ(d.video(0).bitrate, 200000u) << "1000 bytes a frame at 25 frames a second";
+  EXPECT_EQ(d.video(1).bitrate, 600000u) << "not selected, measured all the same";
+}
+
 TEST(FileInfo, TheFrameRateCheck) {
   // 30 fps, data and empty chunks alternating: the data comes at about 15 fps.
   AviSpec halved;

@@ -101,7 +101,7 @@ const AudioTimeCase kCases[] = {
      "head -c 500000 @DIR/uncut.avi > @OUT",
      true},
     {"dv_type1_32000", "dvgrab mv",
-     FF "-f lavfi -i testsrc=size=720x576:rate=25:d=2 " NOISE(32000, 2)
+     FF "-f lavfi -i testsrc=size=720x576:rate=25:d=3 " NOISE(32000, 3)
      "-pix_fmt yuv420p -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv @DIR/dv32.dv && "
      "rm -f @DIR/dv32-*.avi && dvgrab -format dv1 -input @DIR/dv32.dv @DIR/dv32- >/dev/null 2>&1 && "
      "mv @DIR/dv32-001.avi @OUT",
@@ -207,7 +207,8 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
     SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(id) + " (" + codec + ")");
     const Truth truth{FirstPacketSeconds(path_, n), DecodedSeconds(path_, n, Number(f.at("sample_rate")))};
     ++n;
-    ASSERT_GT(truth.seconds, 0.5);
+    // (dvgrab passes frames on in real time and drops some on a busy machine.)
+    ASSERT_GT(truth.seconds, 0.2) << "too little sound to time";
 
     const peer::Delivered ours = peer::Demultiplex(path_, false, id);
     ASSERT_GE(ours.pts.size(), 2u);
