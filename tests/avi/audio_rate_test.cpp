@@ -33,6 +33,7 @@ TEST(AudioRate, TheMostExactSourceWins) {
   AUD_INFO extensible24 = Audio(0xFFFE, 2, 48000, 24, 1, 6);
   extensible24.wSubFormatTag = 1;
   const audio::FrameHeader ac3{192000, 48000, 1536, 768};
+  const audio::FrameHeader mp3{128000, 44100, 1152, 417};
   const struct {
     const char* name;
     AUD_INFO audio;
@@ -53,6 +54,8 @@ TEST(AudioRate, TheMostExactSourceWins) {
        44100.0 * 1024 / 1012},
       {"copied AC-3: the frame header, not 18 432 000 or a header counting frames",
        WithHeader(Audio(0x2000, 2, 48000, 16, 18432000, 1), 1, 24000, 0), &ac3, 76800, 100, 24000.0},
+      {"MP3 whose stream header holds a measured rate: the frame header",
+       WithHeader(Audio(0x55, 2, 44100, 0, 16000, 1), 1000, 15776750, 1), &mp3, 0, 0, 16000.0},
       {"a measured rate in the stream header", WithHeader(Audio(0xFF, 2, 44100, 16, 16000, 1), 1000, 15776750, 1),
        nullptr, 0, 0, 15776.75},
       {"chunks of one unit each", WithHeader(Audio(0xFF, 2, 44100, 16, 0, 1), 1024, 44100, 0, 100), nullptr,

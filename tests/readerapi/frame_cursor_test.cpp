@@ -96,6 +96,30 @@ TEST_F(FrameCursor, AudioByTime) {
   EXPECT_EQ(cursor.aud_ReadData(buf, 100), 0u);
 }
 
+// IMA ADPCM written with a nominal 16000 bytes a second and a start delay:
+// the cursor times it by its blocks of 1017 samples, seeks to whole blocks
+// and counts from the delay.
+TEST(FrameCursorTime, AdpcmWithANominalRateAndADelay) {
+  AviSpec layout;
+  StreamSpec s = AudioStream(0x11, 1, 22050, 4);
+  s.format = WaveFormat(0x11, 1, 22050, 4, 16000, 512, Bytes{0xF9, 0x03});
+  s.start = 11025;  // half a second at 22050 units a second
+  layout.streams.push_back(s);
+  for (int i = 0; i < 10; ++i) layout.chunks.push_back(DataChunk{0, "wb", Bytes(512, static_cast<uint8_t>(i))});
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
+  CAviAudioReader cursor;
+  ASSERT_EQ(cursor.Open(source.Reader(), 0), 1);
+  EXPECT_DOUBLE_EQ(cursor.aud_GetDuration(), 10 * 1017 / 22050.0) << "not 5120 bytes at 16000";
+  cursor.aud_Seek(0.75);
+  uint8_t buf[8];
+  ASSERT_EQ(cursor.aud_ReadData(buf, sizeof buf), sizeof buf);
+  EXPECT_EQ(buf[0], 5) << "a quarter second into the sound is block 5, read from its start";
+  cursor.aud_Seek(0.2);
+  ASSERT_EQ(cursor.aud_ReadData(buf, sizeof buf), sizeof buf);
+  EXPECT_EQ(buf[0], 0) << "before the delay: the first block";
+  cursor.Close();
+}
+
 TEST_F(FrameCursor, AnAudioCursorOnAStreamThatIsNoAudio) {
   CAviAudioReader cursor;
   ASSERT_EQ(cursor.Open(source.Reader(), 0), 1);
