@@ -1,5 +1,6 @@
-// Audio time from files of several writers (ffmpeg, GStreamer, MEncoder,
-// dvgrab), measured against the decoded sound: every audio stream's probe
+// Audio time from files of several writers (ffmpeg, GStreamer, MEncoder;
+// DV type 1 from ffmpeg's DV frames), measured against the decoded sound:
+// every audio stream's probe
 // length, first and last demux stamps, a demux seek and a frame reader seek
 // to the middle. Packet times of the writers' own readers are not the
 // truth: some follow nominal header figures. The decoded samples are.
@@ -7,11 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "aviplug/aviplug.h"
+#include "avi_writer.h"
 #include "file_source.h"
 #include "peer_tools.h"
 
@@ -28,9 +32,12 @@ struct AudioTimeCase {
   // The format's rate is fixed by its own arithmetic or frame headers: a
   // long stream must then agree within 0.1 %.
   bool fixedRate;
-  // DV type 1: the sound is the DV stream's own, under its stream number 0.
+  // DV type 1: the command writes raw DV to @OUT.dv, whose frames are then
+  // put in a type-1 file (one interleaved stream, number 0, its sound inside).
   bool dvType1 = false;
 };
+
+void PrintTo(const AudioTimeCase& c, std::ostream* out) { *out << c.name; }
 
 // Noise, so that any 64 bytes of a stream occur once in it and a delivered
 // block can be placed in the stream by its content.
@@ -100,11 +107,9 @@ const AudioTimeCase kCases[] = {
      "-map 0 -map 1 -map 1 -map 1 -c:v mpeg4 -c:a:0 libmp3lame -c:a:1 ac3 -c:a:2 pcm_s16le @DIR/uncut.avi && "
      "head -c 500000 @DIR/uncut.avi > @OUT",
      true},
-    {"dv_type1_32000", "dvgrab mv",
-     FF "-f lavfi -i testsrc=size=720x576:rate=25:d=3 " NOISE(32000, 3)
-     "-pix_fmt yuv420p -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv @DIR/dv32.dv && "
-     "rm -f @DIR/dv32-*.avi && dvgrab -format dv1 -input @DIR/dv32.dv @DIR/dv32- >/dev/null 2>&1 && "
-     "mv @DIR/dv32-001.avi @OUT",
+    {"dv_type1_32000", "ffmpeg",
+     FF "-f lavfi -i testsrc=size=720x576:rate=25:d=2 " NOISE(32000, 2)
+     "-pix_fmt yuv420p -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv @OUT.dv",
      true, true},
 };
 
@@ -162,6 +167,29 @@ int64_t Find(const std::vector<uint8_t>& whole, const uint8_t* piece, size_t n) 
   return at == whole.end() ? -1 : at - whole.begin();
 }
 
+// The frames of a raw 625/50 DV file as a DV type-1 AVI file.
+void WrapDvType1(const std::string& raw, const std::string& path) {
+  constexpr size_t kPalFrame = 144000;
+  const std::vector<uint8_t> dv = peer::ReadFile(raw);
+  ASSERT_GE(dv.size(), kPalFrame);
+  avitest::AviSpec layout;
+  avitest::StreamSpec s;
+  s.type = avitest::FCC("iavs");
+  s.handler = avitest::FCC("dvsd");
+  s.rate = 25;
+  s.format = avitest::Bytes(32, 0);
+  layout.streams.push_back(s);
+  for (size_t at = 0; at + kPalFrame <= dv.size(); at += kPalFrame) {
+    layout.chunks.push_back(avitest::DataChunk{0, "dc", avitest::Bytes(dv.begin() + static_cast<long>(at),
+                                                                       dv.begin() + static_cast<long>(at + kPalFrame))});
+  }
+  const avitest::Bytes file = avitest::BuildAvi(layout).bytes;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+  std::fclose(out);
+}
+
 struct Truth {
   double start;    // seconds
   double seconds;  // of decoded sound
@@ -179,6 +207,7 @@ class PeerAudioTime : public ::testing::TestWithParam<AudioTimeCase> {
     std::string out;
     const std::string command = Replace(Replace(c.command, "@OUT", "'" + path_ + "'"), "@DIR", dir);
     ASSERT_TRUE(peer::Capture("(" + command + ") 2>&1", out)) << out;
+    if (c.dvType1) WrapDvType1(path_ + ".dv", path_);
   }
 
   // The tolerance for a stream of `seconds`: 0.1 s, and on a long stream
@@ -207,8 +236,7 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
     SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(id) + " (" + codec + ")");
     const Truth truth{FirstPacketSeconds(path_, n), DecodedSeconds(path_, n, Number(f.at("sample_rate")))};
     ++n;
-    // (dvgrab passes frames on in real time and drops some on a busy machine.)
-    ASSERT_GT(truth.seconds, 0.2) << "too little sound to time";
+    ASSERT_GT(truth.seconds, 0.5) << "too little sound to time";
 
     const peer::Delivered ours = peer::Demultiplex(path_, false, id);
     ASSERT_GE(ours.pts.size(), 2u);

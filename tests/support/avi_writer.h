@@ -22,11 +22,11 @@ struct StreamSpec {
   int16_t frameRight = 0;          // rcFrame, read for DV type 1
   int16_t frameBottom = 0;
   uint32_t sampleSize = 0;
-  uint32_t start = 0;  // dwStart: a delay in units of scale / rate
   bool hasStrh = true;
   std::optional<uint32_t> strhSize;  // default 56; a smaller value cuts the header
   std::optional<Bytes> format;       // the "strf" payload; none: no "strf" chunk
   Bytes afterFormat;                 // raw chunks after "strf" inside the stream list
+  uint32_t start = 0;                // dwStart: a delay in units of scale / rate
 };
 
 struct DataChunk {
