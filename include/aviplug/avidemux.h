@@ -19,9 +19,6 @@
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
 
-// The largest AC-3 sync frame: 640 kbit/s at 32 kHz (ATSC A/52).
-constexpr uint32_t kLargestAc3Frame = 3840;
-
 class AVIPLUG_API CAVIDemux {
  public:
   CAVIDemux();

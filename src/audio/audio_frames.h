@@ -7,6 +7,9 @@
 
 namespace audio {
 
+// The largest AC-3 sync frame: 640 kbit/s at 32 kHz (ATSC A/52).
+constexpr uint32_t kLargestAc3Frame = 3840;
+
 struct FrameHeader {
   uint32_t bitRate = 0;     // bit/s of the header's bit-rate code; 0: free format
   uint32_t sampleRate = 0;  // Hz

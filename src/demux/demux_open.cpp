@@ -6,6 +6,7 @@
 
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
+#include "audio/audio_frames.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
@@ -136,7 +137,7 @@ void CAVIDemux::ProbeAc3() {
     if (length != 0) {
       m_wAC3FrameSize = static_cast<uint16_t>(length);
       // The held-back tail is shorter than a frame, and no frame is longer.
-      m_pCarry = new uint8_t[std::max<size_t>(kLargestAc3Frame, static_cast<size_t>(length))];
+      m_pCarry = new uint8_t[std::max<size_t>(audio::kLargestAc3Frame, static_cast<size_t>(length))];
       m_nAC3Offset = static_cast<int32_t>(i);
       return;
     }

@@ -102,8 +102,8 @@ uint32_t CAVIDemux::ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size) {
 // the first sync frame before pos that the next one follows, then frame by
 // frame up to pos.
 int64_t CAVIDemux::Ac3FrameAtOrBefore(int64_t pos) {
-  const int64_t from = std::max<int64_t>(m_nAC3Offset, pos - 2 * kLargestAc3Frame);
-  std::vector<uint8_t> window(static_cast<size_t>(pos - from) + kLargestAc3Frame + 8);
+  const int64_t from = std::max<int64_t>(m_nAC3Offset, pos - 2 * audio::kLargestAc3Frame);
+  std::vector<uint8_t> window(static_cast<size_t>(pos - from) + audio::kLargestAc3Frame + 8);
   const uint32_t got = ReadAudioSpan(from, window.data(), static_cast<uint32_t>(window.size()));
   audio::FrameHeader frame;
   uint32_t at = 0;

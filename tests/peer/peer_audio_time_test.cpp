@@ -16,7 +16,7 @@
 
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "peer_tools.h"
 
 #ifndef AVIPLUG_TOOL
