@@ -105,7 +105,7 @@ const AudioTimeCase kCases[] = {
     {"cut_mp3_ac3_pcm", "head",
      FF VIDEO(3) NOISE(44100, 3)
      "-map 0 -map 1 -map 1 -map 1 -c:v mpeg4 -c:a:0 libmp3lame -c:a:1 ac3 -c:a:2 pcm_s16le @DIR/uncut.avi && "
-     "head -c 500000 @DIR/uncut.avi > @OUT",
+     "head -c 200000 @DIR/uncut.avi > @OUT",
      true},
     {"dv_type1_32000", "ffmpeg",
      FF "-f lavfi -i testsrc=size=720x576:rate=25:d=2 " NOISE(32000, 2)
