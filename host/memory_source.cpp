@@ -11,7 +11,9 @@ MemorySource::MemorySource(std::vector<uint8_t> data)
       pos_(0),
       maxRead_(0),
       failFrom_(-1),
-      reportedSize_(-1),
+      readCalls_(0),
+      failCall_(0),
+      failMode_(ReadFault::kOnce),
       multiThread_(1),
       logging_(true) {}
 
@@ -46,11 +48,17 @@ void MemorySource::Log(CallKind kind, int64_t argument, uint32_t origin, int64_t
   if (logging_) calls_.push_back(Call{kind, argument, origin, result});
 }
 
+bool MemorySource::CallFails() const {
+  if (failCall_ == 0) return false;
+  return failMode_ == ReadFault::kOnce ? readCalls_ == failCall_ : readCalls_ >= failCall_;
+}
+
 uint32_t MemorySource::ReadCallback(void* handle, void* buffer, uint32_t count) {
   MemorySource* self = static_cast<MemorySource*>(handle);
   const int64_t size = static_cast<int64_t>(self->data_.size());
   uint32_t n = 0;
-  bool failing = self->failFrom_ >= 0 && self->pos_ >= self->failFrom_;
+  ++self->readCalls_;
+  bool failing = (self->failFrom_ >= 0 && self->pos_ >= self->failFrom_) || self->CallFails();
   if (!failing && buffer != nullptr && self->pos_ >= 0 && self->pos_ < size) {
     int64_t available = size - self->pos_;
     if (self->failFrom_ >= 0) available = std::min(available, self->failFrom_ - self->pos_);
@@ -79,8 +87,7 @@ int64_t MemorySource::TellCallback(void* handle) {
 
 int64_t MemorySource::SizeCallback(void* handle) {
   MemorySource* self = static_cast<MemorySource*>(handle);
-  int64_t size =
-      self->reportedSize_ >= 0 ? self->reportedSize_ : static_cast<int64_t>(self->data_.size());
+  const int64_t size = self->reportedSize_.value_or(static_cast<int64_t>(self->data_.size()));
   self->Log(CallKind::kGetSize, 0, 0, size);
   return size;
 }

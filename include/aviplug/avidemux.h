@@ -73,6 +73,7 @@ class AVIPLUG_API CAVIDemux {
   // streams selected at open.
   void SetUpVideoTiming();
   void SetUpAudioTiming();
+  bool SwitchFailed();
   int GetVideoBlock(MEDIA_BLOCK* block);
   int GetAudioBlock(MEDIA_BLOCK* block);
   int64_t AudioTimeStamp(int64_t streamPos) const;

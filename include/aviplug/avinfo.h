@@ -129,6 +129,13 @@ class AVIPLUG_API CAVInfo {
   // format; 0 (and no records) before the stream headers are read.
   uint32_t GetStreamInfo(std::vector<StreamInfo>& streams);
 
+  // A read failed since the last ClearReadFault: the source brought less
+  // than asked while the file holds more. Whatever was worked out from the
+  // reads since then is not to be trusted; each entry point clears it first
+  // and fails when it is set at its end.
+  bool ReadFaulted() const { return m_bReadFault; }
+  void ClearReadFault() { m_bReadFault = false; }
+
   // Index stage.
   uint32_t ReadIndexInfo();
   uint32_t ReadAviIdx1();
@@ -153,11 +160,16 @@ class AVIPLUG_API CAVInfo {
   // Counts the index set-ups, so that state computed over the sample tables
   // (the sample reader's audio cursor) can tell when the tables were rebuilt.
   uint32_t m_dwIndexGeneration;
+  bool m_bReadFault;
 
  protected:
-  // Reads count bytes through the source (fewer only at its end) and
-  // advances m_llPos by the count read.
+  // Reads count bytes through the source and advances m_llPos by the count
+  // read. Fewer only at the file's end; a read that brings fewer while the
+  // file holds more has failed: it gives 0 and marks the fault.
   uint32_t ReadSource(void* buffer, uint32_t count);
+  // The size of the source: what GetSize says when the data ends there,
+  // else (below 0: a pipe; or a wrong size) the end found by reading.
+  int64_t SourceSize();
   // Skips a payload forward from the current position.
   void SkipForward(int64_t count) { SEEK_FILE(count, 1); }
   bool HasSource() const { return m_Reader.handle != nullptr; }

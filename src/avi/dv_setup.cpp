@@ -79,6 +79,9 @@ void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
 void CAVInfo::SetUpDV1() {
   std::vector<uint8_t> frame(kDvLargestFrameSize, 0);
   ReadVideoSampleLimited(frame.data(), 0, kDvLargestFrameSize);
+  // A frame that could not be read is no frame of any system: the zeros in
+  // its place would read as 525/60 without sound. Open fails on the fault.
+  if (ReadFaulted()) return;
   m_pDVProfile = FindDvProfile(frame.data());
   UpdatevideoInfo(const_cast<DV_PROFILE_INFO*>(m_pDVProfile));
   ReadDV1AudioFormate(frame.data(), 0);

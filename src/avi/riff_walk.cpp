@@ -98,6 +98,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
   m_dwFlags |= AVINFO_OPENED;
   m_Reader.Seek(m_Reader.handle, 0, 0);
   m_llPos = 0;
+  ClearReadFault();
 
   AVICHUNK chunk{};
   bool accepted = ReadAviChunk(&chunk, 0, 0) == kRiff && chunk.dwListType == kAvi &&
@@ -107,11 +108,12 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
     AddChunkMark(-1, kAvih, chunk.dwSize, m_llPos);
     if (bReadIndex != 0 && ReadIndexInfo() == 0) accepted = false;
   }
-  if (!accepted) {
+  if (accepted && m_bDV1 == 1) SetUpDV1();
+  // A read that failed anywhere on the way leaves nothing to trust.
+  if (!accepted || ReadFaulted()) {
     Clear();
     return 0;
   }
-  if (m_bDV1 == 1) SetUpDV1();
   if ((m_dwFlags & AVINFO_KEEP_READER) == 0) m_Reader = STREAM_READER{};
   return 1;
 }
@@ -164,7 +166,7 @@ uint32_t CAVInfo::ReadStreamInfo() {
 
   SEEK_FILE(m_ChunkOffsets.front().llOffset, 0);
   if (m_pAviInfo == nullptr) m_pAviInfo = new AVI_INFO();
-  m_pAviInfo->llFileSize = static_cast<uint64_t>(m_Reader.GetSize(m_Reader.handle));
+  m_pAviInfo->llFileSize = static_cast<uint64_t>(SourceSize());
 
   uint32_t streams = 0;
   if (!ReadMainHeader(streams)) return 0;
@@ -218,6 +220,7 @@ uint32_t CAVInfo::ReadStreamInfo() {
     ++stream;
   }
 
+  if (ReadFaulted()) failed = true;
   if (failed) {
     delete m_pAviInfo;
     m_pAviInfo = nullptr;

@@ -18,7 +18,18 @@ constexpr int32_t kAc3HeaderBytes = 6;
 int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
   if (block == nullptr || block->buffer == nullptr || m_pReader == nullptr) return 0;
   if (m_dwStreamType == 0) m_dwStreamType = block->streamType;
+  m_pReader->ClearReadFault();
   return block->streamType == AV_STREAM_TYPE_VIDEO ? GetVideoBlock(block) : GetAudioBlock(block);
+}
+
+// A stream switch whose set-up read failed is no switch: the next request
+// makes it again.
+bool CAVIDemux::SwitchFailed() {
+  if (!m_pReader->ReadFaulted()) return false;
+  m_dwCurStream = 0xFFFFFFFF;
+  m_dwVideoTimedFor = 0xFFFFFFFF;
+  m_dwAudioTimedFor = 0xFFFFFFFF;
+  return true;
 }
 
 int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
@@ -26,6 +37,7 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
     if (m_pReader->vid_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
     if (m_dwVideoTimedFor != block->streamId) SetUpVideoTiming();
+    if (SwitchFailed()) return 0;
   }
   // Empty frames (dropped, or an index gap) are skipped; the end is the
   // stream header's length, or the index's when it holds fewer entries.
@@ -35,6 +47,9 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
   uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   for (;;) {
+    // A frame that could not be read is not an empty one to pass over:
+    // delivery stops at it, and the next request reads it again.
+    if (m_pReader->ReadFaulted()) return 0;
     ++m_llPos;
     if (size != 0) break;
     if (m_llPos >= length) return 0;
@@ -73,6 +88,7 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
     if (m_pReader->aud_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
     if (m_dwAudioTimedFor != block->streamId) SetUpAudioTiming();
+    if (SwitchFailed()) return 0;
   }
   if (m_llPos < m_nAC3Offset) m_llPos = m_nAC3Offset;  // nothing before the first AC-3 frame
 
@@ -86,12 +102,14 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
     const int64_t entries = m_pReader->GetAudioBlockNum();
     do {
       n = m_pReader->ReadAudioDataByIndex(m_llBlockIndex, into, room);
+      if (m_pReader->ReadFaulted()) return 0;  // read again by the next request
       if (n == kAudioBufferTooSmall) n = 0;
       ++m_llBlockIndex;
     } while (n == 0 && m_llBlockIndex < entries);
     if (m_dwFirstBlockSize == 0) m_dwFirstBlockSize = n;
   } else {
     n = m_pReader->ReadAudioData(m_llPos, into, room);
+    if (m_pReader->ReadFaulted()) return 0;
   }
   block->size = n;
   if (n == 0) return 0;

@@ -190,12 +190,15 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
     return 0;
   }
   m_dwMaxBlock = LargestBlockOfAnyStream();
-  if (m_dwMaxBlock == 0) {  // neither stream has any data
+  SetUpAudioTiming();
+  SetUpVideoTiming();
+  // Neither stream has any data, or a read on the way failed: figures worked
+  // out from a failed read (a stream left unmeasured, a frame size never
+  // found) would be handed out as the file's.
+  if (m_dwMaxBlock == 0 || m_pReader->ReadFaulted()) {
     SwitchMultiThread(1);
     return 0;
   }
-  SetUpAudioTiming();
-  SetUpVideoTiming();
   m_llPos = 0;
   m_dwCurStream = 0xFFFFFFFF;
   m_dwStreamType = 0;

@@ -27,9 +27,11 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   }
   // An audio format's cbSize is taken as the file gives it: read (and
   // allocate) only as far as the file holds.
+  // (The parser's size of the file: a source that cannot tell its own has
+  // had it measured.)
   uint32_t size = entry->dwSize;
   if (live) {
-    const int64_t fileSize = m_Reader.GetSize(m_Reader.handle);
+    const int64_t fileSize = static_cast<int64_t>(m_pReader->GetFileSize());
     const int64_t inFile = std::max<int64_t>(0, fileSize - static_cast<int64_t>(entry->dwOffset));
     size = static_cast<uint32_t>(std::min<int64_t>(size, inFile));
   }
@@ -51,6 +53,12 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
     m_pExtraData->size = done;
     m_Reader.Seek(m_Reader.handle, saved, 0);
     m_Reader.EnableMultiThread(m_Reader.handle, 1);
+    // The file holds these bytes: fewer is a failed read, not shorter set-up
+    // data a decoder would be given.
+    if (done < size) {
+      FreeExtraDataRecord();
+      return nullptr;
+    }
   }
   return m_pExtraData;
 }

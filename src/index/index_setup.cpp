@@ -64,8 +64,10 @@ uint32_t CAVInfo::ReadIndexInfo() {
   if (!found) return 0;
 
   uint32_t result = (m_dwFlags & AVINFO_ODML_INDEX) != 0 ? ReadSuperIndex() : ReadAviIdx1();
-  if (result == 0) result = ReBuildAviIndex();
-  if (result == 0) return 0;
+  if (result == 0 && !ReadFaulted()) result = ReBuildAviIndex();
+  // Tables built over a failed read are not the file's: the stage is tried
+  // again by the next query that needs it.
+  if (result == 0 || ReadFaulted()) return 0;
   m_dwFlags |= AVINFO_INDEX_READ;
   return result;
 }

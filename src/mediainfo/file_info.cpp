@@ -77,7 +77,9 @@ extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
   if (info == nullptr) return nullptr;
   ProgramInfo* program = MFIAddProgram(info, 1, 1);
   std::vector<StreamInfo> streams;
-  if (program == nullptr || reader.GetStreamInfo(streams) == 0 || streams.empty()) {
+  // Describing the streams sets each one up in turn: a read that failed on
+  // the way leaves a description that is not the file's.
+  if (program == nullptr || reader.GetStreamInfo(streams) == 0 || streams.empty() || reader.ReadFaulted()) {
     MFIRelease(info);
     return nullptr;
   }

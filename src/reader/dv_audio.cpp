@@ -70,6 +70,11 @@ uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* buf, unsigned long& 
   GetDVProfile(&profile);
   std::vector<uint8_t> frame(profile.dwFrameSize, 0);
   ReadSource(frame.data(), profile.dwFrameSize);
+  // A frame that could not be read has no sound to give, not even silence.
+  if (ReadFaulted()) {
+    length = 0;
+    return 0;
+  }
 
   const uint8_t* pack = &frame[kDvAudioSourcePack];
   const uint32_t rateCode = (pack[4] >> 3) & 7;

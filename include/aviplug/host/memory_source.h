@@ -2,8 +2,9 @@
 //
 // It logs every callback with its arguments and result, so a test can check
 // which calls were made (or that none was), and it can be told to misbehave:
-// to return short reads, to fail reads from some offset on, or to report a
-// size other than the data's.
+// to return short reads, to fail reads from some offset on or the n-th read
+// call (once, or from then on), or to report a size other than the data's
+// (a negative one too, as a host streaming from a pipe does).
 //
 // Part of the reference host library (libaviplug-host), C++ only. The object
 // owns its copy of the bytes; the STREAM_READER record it hands out points at
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "aviplug/export.h"
@@ -30,6 +32,9 @@ class AVIPLUG_HOST_API MemorySource {
     int64_t result;    // Read: count read; Tell, GetSize: value; switch: previous
   };
 
+  // How a failing read call misbehaves: it alone, or it and every later one.
+  enum class ReadFault { kOnce, kFromThenOn };
+
   explicit MemorySource(std::vector<uint8_t> data = {});
 
   STREAM_READER Reader();
@@ -37,7 +42,14 @@ class AVIPLUG_HOST_API MemorySource {
   // Fault switches.
   void SetMaxReadSize(uint32_t limit) { maxRead_ = limit; }  // 0: no limit
   void FailReadsFrom(int64_t offset) { failFrom_ = offset; }  // negative: never
-  void SetReportedSize(int64_t size) { reportedSize_ = size; }  // negative: the real size
+  // Read call number n (counted from 1 over the source's life) returns 0;
+  // n = 0 switches the fault off.
+  void FailReadCall(uint64_t n, ReadFault mode) {
+    failCall_ = n;
+    failMode_ = mode;
+  }
+  // What GetSize answers, whatever it is; no value: the data's real size.
+  void SetReportedSize(std::optional<int64_t> size) { reportedSize_ = size; }
   void SetLogging(bool on) { logging_ = on; }
 
   const std::vector<Call>& Calls() const { return calls_; }
@@ -48,6 +60,8 @@ class AVIPLUG_HOST_API MemorySource {
   std::vector<uint32_t> SwitchHistory() const;
   uint32_t MultiThreadSetting() const { return multiThread_; }
 
+  // Read calls made so far, logged or not.
+  uint64_t ReadCalls() const { return readCalls_; }
   int64_t Position() const { return pos_; }
   const std::vector<uint8_t>& Data() const { return data_; }
 
@@ -59,12 +73,16 @@ class AVIPLUG_HOST_API MemorySource {
   static uint32_t MultiThreadCallback(void* handle, uint32_t on);
 
   void Log(CallKind kind, int64_t argument, uint32_t origin, int64_t result);
+  bool CallFails() const;
 
   std::vector<uint8_t> data_;
   int64_t pos_;
   uint32_t maxRead_;
   int64_t failFrom_;
-  int64_t reportedSize_;
+  std::optional<int64_t> reportedSize_;
+  uint64_t readCalls_;
+  uint64_t failCall_;
+  ReadFault failMode_;
   uint32_t multiThread_;
   bool logging_;
   std::vector<Call> calls_;

@@ -1,0 +1,59 @@
+// A file taken through the probe and the demultiplexer as a host takes it,
+// and everything the library answered recorded, so that two runs over the
+// same bytes (a clean one, one with a faulty source, one on another thread)
+// can be compared answer by answer.
+#ifndef AVIPLUG_TEST_FILE_RUN_H
+#define AVIPLUG_TEST_FILE_RUN_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aviplug/aviplug.h"
+#include "memory_source.h"
+
+namespace faults {
+
+using Bytes = std::vector<uint8_t>;
+
+struct StreamKey {
+  AV_STREAM_TYPE type;
+  uint32_t id;
+};
+
+struct Block {
+  int64_t pts;
+  Bytes data;
+  bool operator==(const Block& o) const { return pts == o.pts && data == o.data; }
+};
+
+// One stream demultiplexed to its end through a handle of its own.
+struct StreamRun {
+  bool opened = false;
+  uint32_t maxBlock = 0;
+  std::optional<Bytes> extra;  // none: no extra data record
+  std::vector<Block> blocks;
+  // Read calls the source had seen before the handle was made, after its
+  // open, and after it was destroyed.
+  uint64_t readsBefore = 0, readsAfterOpen = 0, readsAfter = 0;
+};
+
+struct FileRun {
+  std::optional<std::string> probe;  // the description as text; none: the probe failed
+  uint64_t readsAfterProbe = 0;
+  std::vector<StreamRun> streams;
+};
+
+// The description's streams, as a host would demultiplex them.
+std::vector<StreamKey> StreamsOf(const Bytes& file);
+
+// The probe, then every stream in `streams` to its end, one handle each.
+FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams);
+
+// Every field of a description a host reads, as text.
+std::string DescribeText(const MEDIA_FILE_INFO& info);
+
+}  // namespace faults
+
+#endif
