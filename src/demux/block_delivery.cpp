@@ -18,8 +18,13 @@ constexpr int32_t kAc3HeaderBytes = 6;
 int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
   if (block == nullptr || block->buffer == nullptr || m_pReader == nullptr) return 0;
   if (m_dwStreamType == 0) m_dwStreamType = block->streamType;
+  // One stream a handle: its position counts frames for video and bytes for
+  // audio, and means nothing for the other kind. A request for it ends at
+  // once instead of walking from a byte position one frame at a time.
+  const bool video = block->streamType == AV_STREAM_TYPE_VIDEO;
+  if (video != (m_dwStreamType == AV_STREAM_TYPE_VIDEO)) return 0;
   m_pReader->ClearReadFault();
-  return block->streamType == AV_STREAM_TYPE_VIDEO ? GetVideoBlock(block) : GetAudioBlock(block);
+  return video ? GetVideoBlock(block) : GetAudioBlock(block);
 }
 
 // A stream switch whose set-up read failed is no switch: the next request
@@ -45,6 +50,9 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
   const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
   const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
+  // The frame loop below walks from the position: it starts inside the stream.
+  if (m_llPos < 0) m_llPos = 0;
+  if (m_llPos >= length) return 0;
   uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   for (;;) {
     // A frame that could not be read is not an empty one to pass over:
@@ -100,6 +108,8 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
   if (m_bByBlock != 0) {
     // One index entry per block; empty entries carry nothing and are passed.
     const int64_t entries = m_pReader->GetAudioBlockNum();
+    if (m_llBlockIndex < 0) m_llBlockIndex = 0;
+    if (m_llBlockIndex >= entries) return 0;
     do {
       n = m_pReader->ReadAudioDataByIndex(m_llBlockIndex, into, room);
       if (m_pReader->ReadFaulted()) return 0;  // read again by the next request

@@ -223,3 +223,29 @@ TEST(BlockDelivery, AStreamThatDoesNotExist) {
 }
 
 }  // namespace
+
+// One stream a handle: once it has served one kind, a request for the other
+// ends at once (its position counts frames or bytes, not both), and the
+// handle still serves its own stream where it left off.
+TEST(BlockDelivery, AHandleServesOneKindOnly) {
+  struct Case {
+    AV_STREAM_TYPE first, other;
+    uint32_t firstId, otherId;
+  };
+  for (const Case c : {Case{AV_STREAM_TYPE_AUDIO, AV_STREAM_TYPE_VIDEO, 1, 0},
+                       Case{AV_STREAM_TYPE_VIDEO, AV_STREAM_TYPE_AUDIO, 0, 1}}) {
+    DemuxFile f(SimpleAvi(4));
+    ASSERT_EQ(f.Open(), 1u);
+    DemuxFile clean(SimpleAvi(4));
+    ASSERT_EQ(clean.Open(), 1u);
+    const std::vector<DeliveredBlock> all = clean.All(c.first, c.firstId);
+    ASSERT_EQ(all.size(), 4u);
+    DeliveredBlock b;
+    ASSERT_TRUE(f.Next(c.first, c.firstId, b));
+    f.demux.Seek(all[2].pts, 0, 0);
+    EXPECT_FALSE(f.Next(c.other, c.otherId, b)) << "the other kind on a handle of kind " << c.first;
+    ASSERT_TRUE(f.Next(c.first, c.firstId, b));
+    EXPECT_EQ(b.pts, all[2].pts);
+    EXPECT_EQ(b.data, all[2].data);
+  }
+}

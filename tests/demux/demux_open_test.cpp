@@ -116,3 +116,24 @@ TEST(DemuxOpen, TheBlockSizeHoldsEveryStream) {
 }
 
 }  // namespace
+
+// An index entry that claims 3 GB: the host is told a block size no larger
+// than the file, also by a source that cannot tell its size (a pipe says -1)
+// or tells a wrong one.
+TEST(DemuxOpen, TheBlockSizeNeverPassesWhatTheSourceHolds) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0));
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(300, 1)});
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(700, 2)});
+  BuiltAvi built = BuildAvi(layout);
+  const size_t lengthField = static_cast<size_t>(built.idx1Offset) + 16 + 12;  // the second entry
+  for (int i = 0; i < 4; ++i) built.bytes[lengthField + static_cast<size_t>(i)] = i == 3 ? 0xC0 : 0;
+  const int64_t real = static_cast<int64_t>(built.bytes.size());
+  for (int64_t reported : {int64_t{-1}, real, real / 2, int64_t{1} << 40}) {
+    DemuxFile f(built.bytes);
+    f.source.SetReportedSize(reported);
+    ASSERT_EQ(f.Open(), 1u) << "reported size " << reported;
+    EXPECT_GE(f.demux.GetMaxBlockSize(), 300u) << "reported size " << reported;
+    EXPECT_LE(f.demux.GetMaxBlockSize(), static_cast<uint32_t>(real)) << "reported size " << reported;
+  }
+}

@@ -40,6 +40,27 @@ TEST(MemorySource, FaultSwitches) {
   EXPECT_EQ(r.Read(r.handle, buf, 10), 0u);
   source.SetReportedSize(1000);
   EXPECT_EQ(r.GetSize(r.handle), 1000);
+  source.SetReportedSize(-1);
+  EXPECT_EQ(r.GetSize(r.handle), -1) << "a pipe";
+  source.SetReportedSize(std::nullopt);
+  EXPECT_EQ(r.GetSize(r.handle), 10);
+}
+
+TEST(MemorySource, TheNthReadCallFailsOnceOrFromThenOn) {
+  using Fault = MemorySource::ReadFault;
+  for (Fault mode : {Fault::kOnce, Fault::kFromThenOn}) {
+    MemorySource source(Bytes10());
+    STREAM_READER r = source.Reader();
+    source.FailReadCall(2, mode);
+    uint8_t buf[2] = {};
+    std::vector<uint32_t> got;
+    for (int i = 0; i < 4; ++i) got.push_back(r.Read(r.handle, buf, 2));
+    const std::vector<uint32_t> expected =
+        mode == Fault::kOnce ? std::vector<uint32_t>{2, 0, 2, 2} : std::vector<uint32_t>{2, 0, 0, 0};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(source.ReadCalls(), 4u);
+    EXPECT_EQ(source.Position(), mode == Fault::kOnce ? 6 : 2) << "a failed read moves nothing";
+  }
 }
 
 TEST(MemorySource, SwitchHistoryRecordsEachSetting) {
