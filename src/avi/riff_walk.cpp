@@ -92,7 +92,7 @@ uint32_t CAVInfo::ReadAviChunk(AVICHUNK* chunk, unsigned int bSkip, unsigned int
 }
 
 uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
-  if (reader.handle == nullptr) return 0;
+  if (!CanReadFrom(reader)) return 0;
   if (IsOpened()) Clear();
   m_Reader = reader;
   m_dwFlags |= AVINFO_OPENED;

@@ -178,7 +178,7 @@ void CAVIDemux::SetUpAudioTiming() {
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {
   Close();
-  if (reader.handle == nullptr) return 0;
+  if (!CanDemuxFrom(reader)) return 0;
   m_Reader = reader;
   SwitchMultiThread(0);
 

@@ -25,8 +25,8 @@ HRESULT CUnknown::NonDelegatingQueryInterface(const GUID& iid, void** out) {
 }
 
 uint32_t CUnknown::NonDelegatingAddRef() {
-  InterlockedIncrement(&m_cRef);
-  const uint32_t count = static_cast<uint32_t>(m_cRef);
+  // The count this increment made: read again, it may be another thread's.
+  const uint32_t count = static_cast<uint32_t>(InterlockedIncrement(&m_cRef));
   return count > 1 ? count : 1;
 }
 

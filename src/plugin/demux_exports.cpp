@@ -13,7 +13,7 @@ extern "C" {
 
 void* DemuxCreate(STREAM_READER reader, unsigned long, DEMUX_STYLE, const DEMUX_PARAM*,
                   const MEDIA_FILE_INFO*) {
-  if (reader.handle == nullptr) return nullptr;
+  if (!CanDemuxFrom(reader)) return nullptr;  // nothing is called through it
   CAVIDemux* demux = new (std::nothrow) CAVIDemux();
   if (demux == nullptr) return nullptr;
   if (demux->Open(reader) == 0) {

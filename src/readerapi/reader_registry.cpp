@@ -72,6 +72,9 @@ std::vector<AVI_READER_ITEM>::iterator FindAVIReaderItem(CAVIReader* reader) {
 }
 
 extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
+  // Refused before the registry is searched: an entry of the same handle
+  // must not be shared out on a record that could not open one itself.
+  if (!CanReadFrom(source)) return nullptr;
   bool compared = false;
   uint32_t firstVideo = kNone, firstCompression = 0;
   for (AVI_READER_ITEM& item : g_AviReaderList) {

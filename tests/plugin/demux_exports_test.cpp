@@ -9,12 +9,45 @@ using aviplug_host::MemorySource;
 
 namespace {
 
-TEST(DemuxExports, CreateWithoutASourceCallsNothing) {
-  MemorySource source(avitest::BuildAvi(avitest::SimpleAvi()).bytes);
-  STREAM_READER reader = source.Reader();
-  reader.handle = nullptr;
-  EXPECT_EQ(DemuxCreate(reader, 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr), nullptr);
-  EXPECT_TRUE(source.Calls().empty());
+// A record without its handle or with a callback missing is a host's
+// mistake: every entry point that takes a source refuses it and calls
+// nothing through it. Only the demultiplexer turns the multi-thread switch,
+// so only it needs that one.
+TEST(DemuxExports, ASourceWithoutHandleOrCallbackIsRefused) {
+  struct Case {
+    const char* missing;
+    void (*clear)(STREAM_READER&);
+    bool probeNeedsIt;
+  };
+  const Case cases[] = {
+      {"handle", [](STREAM_READER& r) { r.handle = nullptr; }, true},
+      {"Read", [](STREAM_READER& r) { r.Read = nullptr; }, true},
+      {"Seek", [](STREAM_READER& r) { r.Seek = nullptr; }, true},
+      {"Tell", [](STREAM_READER& r) { r.Tell = nullptr; }, true},
+      {"GetSize", [](STREAM_READER& r) { r.GetSize = nullptr; }, true},
+      {"EnableMultiThread", [](STREAM_READER& r) { r.EnableMultiThread = nullptr; }, false},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(avitest::BuildAvi(avitest::SimpleAvi()).bytes);
+    STREAM_READER reader = source.Reader();
+    c.clear(reader);
+    EXPECT_EQ(DemuxCreate(reader, 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr), nullptr) << c.missing;
+    EXPECT_TRUE(source.Calls().empty()) << c.missing;
+
+    MEDIA_FILE_INFO* info = GetFileInfo(reader);
+    EXPECT_EQ(info != nullptr, !c.probeNeedsIt) << c.missing;
+    if (info != nullptr) MFIRelease(info);
+    IMediaInfo* root = CreateMediaInfo(reader);
+    EXPECT_EQ(root != nullptr, !c.probeNeedsIt) << c.missing;
+    if (root != nullptr) root->Release();
+    {
+      CAviVideoReader video;
+      EXPECT_EQ(video.Open(reader, 0) != 0, !c.probeNeedsIt) << c.missing;
+    }
+    if (c.probeNeedsIt) {
+      EXPECT_TRUE(source.Calls().empty()) << c.missing;
+    }
+  }
 }
 
 TEST(DemuxExports, NullHandlesGetNeutralAnswers) {

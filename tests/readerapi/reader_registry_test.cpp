@@ -188,3 +188,19 @@ TEST(ReaderRegistryYuv, IsYUVEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record of the same handle with a callback missing gets no share of the
+// reader opened through the whole record: it is refused as it would be alone.
+TEST_F(ReaderRegistry, ARecordWithACallbackMissingIsNotShared) {
+  CAVIReader* audio = OpenAviReader(source.Reader(), kAudio);
+  ASSERT_NE(audio, nullptr);
+  STREAM_READER broken = source.Reader();
+  broken.Read = nullptr;
+  EXPECT_EQ(OpenAviReader(broken, kVideo), nullptr);
+  EXPECT_EQ(Entry(audio).nVidUsers, 0);
+  CloseAviReader(audio, kAudio);
+}
+
+}  // namespace
