@@ -1,5 +1,6 @@
 #include "file_run.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace faults {
@@ -53,6 +54,16 @@ StreamRun RunStream(aviplug_host::MemorySource& source, StreamKey key) {
 }
 
 }  // namespace
+
+bool SameAnswers(const StreamRun& a, const StreamRun& b) {
+  return a.opened == b.opened && a.maxBlock == b.maxBlock && a.extra == b.extra && a.blocks == b.blocks;
+}
+
+bool SameAnswers(const FileRun& a, const FileRun& b) {
+  return a.probe == b.probe && a.streams.size() == b.streams.size() &&
+         std::equal(a.streams.begin(), a.streams.end(), b.streams.begin(),
+                    [](const StreamRun& x, const StreamRun& y) { return SameAnswers(x, y); });
+}
 
 std::string DescribeText(const MEDIA_FILE_INFO& info) {
   std::ostringstream out;

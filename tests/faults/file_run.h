@@ -45,6 +45,11 @@ struct FileRun {
   std::vector<StreamRun> streams;
 };
 
+// The same answers: the description, and for every stream its handle, block
+// size, extra data and blocks (not the read counts).
+bool SameAnswers(const StreamRun& a, const StreamRun& b);
+bool SameAnswers(const FileRun& a, const FileRun& b);
+
 // The description's streams, as a host would demultiplex them.
 std::vector<StreamKey> StreamsOf(const Bytes& file);
 
