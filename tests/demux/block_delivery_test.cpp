@@ -5,6 +5,7 @@
 #include "audio_frames.h"
 #include "aviplug/aviplug.h"
 #include "demux_helpers.h"
+#include "dv_writer.h"
 
 using namespace avitest;
 
@@ -247,5 +248,37 @@ TEST(BlockDelivery, AHandleServesOneKindOnly) {
     ASSERT_TRUE(f.Next(c.first, c.firstId, b));
     EXPECT_EQ(b.pts, all[2].pts);
     EXPECT_EQ(b.data, all[2].data);
+  }
+}
+
+// A block whose read fails is not passed over: the request ends, and the
+// next one delivers that very block, for each way blocks are read (a video
+// frame, PCM by byte position, DV sound one frame at a time).
+TEST(BlockDelivery, ABlockWhoseReadFailedComesWithTheNextRequest) {
+  DvFrameSpec dv;
+  dv.frameSizeCode = 20;
+  struct Case {
+    const char* name;
+    AviSpec layout;
+    AV_STREAM_TYPE type;
+    uint32_t id;
+  };
+  for (const Case& c : {Case{"video", SimpleAvi(3), AV_STREAM_TYPE_VIDEO, 0},
+                        Case{"PCM", SimpleAvi(3), AV_STREAM_TYPE_AUDIO, 1},
+                        Case{"DV sound", DvType1Avi(dv, 3, 25, 1), AV_STREAM_TYPE_AUDIO, 0}}) {
+    DemuxFile clean(c.layout);
+    ASSERT_EQ(clean.Open(), 1u) << c.name;
+    const std::vector<DeliveredBlock> all = clean.All(c.type, c.id);
+    ASSERT_GE(all.size(), 2u) << c.name;
+
+    DemuxFile f(c.layout);
+    ASSERT_EQ(f.Open(), 1u) << c.name;
+    DeliveredBlock b;
+    ASSERT_TRUE(f.Next(c.type, c.id, b)) << c.name;
+    f.source.FailReadCall(f.source.ReadCalls() + 1, aviplug_host::MemorySource::ReadFault::kOnce);
+    EXPECT_FALSE(f.Next(c.type, c.id, b)) << c.name;
+    ASSERT_TRUE(f.Next(c.type, c.id, b)) << c.name;
+    EXPECT_EQ(b.pts, all[1].pts) << c.name;
+    EXPECT_EQ(b.data, all[1].data) << c.name;
   }
 }
