@@ -163,6 +163,22 @@ class AVIPLUG_API CAVInfo {
   bool m_bReadFault;
 
  protected:
+  // The read faults of one stage or read, judged alone: a fault an earlier
+  // query left unread must not fail this run (nor every later one), and its
+  // own fault stays marked for whoever called it.
+  class StageReads {
+   public:
+    explicit StageReads(bool& fault) : m_Fault(fault), m_bBefore(fault) { m_Fault = false; }
+    ~StageReads() { m_Fault = m_Fault || m_bBefore; }
+    StageReads(const StageReads&) = delete;
+    StageReads& operator=(const StageReads&) = delete;
+    bool Failed() const { return m_Fault; }
+
+   private:
+    bool& m_Fault;
+    bool m_bBefore;
+  };
+
   // Reads count bytes through the source and advances m_llPos by the count
   // read. Fewer only at the file's end; a read that brings fewer while the
   // file holds more has failed: it gives 0 and marks the fault.

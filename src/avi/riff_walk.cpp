@@ -164,6 +164,7 @@ uint32_t CAVInfo::ReadStreamInfo() {
   if ((m_dwFlags & AVINFO_STREAMS_READ) != 0) return m_pAviInfo != nullptr ? 1 : 0;
   if (!HasSource() || m_ChunkOffsets.empty()) return 0;
 
+  const StageReads reads(m_bReadFault);
   SEEK_FILE(m_ChunkOffsets.front().llOffset, 0);
   if (m_pAviInfo == nullptr) m_pAviInfo = new AVI_INFO();
   m_pAviInfo->llFileSize = static_cast<uint64_t>(SourceSize());
@@ -220,7 +221,7 @@ uint32_t CAVInfo::ReadStreamInfo() {
     ++stream;
   }
 
-  if (ReadFaulted()) failed = true;
+  if (reads.Failed()) failed = true;
   if (failed) {
     delete m_pAviInfo;
     m_pAviInfo = nullptr;

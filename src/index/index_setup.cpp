@@ -18,8 +18,9 @@ void CAVInfo::ReadInfoList(const AVICHUNK& list) {
   if (sub.dwFourCC != 0 && sub.dwSize < kLargestInfoText) {
     char text[kLargestInfoText];
     uint32_t got = ReadSource(text, sub.dwSize);
-    // A later run of the stage finds the same text: keep the first only.
-    if (m_InfoText.empty()) {
+    // A later run of the stage finds the same text: keep the first only
+    // (and never what a failed read left).
+    if (m_InfoText.empty() && !ReadFaulted()) {
       m_InfoText.assign(text, text + got);
       m_InfoText.push_back('\0');
     }
@@ -56,6 +57,7 @@ uint32_t CAVInfo::ReadIndexInfo() {
   if (!IsOpened() || ReadStreamInfo() == 0) return 0;
   if ((m_dwFlags & AVINFO_INDEX_READ) != 0) return 1;
   if (!HasSource()) return 0;
+  const StageReads reads(m_bReadFault);
   if (const ChunkOffset* send = GetChunkOffset(kSend, -1)) SEEK_FILE(send->llOffset, 0);
 
   AVICHUNK chunk{};
@@ -64,10 +66,10 @@ uint32_t CAVInfo::ReadIndexInfo() {
   if (!found) return 0;
 
   uint32_t result = (m_dwFlags & AVINFO_ODML_INDEX) != 0 ? ReadSuperIndex() : ReadAviIdx1();
-  if (result == 0 && !ReadFaulted()) result = ReBuildAviIndex();
+  if (result == 0 && !reads.Failed()) result = ReBuildAviIndex();
   // Tables built over a failed read are not the file's: the stage is tried
   // again by the next query that needs it.
-  if (result == 0 || ReadFaulted()) return 0;
+  if (result == 0 || reads.Failed()) return 0;
   m_dwFlags |= AVINFO_INDEX_READ;
   return result;
 }

@@ -76,7 +76,8 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
 
-  const int64_t length = m_Reader.GetSize(m_Reader.handle);
+  // The parser's size: measured when the source cannot tell its own.
+  const int64_t length = static_cast<int64_t>(m_pAviInfo->llFileSize);
   ResetStreamTallies();
   SEEK_FILE(movi->llOffset, 0);
   AVICHUNK chunk{};

@@ -127,6 +127,7 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
     return 0;
   }
   ValidateAudioCursor();
+  const StageReads reads(m_bReadFault);
   const size_t count = table->Count();
   size_t block = 0;
   int64_t running = 0;
@@ -153,14 +154,14 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
     // A DV block is a whole frame, never sound as it stands: the rest of
     // the frame's sound, or the next block when the position lies past it.
     const uint32_t got = ReadDvSoundFrom(entry, static_cast<uint32_t>(pos - start), buf, room);
-    if (got != 0 || ReadFaulted()) return got;
+    if (got != 0 || reads.Failed()) return got;
   }
   // Empty entries are passed over; one that could not be read ends the read.
   for (; room != 0 && block < count; ++block) {
     const SingleIndex& entry = table->Entry(block);
     SEEK_FILE(entry.llOffset, 0);
     uint32_t n = ReadAudioPayload(buf, std::min(room, entry.dwSize));
-    if (n != 0 || ReadFaulted()) return n;
+    if (n != 0 || reads.Failed()) return n;
   }
   return 0;
 }

@@ -69,9 +69,10 @@ uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* buf, unsigned long& 
   DV_PROFILE_INFO profile;
   GetDVProfile(&profile);
   std::vector<uint8_t> frame(profile.dwFrameSize, 0);
+  const StageReads reads(m_bReadFault);
   ReadSource(frame.data(), profile.dwFrameSize);
   // A frame that could not be read has no sound to give, not even silence.
-  if (ReadFaulted()) {
+  if (reads.Failed()) {
     length = 0;
     return 0;
   }

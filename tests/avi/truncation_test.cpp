@@ -122,3 +122,28 @@ TEST(Truncation, ASourceThatLiesAboutItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index stage run lazily by a query, with each of its reads failing
+// once in turn: the query fails or answers right, and the next one, with
+// the source well again, answers right (no text a failed read left stays).
+TEST(Truncation, ALazyStageRetriedAfterAFailedRead) {
+  ParsedFile probe(SmallFile());
+  ASSERT_EQ(probe.Open(0), 1u);
+  const uint64_t opened = probe.source.ReadCalls();
+  ASSERT_STREQ(probe.parser.GetInfoText(), "sweep");
+  const uint64_t stageReads = probe.source.ReadCalls() - opened;
+  for (uint64_t k = 1; k <= stageReads; ++k) {
+    ParsedFile file(SmallFile());
+    ASSERT_EQ(file.Open(0), 1u);
+    file.source.FailReadCall(file.source.ReadCalls() + k, aviplug_host::MemorySource::ReadFault::kOnce);
+    const char* first = file.parser.GetInfoText();
+    if (first != nullptr) {
+      EXPECT_STREQ(first, "sweep") << "read " << k << " of the stage failing";
+    }
+    EXPECT_STREQ(file.parser.GetInfoText(), "sweep") << "read " << k << " of the stage failing";
+  }
+}
+
+}  // namespace

@@ -40,15 +40,11 @@ AviSpec DvFile(bool pal, bool odml) {
   return layout;
 }
 
+// Every other frame a key frame, and the "INFO" text the walk picks up.
 AviSpec Idx1File() {
-  AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
-  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  AviSpec layout = SimpleAvi(4);
   layout.infoText = {'s', 'w', 'e', 'e', 'p'};
-  for (int i = 0; i < 4; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", Pattern(192, static_cast<uint8_t>(i)), i % 2 == 0});
-    layout.chunks.push_back(DataChunk{1, "wb", Pattern(40 + i, static_cast<uint8_t>(50 + i))});
-  }
+  for (size_t i = 2; i < layout.chunks.size(); i += 4) layout.chunks[i].key = false;
   return layout;
 }
 
@@ -57,13 +53,22 @@ AviSpec OdmlFile() {
   layout.odml = true;
   layout.idx1 = Idx1Mode::kNone;
   for (int i = 0; i < 3; ++i) {
-    DataChunk video{0, "db", Pattern(192, static_cast<uint8_t>(90 + i)), i == 0};
+    DataChunk video{0, "db", Pattern(3600, static_cast<uint8_t>(90 + i)), i == 0};
     video.part = 1;
-    DataChunk audio{1, "wb", Pattern(44, static_cast<uint8_t>(120 + i))};
+    DataChunk audio{1, "wb", Pattern(1764, static_cast<uint8_t>(120 + i))};
     audio.part = 1;
     layout.chunks.push_back(video);
     layout.chunks.push_back(audio);
   }
+  return layout;
+}
+
+// No index at all: the tables are rebuilt by scanning the chunks, some of
+// them inside "rec " lists.
+AviSpec ScannedFile() {
+  AviSpec layout = Idx1File();
+  layout.idx1 = Idx1Mode::kNone;
+  layout.recLists = true;
   return layout;
 }
 
@@ -97,6 +102,7 @@ const std::vector<SmallFile>& SmallFiles() {
       {"DV type 1 OpenDML", BuildAvi(DvFile(true, true)).bytes},
       {"OpenDML", BuildAvi(OdmlFile()).bytes},
       {"idx1", BuildAvi(Idx1File()).bytes},
+      {"no index", BuildAvi(ScannedFile()).bytes},
       {"several audio streams", BuildAvi(SeveralAudioFile()).bytes},
   };
   return files;

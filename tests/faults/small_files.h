@@ -1,6 +1,7 @@
 // Small files of every kind the fault and thread tests take through the
 // library: DV type 1 (PAL, NTSC, with an OpenDML index), OpenDML over two
-// RIFF parts, "idx1", and several audio streams of different formats.
+// RIFF parts, "idx1", no index (rebuilt by scanning), and several audio
+// streams of different formats.
 #ifndef AVIPLUG_TEST_SMALL_FILES_H
 #define AVIPLUG_TEST_SMALL_FILES_H
 
