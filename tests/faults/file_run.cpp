@@ -39,6 +39,7 @@ StreamRun RunStream(aviplug_host::MemorySource& source, StreamKey key) {
     if (const EXTRA_DATA* extra = DemuxGetExtraData(demux, key.id)) {
       run.extra = Bytes(extra->data, extra->data + extra->size);
     }
+    run.readsAfterExtra = source.ReadCalls();
     Bytes buffer(run.maxBlock);
     MEDIA_BLOCK block{};
     block.streamType = key.type;

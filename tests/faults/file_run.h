@@ -35,8 +35,8 @@ struct StreamRun {
   std::optional<Bytes> extra;  // none: no extra data record
   std::vector<Block> blocks;
   // Read calls the source had seen before the handle was made, after its
-  // open, and after it was destroyed.
-  uint64_t readsBefore = 0, readsAfterOpen = 0, readsAfter = 0;
+  // open, after its extra data, and after it was destroyed.
+  uint64_t readsBefore = 0, readsAfterOpen = 0, readsAfterExtra = 0, readsAfter = 0;
 };
 
 struct FileRun {

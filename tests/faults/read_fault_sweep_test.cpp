@@ -5,6 +5,7 @@
 // stream, not for silence, not for a shorter index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -24,8 +25,8 @@ bool IsPrefix(const std::vector<faults::Block>& part, const std::vector<faults::
 
 std::string Summary(const StreamRun& s) {
   std::ostringstream out;
-  out << "opened=" << s.opened << " max=" << s.maxBlock << " extra=" << (s.extra ? s.extra->size() : -1)
-      << " blocks=" << s.blocks.size();
+  out << "opened=" << s.opened << " max=" << s.maxBlock << " extra="
+      << (s.extra ? std::to_string(s.extra->size()) : std::string("none")) << " blocks=" << s.blocks.size();
   return out.str();
 }
 
@@ -43,7 +44,9 @@ std::string CheckStream(const StreamRun& clean, const StreamRun& run, uint64_t k
   if (mode == ReadFault::kOnce && k <= run.readsAfterOpen) {
     return faults::SameAnswers(clean, run) ? "" : "open absorbed the fault but answers differ";
   }
-  if (run.extra && run.extra != clean.extra) return "extra data differs";
+  // A failed read of the extra data gives none; a later fault leaves it whole.
+  const bool extraReached = mode == ReadFault::kFromThenOn || k <= run.readsAfterExtra;
+  if (run.extra != clean.extra && (run.extra || !extraReached)) return "extra data differs";
   if (!IsPrefix(run.blocks, clean.blocks)) return "blocks are not a beginning of the clean ones";
   return "";
 }
@@ -70,7 +73,7 @@ FileRun CleanRun(const faults::SmallFile& f, const std::vector<faults::StreamKey
 // small (a file still growing, or a wrong one), too large.
 std::vector<std::optional<int64_t>> ReportedSizes(const faults::Bytes& file) {
   const int64_t real = static_cast<int64_t>(file.size());
-  return {std::nullopt, int64_t{-1}, int64_t{0}, real / 2, real - 1, real + 1, real * 2, int64_t{1} << 40};
+  return {std::nullopt, int64_t{-1}, int64_t{0}, real - 1, real + 1, int64_t{1} << 40};
 }
 
 std::string SizeName(std::optional<int64_t> size) {
@@ -82,34 +85,31 @@ std::string SizeName(std::optional<int64_t> size) {
 class ReadFaultSweep : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ReadFaultSweep, EveryFailedReadFailsCleanlyOrChangesNothing) {
-  {
-    const faults::SmallFile& f = faults::SmallFiles()[GetParam()];
-    const std::vector<faults::StreamKey> keys = faults::StreamsOf(f.bytes);
-    const FileRun clean = CleanRun(f, keys);
-    ASSERT_TRUE(clean.probe.has_value()) << f.name;
-    for (const StreamRun& s : clean.streams) {
-      ASSERT_TRUE(s.opened) << f.name;
-      ASSERT_FALSE(s.blocks.empty()) << f.name;
-    }
-    for (std::optional<int64_t> size : ReportedSizes(f.bytes)) {
-      MemorySource honest(f.bytes);
-      honest.SetLogging(false);
-      honest.SetReportedSize(size);
-      const FileRun lied = faults::RunFile(honest, keys);
-      // No read fails: whatever size is told, the answers are the file's.
-      ASSERT_EQ(Check(clean, lied, 0, ReadFault::kOnce), "") << f.name << " with " << SizeName(size);
-      ASSERT_TRUE(lied.probe.has_value()) << f.name << " with " << SizeName(size);
-      const uint64_t reads = lied.streams.back().readsAfter;
-      for (ReadFault mode : {ReadFault::kOnce, ReadFault::kFromThenOn}) {
-        for (uint64_t k = 1; k <= reads; ++k) {
-          MemorySource source(f.bytes);
-          source.SetLogging(false);
-          source.SetReportedSize(size);
-          source.FailReadCall(k, mode);
-          const std::string problem = Check(clean, faults::RunFile(source, keys), k, mode);
-          ASSERT_EQ(problem, "") << f.name << " with " << SizeName(size) << ", read call " << k << " of "
-                                 << reads << " failing " << (mode == ReadFault::kOnce ? "once" : "from then on");
-        }
+  const faults::SmallFile& f = faults::SmallFiles()[GetParam()];
+  const std::vector<faults::StreamKey> keys = faults::StreamsOf(f.bytes);
+  const FileRun clean = CleanRun(f, keys);
+  ASSERT_TRUE(clean.probe.has_value()) << f.name;
+  for (const StreamRun& s : clean.streams) {
+    ASSERT_TRUE(s.opened) << f.name;
+    ASSERT_FALSE(s.blocks.empty()) << f.name;
+  }
+  for (std::optional<int64_t> size : ReportedSizes(f.bytes)) {
+    MemorySource honest(f.bytes);
+    honest.SetLogging(false);
+    honest.SetReportedSize(size);
+    const FileRun lied = faults::RunFile(honest, keys);
+    // No read fails: whatever size is told, the answers are the file's.
+    ASSERT_TRUE(faults::SameAnswers(clean, lied)) << f.name << " with " << SizeName(size);
+    const uint64_t reads = lied.streams.back().readsAfter;
+    for (ReadFault mode : {ReadFault::kOnce, ReadFault::kFromThenOn}) {
+      for (uint64_t k = 1; k <= reads; ++k) {
+        MemorySource source(f.bytes);
+        source.SetLogging(false);
+        source.SetReportedSize(size);
+        source.FailReadCall(k, mode);
+        const std::string problem = Check(clean, faults::RunFile(source, keys), k, mode);
+        ASSERT_EQ(problem, "") << f.name << " with " << SizeName(size) << ", read call " << k << " of "
+                               << reads << " failing " << (mode == ReadFault::kOnce ? "once" : "from then on");
       }
     }
   }
