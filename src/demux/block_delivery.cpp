@@ -50,9 +50,9 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
   const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
   const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
-  // The frame loop below walks from the position: it starts inside the stream.
+  // The frame loop below walks from the position: it starts inside the table.
   if (m_llPos < 0) m_llPos = 0;
-  if (m_llPos >= length) return 0;
+  if (m_llPos >= entries) return 0;
   uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   for (;;) {
     // A frame that could not be read is not an empty one to pass over:
