@@ -26,9 +26,8 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
     m_pExtraData->size = 0;
   }
   // An audio format's cbSize is taken as the file gives it: read (and
-  // allocate) only as far as the file holds.
-  // (The parser's size of the file: a source that cannot tell its own has
-  // had it measured.)
+  // allocate) only as far as the file holds, by the parser's size of it
+  // (measured for a source that cannot tell its own).
   uint32_t size = entry->dwSize;
   if (live) {
     const int64_t fileSize = static_cast<int64_t>(m_pReader->GetFileSize());

@@ -22,7 +22,6 @@ long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) 
   const uint32_t previous =
       m_Reader.handle != nullptr ? m_Reader.EnableMultiThread(m_Reader.handle, 0) : 0;
   if (time < 0) time = 0;  // there is nothing before the start
-  m_pReader->ClearReadFault();
   const int64_t result = m_dwStreamType == AV_STREAM_TYPE_VIDEO ? SeekVideo(time) : SeekAudio(time);
   // The previous setting comes back, whatever it was.
   if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, previous);

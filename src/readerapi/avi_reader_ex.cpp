@@ -191,7 +191,6 @@ uint32_t CAviReaderEx::vid_Reverse(unsigned int n, unsigned int exact) {
 
 uint32_t CAviReaderEx::aud_ReadData(void* buffer, unsigned long n) {
   if (m_pReader == nullptr) return 0;
-  m_pReader->ClearReadFault();
   const uint32_t got = m_pReader->ReadAudioData(m_llAudioPos, buffer, n);
   m_llAudioPos += got;
   return got;
