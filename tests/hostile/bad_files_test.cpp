@@ -91,6 +91,8 @@ TEST(BadFiles, EveryChunkSizeThatLies) {
         PutU32At(bad, field, lie);
         SCOPED_TRACE(std::string(kind.name) + ": size at " + std::to_string(field) + " = " + std::to_string(lie));
         hostile::RunAll(bad, 2000);
+        // A source that cannot tell its size bounds nothing less.
+        hostile::RunAll(bad, 2000, int64_t{-1});
       }
     }
   }

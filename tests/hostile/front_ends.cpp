@@ -7,10 +7,11 @@
 
 namespace hostile {
 
-Outcome RunAll(const std::vector<uint8_t>& file, uint64_t maxBlocks) {
+Outcome RunAll(const std::vector<uint8_t>& file, uint64_t maxBlocks, std::optional<int64_t> reportedSize) {
   Outcome out;
   aviplug_host::MemorySource source(file);
   source.SetLogging(false);
+  source.SetReportedSize(reportedSize);
   for (AV_STREAM_TYPE type : {AV_STREAM_TYPE_VIDEO, AV_STREAM_TYPE_AUDIO}) {
     for (uint32_t id = 0; id < 4; ++id) {
       void* demux = DemuxCreate(source.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #define AVIPLUG_TEST_FRONT_ENDS_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace hostile {
@@ -18,8 +19,10 @@ struct Outcome {
 };
 
 // Never more than `maxBlocks` blocks a stream, so that a stream of millions
-// of empty chunks stays quick.
-Outcome RunAll(const std::vector<uint8_t>& file, uint64_t maxBlocks = 100000);
+// of empty chunks stays quick. `reportedSize` is what the source tells as
+// its size (none: the true one; -1: a pipe that cannot tell).
+Outcome RunAll(const std::vector<uint8_t>& file, uint64_t maxBlocks = 100000,
+               std::optional<int64_t> reportedSize = std::nullopt);
 
 }  // namespace hostile
 
