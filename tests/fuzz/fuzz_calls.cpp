@@ -37,10 +37,13 @@ struct Handle {
   uint32_t max = 0;
   std::vector<uint8_t> buffer;
 
-  void Open(MemorySource& source) {
+  void Open(MemorySource& source, size_t fileSize) {
     Close();
     demux = DemuxCreate(source.Reader(), 0, DEMUX_STYLE_DEFAULT, nullptr, nullptr);
     max = demux != nullptr ? DemuxGetMaxBlockSize(demux) : 0;
+    // Never a buffer larger than the file can fill, plus one AC-3 frame held
+    // back (3840 bytes at most).
+    if (max > fileSize + 3840) __builtin_trap();
     buffer.assign(max + 1, 0);
   }
   void Close() {
@@ -68,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Misbehave(source, data, size);
   const size_t program = size < kProgramBytes ? size : kProgramBytes;
   Handle handles[2];
-  handles[0].Open(source);
-  handles[1].Open(source);
+  handles[0].Open(source, size);
+  handles[1].Open(source, size);
   {
     CAviVideoReader video;
     CAviAudioReader audio;
@@ -91,10 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
           }
           break;
-        case 4:
-          if (h.max > size + 3840) __builtin_trap();  // a buffer larger than the file can fill
-          h.Open(source);
-          break;
+        case 4: h.Open(source, size); break;
         case 5:
           if (video.Reader() == nullptr) {
             video.Open(source.Reader(), static_cast<int>(arg % 4));
