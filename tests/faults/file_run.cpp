@@ -54,14 +54,36 @@ StreamRun RunStream(aviplug_host::MemorySource& source, StreamKey key) {
   return run;
 }
 
+CursorRun RunCursor(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams) {
+  CursorRun run;
+  run.readsBefore = source.ReadCalls();
+  for (const StreamKey& key : streams) {
+    if (key.type != AV_STREAM_TYPE_AUDIO) continue;
+    CAviAudioReader audio;
+    run.opened = audio.Open(source.Reader(), static_cast<int>(key.id)) != 0;
+    run.readsAfterOpen = source.ReadCalls();
+    Bytes buffer(4096);
+    for (size_t i = 0; run.opened && i < kMaxBlocks; ++i) {
+      const uint32_t got = audio.aud_ReadData(buffer.data(), buffer.size());
+      if (got == 0) break;
+      run.sound.insert(run.sound.end(), buffer.begin(), buffer.begin() + got);
+    }
+    break;
+  }
+  run.readsAfter = source.ReadCalls();
+  return run;
+}
+
 }  // namespace
+
+bool SameAnswers(const CursorRun& a, const CursorRun& b) { return a.opened == b.opened && a.sound == b.sound; }
 
 bool SameAnswers(const StreamRun& a, const StreamRun& b) {
   return a.opened == b.opened && a.maxBlock == b.maxBlock && a.extra == b.extra && a.blocks == b.blocks;
 }
 
 bool SameAnswers(const FileRun& a, const FileRun& b) {
-  return a.probe == b.probe && a.streams.size() == b.streams.size() &&
+  return a.probe == b.probe && SameAnswers(a.cursor, b.cursor) && a.streams.size() == b.streams.size() &&
          std::equal(a.streams.begin(), a.streams.end(), b.streams.begin(),
                     [](const StreamRun& x, const StreamRun& y) { return SameAnswers(x, y); });
 }
@@ -107,6 +129,7 @@ FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>
   }
   run.readsAfterProbe = source.ReadCalls();
   for (const StreamKey& key : streams) run.streams.push_back(RunStream(source, key));
+  run.cursor = RunCursor(source, streams);
   return run;
 }
 

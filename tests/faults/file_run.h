@@ -39,21 +39,31 @@ struct StreamRun {
   uint64_t readsBefore = 0, readsAfterOpen = 0, readsAfterExtra = 0, readsAfter = 0;
 };
 
+// The first audio stream read to its end through the frame reader's cursor.
+struct CursorRun {
+  bool opened = false;
+  Bytes sound;
+  uint64_t readsBefore = 0, readsAfterOpen = 0, readsAfter = 0;
+};
+
 struct FileRun {
   std::optional<std::string> probe;  // the description as text; none: the probe failed
   uint64_t readsAfterProbe = 0;
   std::vector<StreamRun> streams;
+  CursorRun cursor;
 };
 
 // The same answers: the description, and for every stream its handle, block
 // size, extra data and blocks (not the read counts).
 bool SameAnswers(const StreamRun& a, const StreamRun& b);
+bool SameAnswers(const CursorRun& a, const CursorRun& b);
 bool SameAnswers(const FileRun& a, const FileRun& b);
 
 // The description's streams, as a host would demultiplex them.
 std::vector<StreamKey> StreamsOf(const Bytes& file);
 
-// The probe, then every stream in `streams` to its end, one handle each.
+// The probe, then every stream in `streams` to its end, one handle each,
+// then the first audio stream through the cursor.
 FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams);
 
 // Every field of a description a host reads, as text.

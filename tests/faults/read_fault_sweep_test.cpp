@@ -1,8 +1,9 @@
-// Every read a probe and a full demultiplexing of a file make is failed in
-// turn, once and from then on, and the source lies about its size: each run
-// must either fail cleanly or give exactly what the clean run gave. A failed
-// read is never taken for data: not for another DV system, not for a missing
-// stream, not for silence, not for a shorter index.
+// Every read that a probe, a full demultiplexing and a cursor reading the
+// sound of a file make is failed in turn, once and from then on, under every
+// size the source may tell: each run must either fail cleanly or give exactly
+// what the clean run gave. A failed read is never taken for data: not for
+// another DV system, not for a missing stream, not for silence, not for a
+// shorter index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,19 @@ std::string CheckStream(const StreamRun& clean, const StreamRun& run, uint64_t k
   return "";
 }
 
+// The cursor likewise: its clean sound, or none, or a beginning of it.
+std::string CheckCursor(const faults::CursorRun& clean, const faults::CursorRun& run, uint64_t k, ReadFault mode) {
+  const bool reached = k <= run.readsAfter && (mode == ReadFault::kFromThenOn || k > run.readsBefore);
+  if (!reached) return faults::SameAnswers(clean, run) ? "" : "untouched cursor differs";
+  if (!run.opened) return "";
+  if (mode == ReadFault::kOnce && k <= run.readsAfterOpen) {
+    return faults::SameAnswers(clean, run) ? "" : "cursor's open absorbed the fault but its sound differs";
+  }
+  const bool prefix = run.sound.size() <= clean.sound.size() &&
+                      std::equal(run.sound.begin(), run.sound.end(), clean.sound.begin());
+  return prefix ? "" : "cursor's sound is not a beginning of the clean one";
+}
+
 std::string Check(const FileRun& clean, const FileRun& run, uint64_t k, ReadFault mode) {
   if (run.probe && run.probe != clean.probe) return "probe differs:\n" + *run.probe + "clean:\n" + *clean.probe;
   for (size_t i = 0; i < clean.streams.size(); ++i) {
@@ -60,7 +74,7 @@ std::string Check(const FileRun& clean, const FileRun& run, uint64_t k, ReadFaul
              Summary(clean.streams[i]) + ")";
     }
   }
-  return "";
+  return CheckCursor(clean.cursor, run.cursor, k, mode);
 }
 
 FileRun CleanRun(const faults::SmallFile& f, const std::vector<faults::StreamKey>& keys) {
@@ -93,6 +107,7 @@ TEST_P(ReadFaultSweep, EveryFailedReadFailsCleanlyOrChangesNothing) {
     ASSERT_TRUE(s.opened) << f.name;
     ASSERT_FALSE(s.blocks.empty()) << f.name;
   }
+  ASSERT_FALSE(clean.cursor.sound.empty()) << f.name;
   for (std::optional<int64_t> size : ReportedSizes(f.bytes)) {
     MemorySource honest(f.bytes);
     honest.SetLogging(false);
@@ -100,7 +115,7 @@ TEST_P(ReadFaultSweep, EveryFailedReadFailsCleanlyOrChangesNothing) {
     const FileRun lied = faults::RunFile(honest, keys);
     // No read fails: whatever size is told, the answers are the file's.
     ASSERT_TRUE(faults::SameAnswers(clean, lied)) << f.name << " with " << SizeName(size);
-    const uint64_t reads = lied.streams.back().readsAfter;
+    const uint64_t reads = lied.cursor.readsAfter;
     for (ReadFault mode : {ReadFault::kOnce, ReadFault::kFromThenOn}) {
       for (uint64_t k = 1; k <= reads; ++k) {
         MemorySource source(f.bytes);
