@@ -121,7 +121,8 @@ std::vector<StreamKey> StreamsOf(const Bytes& file) {
   return keys;
 }
 
-FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams) {
+FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams,
+                std::mutex* registry) {
   FileRun run;
   if (MEDIA_FILE_INFO* info = GetFileInfo(source.Reader())) {
     run.probe = DescribeText(*info);
@@ -129,6 +130,8 @@ FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>
   }
   run.readsAfterProbe = source.ReadCalls();
   for (const StreamKey& key : streams) run.streams.push_back(RunStream(source, key));
+  std::unique_lock<std::mutex> hold;
+  if (registry != nullptr) hold = std::unique_lock<std::mutex>(*registry);
   run.cursor = RunCursor(source, streams);
   return run;
 }

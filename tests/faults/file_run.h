@@ -6,6 +6,7 @@
 #define AVIPLUG_TEST_FILE_RUN_H
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,8 +64,11 @@ bool SameAnswers(const FileRun& a, const FileRun& b);
 std::vector<StreamKey> StreamsOf(const Bytes& file);
 
 // The probe, then every stream in `streams` to its end, one handle each,
-// then the first audio stream through the cursor.
-FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams);
+// then the first audio stream through the cursor. The frame reader's
+// registry is one thread's at a time: with other threads about, `registry`
+// is the host's lock that the cursor's use is made under.
+FileRun RunFile(aviplug_host::MemorySource& source, const std::vector<StreamKey>& streams,
+                std::mutex* registry = nullptr);
 
 // Every field of a description a host reads, as text.
 std::string DescribeText(const MEDIA_FILE_INFO& info);

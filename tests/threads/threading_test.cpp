@@ -39,12 +39,13 @@ TEST(Threads, ManyFilesAtOnceOneSourceEach) {
     alone.push_back(faults::RunFile(source, keys.back()));
   }
   std::vector<faults::FileRun> together(kThreads * 2);
+  std::mutex registry;
   OnThreads(kThreads, [&](size_t t) {
     for (size_t round = 0; round < 2; ++round) {
       const size_t i = (t + round) % files.size();
       MemorySource source(files[i].bytes);
       source.SetLogging(false);
-      together[t * 2 + round] = faults::RunFile(source, keys[i]);
+      together[t * 2 + round] = faults::RunFile(source, keys[i], &registry);
       if (IMediaInfo* root = CreateMediaInfo(source.Reader())) root->Release();
     }
   });
