@@ -19,12 +19,6 @@
 #include "aviplug/export.h"
 #include "aviplug/host_records.h"
 
-// A source a demultiplexer can work from: one the parser can read, and the
-// host's multi-thread switch, which the demultiplexer turns around its work.
-inline bool CanDemuxFrom(const STREAM_READER& reader) {
-  return CanReadFrom(reader) && reader.EnableMultiThread != nullptr;
-}
-
 class AVIPLUG_API CAVIDemux {
  public:
   CAVIDemux();

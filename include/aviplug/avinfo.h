@@ -253,14 +253,6 @@ class AVIPLUG_API CAVInfo {
   bool PassesGate(bool audio);
 };
 
-// A source the parser can read from: a handle and the four callbacks it
-// calls. A host's record with one of them missing is refused, never called
-// through (a host's mistake becomes a failed open, not a crash).
-inline bool CanReadFrom(const STREAM_READER& reader) {
-  return reader.handle != nullptr && reader.Read != nullptr && reader.Seek != nullptr &&
-         reader.Tell != nullptr && reader.GetSize != nullptr;
-}
-
 // Empties `out`, then appends the first n characters of text (its whole
 // length up to the NUL when n < 1) and one NUL.
 AVIPLUG_API void CopySimpleStr(std::vector<char>& out, const char* text, int n);

@@ -3,6 +3,7 @@
 
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
+#include "avi/source_checks.h"
 
 using namespace avi;
 

@@ -8,6 +8,7 @@
 #include "aviplug/host_api.h"
 #include "audio/audio_frames.h"
 #include "aviplug/avidemux.h"
+#include "avi/source_checks.h"
 #include "demux/demux_time.h"
 
 namespace {

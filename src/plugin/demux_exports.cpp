@@ -4,6 +4,7 @@
 
 #include "aviplug/demux_api.h"
 #include "aviplug/avidemux.h"
+#include "avi/source_checks.h"
 
 namespace {
 CAVIDemux* AsDemux(void* handle) { return static_cast<CAVIDemux*>(handle); }

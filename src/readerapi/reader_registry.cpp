@@ -6,6 +6,7 @@
 
 #include "aviplug/reader_api.h"
 #include "aviplug/avireader.h"
+#include "avi/source_checks.h"
 
 std::vector<AVI_READER_ITEM> g_AviReaderList;
 

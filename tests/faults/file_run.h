@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aviplug/aviplug.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 
 namespace faults {
 

@@ -13,7 +13,7 @@
 
 #include "aviplug/aviplug.h"
 #include "file_run.h"
-#include "memory_source.h"
+#include "aviplug/host/memory_source.h"
 #include "small_files.h"
 
 using aviplug_host::MemorySource;
