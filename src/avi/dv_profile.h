@@ -23,7 +23,6 @@ struct DV_PROFILE_INFO {
 
 constexpr size_t kDvProfileCount = 9;
 constexpr size_t kDvMinSamplesCount = 3;
-constexpr uint32_t kDvLargestFrameSize = 576000;
 
 extern const DV_PROFILE_INFO* const DV_PROFILE[kDvProfileCount];
 extern const DV_PROFILE_INFO SMPPTE_625_50_PAL;

@@ -77,8 +77,12 @@ void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
 }
 
 void CAVInfo::SetUpDV1() {
-  std::vector<uint8_t> frame(kDvLargestFrameSize, 0);
-  ReadVideoSampleLimited(frame.data(), 0, kDvLargestFrameSize);
+  // The profile and the sound's format lie in the first DIF blocks, up to
+  // the audio source pack's last byte: only those are read (bytes a short
+  // frame does not have stay 0).
+  constexpr uint32_t kSetUpBytes = kDvAudioSourcePack + 5;
+  std::vector<uint8_t> frame(kSetUpBytes, 0);
+  ReadVideoSampleLimited(frame.data(), 0, kSetUpBytes);
   // A frame that could not be read is no frame of any system: the zeros in
   // its place would read as 525/60 without sound. Open fails on the fault.
   if (ReadFaulted()) return;
