@@ -95,8 +95,8 @@ out=$("$tool" probe -r --jobs 3 --json "$work/dir" 2>/dev/null)
 printf '%s' "$out" | json_ok "probe -r --json"
 [[ $out == '[{"file":"'"$work"'/dir/b.avi",'*'{"file":"'"$work"'/dir/c.avi","error":'*'{"file":"'"$work"'/dir/sub/a.AVI",'* ]] ||
   fail "probe -r lists the files in a stable order, the bad one as an error: $out"
-expect_error 2 "is a directory" "$tool" probe "$work/dir"
-expect_error 2 "--jobs takes a number" "$tool" probe -r --jobs 0 "$work/dir"
+expect_error 1 "is a directory" "$tool" probe "$work/dir"
+expect_error 2 "--jobs takes a whole number from 1 to 1000" "$tool" probe -r --jobs 0 "$work/dir"
 
 # the frame reader: frames, one frame as a picture, audio from a time on
 out=$("$tool" frames "$sample") || fail "frames failed"
@@ -126,11 +126,11 @@ expect_error 1 "has no audio stream 9" "$tool" packets "$sample" --stream 9
 expect_error 1 "cannot write" "$tool" extract "$sample" --stream 1 -o "$work/no/such/dir/out.raw"
 expect_error 2 "needs a PCM audio stream" "$tool" extract "$sample" --stream 0 --wav -o "$work/x.wav"
 expect_error 2 "needs --stream" "$tool" packets "$sample"
-expect_error 2 "takes a stream number" "$tool" packets "$sample" --stream one
+expect_error 2 "--stream takes a whole number from 0 to 99" "$tool" packets "$sample" --stream one
 expect_error 2 "takes video or audio" "$tool" packets "$sample" --stream 0 --type subtitle
 expect_error 2 "unknown option" "$tool" packets "$sample" --stream 0 --colour
 expect_error 2 "needs --to" "$tool" seek "$sample" --stream 0
-expect_error 2 "takes a time in seconds" "$tool" seek "$sample" --stream 0 --to soon
+expect_error 2 "--to takes a number from 0 to 1000000000" "$tool" seek "$sample" --stream 0 --to soon
 expect_error 2 "unknown command" "$tool" play "$sample"
 
 if [ "$failures" -ne 0 ]; then

@@ -1,13 +1,12 @@
 // aviplug extract: a stream's blocks, concatenated, to a file or standard
 // output; with --wav, PCM audio behind a WAV header.
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+#include "output_file.h"
+#include "progress.h"
 #include "riff_out.h"
 #include "stream_command.h"
 
@@ -15,61 +14,33 @@ namespace tool {
 
 namespace {
 
-// A progress line on standard error, when it is a terminal and the work
-// takes long enough to want one.
-class Progress {
- public:
-  explicit Progress(int64_t total)
-      : total_(total), enabled_(isatty(STDERR_FILENO) != 0), start_(Clock::now()), last_(start_) {}
-  ~Progress() {
-    if (shown_) std::fputs("\r\033[K", stderr);
-  }
-  void Update(int64_t done) {
-    if (!enabled_ || total_ <= 0) return;
-    const Clock::time_point now = Clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
-    last_ = now;
-    shown_ = true;
-    std::fprintf(stderr, "\r%5.1f%% of the file read", 100.0 * static_cast<double>(done) / static_cast<double>(total_));
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  int64_t total_;
-  bool enabled_;
-  bool shown_ = false;
-  Clock::time_point start_, last_;
-};
-
-}  // namespace
-
-int RunExtract(const std::vector<std::string>& args) {
+int RunExtract(const Options& options) {
   StreamCommand command;
-  if (int status = command.Setup("extract", args, {"-o"}, {"--wav"})) return status;
-  if (!command.options().Has("-o")) return Fail("extract needs -o OUT (- for standard output)", 2);
-  const bool wav = command.options().Has("--wav");
+  if (int status = command.Setup("extract", options)) return status;
+  if (!options.Has("-o")) return Fail("extract needs -o OUT (- for standard output)", kExitUsage);
+  const bool wav = options.Has("--wav");
   WaveFormat format;
   if (wav) {
     const StreamInfo* s = command.Described();
     if (command.type() != AV_STREAM_TYPE_AUDIO || s == nullptr || !PcmFormatOf(*s, format)) {
-      return Fail("--wav needs a PCM audio stream", 2);
+      return Fail("--wav needs a PCM audio stream", kExitUsage);
     }
   }
   DemuxStream stream;
   bool more = false;
-  if (!command.OpenStream(stream, more)) return 1;
+  if (int status = command.OpenStream(stream, more)) return status;
 
-  const std::string out = command.options().Value("-o");
-  FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
-  if (file == nullptr) return Fail("cannot write " + out + ": " + std::strerror(errno));
+  OutputFile out;
+  std::string error;
+  if (!out.Open(options.Value("-o"), command.InputPaths(), error)) return Fail(error);
+  FILE* file = out.Stream();
   static char buffer[1 << 20];
   std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   WaveWriter wave(file, format);
-  if (wav) wave.Begin();
+  bool ok = !wav || wave.Begin();
 
-  Progress progress(command.file().Size());
+  Progress progress(command.file().Size(), "of the file read", true);
   int64_t written = 0;
-  bool ok = true;
   for (; more && ok; more = stream.Next()) {
     const MEDIA_BLOCK& b = stream.Block();
     ok = std::fwrite(b.buffer, 1, b.size, file) == b.size;
@@ -77,10 +48,25 @@ int RunExtract(const std::vector<std::string>& args) {
     progress.Update(written);
   }
   if (ok && wav) ok = wave.Finish(written);
-  if (std::fflush(file) != 0) ok = false;
-  if (file != stdout && std::fclose(file) != 0) ok = false;
-  if (!ok) return Fail("cannot write " + out + ": " + std::strerror(errno));
-  return 0;
+  // A failed write leaves the target as it was: the temporary file goes.
+  if (!ok) return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
+  if (!out.Commit(error)) return Fail(error);
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const CommandSpec kExtractCommand = {
+    "extract",
+    "FILE --stream ID [--type video|audio] -o OUT [--wav]",
+    "a stream's bytes to a file",
+    "Writes the blocks of one stream, concatenated, to OUT (- for standard output). A file is written "
+    "beside OUT and renamed over it once complete, so a failed or interrupted run leaves no half file; an "
+    "OUT that is the input is refused.",
+    {kStreamOption, kTypeOption, kOutputOption, {"--wav", nullptr, "put a WAV header in front of PCM audio"},
+     kPluginOption},
+    "aviplug extract clip.avi --stream 1 --wav -o sound.wav",
+    RunExtract,
+};
 
 }  // namespace tool

@@ -38,10 +38,9 @@ std::string SlotList(const std::vector<Slot>& slots) {
 }
 
 void WriteSlots(JsonWriter& json, const std::vector<Slot>& slots) {
-  json.Key("functions");
-  json.BeginArray();
+  json.BeginArray("functions");
   for (const Slot& s : slots) {
-    if (s.present) json.String(s.name);
+    if (s.present) json.Value(s.name);
   }
   json.EndArray();
 }
@@ -49,36 +48,25 @@ void WriteSlots(JsonWriter& json, const std::vector<Slot>& slots) {
 void PrintJson(const Plugin& plugin) {
   JsonWriter json;
   json.BeginObject();
-  json.Key("plugin");
-  json.String(plugin.Path());
-  json.Key("version");
-  json.String(plugin.Version());
-  json.Key("demuxers");
-  json.BeginArray();
+  json.Field("plugin", plugin.Path());
+  json.Field("version", plugin.Version());
+  json.BeginArray("demuxers");
   for (const DEMUX_INFO* d = plugin.DemuxTable(); d->Create != nullptr; ++d) {
     json.BeginObject();
-    json.Key("name");
-    json.String(WideToUtf8(d->name, 128));
-    json.Key("fourcc");
-    json.String(FourCCText(d->fourcc));
-    json.Key("attributes");
-    json.UInt(d->attributes);
+    json.Field("name", WideToUtf8(d->name, 128));
+    json.Field("fourcc", FourCCText(d->fourcc));
+    json.Field("attributes", d->attributes);
     WriteSlots(json, DemuxSlots(*d));
     json.EndObject();
   }
   json.EndArray();
-  json.Key("file_types");
-  json.BeginArray();
+  json.BeginArray("file_types");
   for (const FILE_INFO_ENTRY* f = plugin.FileTable(); f->GetFileInfo != nullptr; ++f) {
     json.BeginObject();
-    json.Key("name");
-    json.String(WideToUtf8(f->name, 128));
-    json.Key("fourcc");
-    json.String(FourCCText(f->fourcc));
-    json.Key("extension");
-    json.String(WideToUtf8(f->extension, 128));
-    json.Key("attributes");
-    json.UInt(f->attributes);
+    json.Field("name", WideToUtf8(f->name, 128));
+    json.Field("fourcc", FourCCText(f->fourcc));
+    json.Field("extension", WideToUtf8(f->extension, 128));
+    json.Field("attributes", f->attributes);
     WriteSlots(json, FileSlots(*f));
     json.EndObject();
   }
@@ -102,21 +90,30 @@ void PrintText(const Plugin& plugin) {
   }
 }
 
-}  // namespace
-
-int RunInfo(const std::vector<std::string>& args) {
-  Options options;
-  std::string error;
-  if (!options.Parse(args, {"--plugin"}, {"--json"}, error)) return Fail(error, 2);
-  if (!options.Positional().empty()) return Fail("info takes no file arguments", 2);
+int RunInfo(const Options& options) {
+  if (!options.Positional().empty()) return Fail("info takes no file arguments", kExitUsage);
   Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
+  std::string error;
+  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
   if (options.Has("--json")) {
     PrintJson(plugin);
   } else {
     PrintText(plugin);
   }
-  return 0;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const CommandSpec kInfoCommand = {
+    "info",
+    "[--json] [--plugin PATH]",
+    "the plug-in's version and registration tables",
+    "Loads the plug-in as a host does and prints its version and its two registration tables: the "
+    "demultiplexers and the file types, with the functions each offers.",
+    {kJsonOption, kPluginOption},
+    "aviplug info --json",
+    RunInfo,
+};
 
 }  // namespace tool

@@ -8,23 +8,23 @@
 
 namespace tool {
 
-int RunPackets(const std::vector<std::string>& args) {
+namespace {
+
+int RunPackets(const Options& options) {
   StreamCommand command;
-  if (int status = command.Setup("packets", args, {}, {"--json"})) return status;
+  if (int status = command.Setup("packets", options)) return status;
   DemuxStream stream;
   bool more = false;
-  if (!command.OpenStream(stream, more)) return 1;
-  const bool json = command.options().Has("--json");
+  if (int status = command.OpenStream(stream, more)) return status;
+  const bool json = options.Has("--json");
   JsonWriter writer;
   if (json) writer.BeginArray();
   for (; more; more = stream.Next()) {
     const MEDIA_BLOCK& b = stream.Block();
     if (json) {
       writer.BeginObject();
-      writer.Key("pts");
-      writer.Int(b.timeStamp);
-      writer.Key("size");
-      writer.UInt(b.size);
+      writer.Field("pts", b.timeStamp);
+      writer.Field("size", b.size);
       writer.EndObject();
     } else {
       std::printf("%" PRId64 " %" PRIu32 "\n", b.timeStamp, b.size);
@@ -34,7 +34,20 @@ int RunPackets(const std::vector<std::string>& args) {
     writer.EndArray();
     std::printf("%s\n", writer.Text().c_str());
   }
-  return 0;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const CommandSpec kPacketsCommand = {
+    "packets",
+    "FILE --stream ID [--type video|audio] [--json]",
+    "one line per block of a stream",
+    "Demultiplexes one stream and prints one line per block: its time stamp in units of 100 ns and its size "
+    "in bytes.",
+    {kStreamOption, kTypeOption, kJsonOption, kPluginOption},
+    "aviplug packets clip.avi --stream 1 --json",
+    RunPackets,
+};
 
 }  // namespace tool

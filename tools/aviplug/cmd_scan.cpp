@@ -4,14 +4,17 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "batch.h"
 #include "commands.h"
 #include "host_session.h"
-#include "options.h"
 #include "output.h"
 
 namespace tool {
 
 namespace {
+
+// Chunk ids name streams 00 to 99: a described stream above can hold no data.
+constexpr uint32_t kLastNameableStream = 99;
 
 struct Summary {
   AV_STREAM_TYPE type;
@@ -35,78 +38,84 @@ bool Summarise(const Plugin& plugin, OpenedFile& file, Summary& s, std::string& 
   return true;
 }
 
-}  // namespace
-
-int RunScan(const std::vector<std::string>& args) {
-  Options options;
-  std::string error;
-  if (!options.Parse(args, {"--plugin"}, {"--json"}, error)) return Fail(error, 2);
-  if (options.Positional().empty()) return Fail("scan takes one or more FILEs", 2);
-  Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
-  const bool json = options.Has("--json");
-  JsonWriter writer;
-  if (json) writer.BeginArray();
-  int status = 0;
-  for (const std::string& path : options.Positional()) {
-    OpenedFile file;
-    if (!file.Open(plugin, path, error)) {
-      status = Fail(error);
-      continue;
-    }
-    std::vector<Summary> summaries;
-    const ProgramInfo* p = file.Program();
-    for (int32_t i = 0; p != nullptr && i < p->videoCount; ++i) {
+std::vector<Summary> DescribedStreams(const OpenedFile& file) {
+  std::vector<Summary> summaries;
+  const ProgramInfo* p = file.Program();
+  if (p == nullptr) return summaries;
+  for (int32_t i = 0; i < p->videoCount; ++i) {
+    if (p->videoStreams[i].streamId <= kLastNameableStream) {
       summaries.push_back(Summary{AV_STREAM_TYPE_VIDEO, p->videoStreams[i].streamId});
     }
-    for (int32_t i = 0; p != nullptr && i < p->audioCount; ++i) {
+  }
+  for (int32_t i = 0; i < p->audioCount; ++i) {
+    if (p->audioStreams[i].streamId <= kLastNameableStream) {
       summaries.push_back(Summary{AV_STREAM_TYPE_AUDIO, p->audioStreams[i].streamId});
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (Summary& s : summaries) {
-      if (!Summarise(plugin, file, s, error)) status = Fail(path + ": " + error);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (json) {
-      writer.BeginObject();
-      writer.Key("file");
-      writer.String(path);
-      writer.Key("streams");
-      writer.BeginArray();
-      for (const Summary& s : summaries) {
-        writer.BeginObject();
-        writer.Key("type");
-        writer.String(s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
-        writer.Key("id");
-        writer.UInt(s.id);
-        writer.Key("blocks");
-        writer.UInt(s.blocks);
-        writer.Key("bytes");
-        writer.UInt(s.bytes);
-        writer.Key("first_pts");
-        writer.Int(s.first);
-        writer.Key("last_pts");
-        writer.Int(s.last);
-        writer.EndObject();
-      }
-      writer.EndArray();
-      writer.EndObject();
-    } else {
-      std::printf("%s\n", path.c_str());
-      for (const Summary& s : summaries) {
-        std::printf("  %s %2" PRIu32 ": %8" PRIu64 " blocks %12" PRIu64 " bytes  %.3f s .. %.3f s\n",
-                    s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio", s.id, s.blocks, s.bytes,
-                    static_cast<double>(s.first) / 1e7, static_cast<double>(s.last) / 1e7);
-      }
-      std::printf("  read in %.3f s\n", seconds);
-    }
   }
-  if (json) {
-    writer.EndArray();
-    std::printf("%s\n", writer.Text().c_str());
-  }
-  return status;
+  return summaries;
 }
+
+FileOutcome ScanOne(const Plugin& plugin, const Input& input, JsonWriter& json) {
+  FileOutcome outcome;
+  OpenedFile file;
+  if (!file.Open(plugin, input, outcome.error)) return outcome;
+  std::vector<Summary> summaries = DescribedStreams(file);
+  const auto start = std::chrono::steady_clock::now();
+  for (Summary& s : summaries) {
+    if (!Summarise(plugin, file, s, outcome.error)) return outcome;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  json.BeginArray("streams");
+  for (const Summary& s : summaries) {
+    json.BeginObject();
+    json.Field("type", s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
+    json.Field("id", s.id);
+    json.Field("blocks", s.blocks);
+    json.Field("bytes", s.bytes);
+    json.Field("first_pts", s.first);
+    json.Field("last_pts", s.last);
+    json.EndObject();
+  }
+  json.EndArray();
+  char line[200];
+  outcome.text = input.name + "\n";
+  for (const Summary& s : summaries) {
+    std::snprintf(line, sizeof line, "  %s %2" PRIu32 ": %8" PRIu64 " blocks %12" PRIu64 " bytes  %.3f s .. %.3f s\n",
+                  s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio", s.id, s.blocks, s.bytes,
+                  static_cast<double>(s.first) / 1e7, static_cast<double>(s.last) / 1e7);
+    outcome.text += line;
+  }
+  std::snprintf(line, sizeof line, "  read in %.3f s\n", seconds);
+  outcome.text += line;
+  return outcome;
+}
+
+int RunScan(const Options& options) {
+  if (options.Positional().empty()) return Fail("scan takes one or more FILEs", kExitUsage);
+  OutputMode mode;
+  std::string error;
+  if (!ReadOutputMode(options, mode, error)) return Fail(error, kExitUsage);
+  InputList inputs;
+  inputs.Add(options.Positional(), false);
+  Plugin plugin;
+  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  // One file at a time: the time each file took is part of the report.
+  return RunBatch(inputs, 1, mode, [&](const Input& in, JsonWriter& json) { return ScanOne(plugin, in, json); },
+                  "files scanned");
+}
+
+}  // namespace
+
+extern const CommandSpec kScanCommand = {
+    "scan",
+    "FILE... [--json|--jsonl]",
+    "every stream demultiplexed, summarised",
+    "Demultiplexes every stream the plug-in describes, one handle each, and prints per stream the blocks, "
+    "the bytes and the first and last time stamps (seconds in text, units of 100 ns in JSON), and the time "
+    "the file took.",
+    {kJsonOption, kJsonlOption, kPluginOption},
+    "aviplug scan clip.avi --jsonl",
+    RunScan,
+};
 
 }  // namespace tool

@@ -2,7 +2,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "commands.h"
 #include "output.h"
@@ -10,41 +9,35 @@
 
 namespace tool {
 
-int RunSeek(const std::vector<std::string>& args) {
+namespace {
+
+int RunSeek(const Options& options) {
   StreamCommand command;
-  if (int status = command.Setup("seek", args, {"--to"}, {"--json"})) return status;
-  if (!command.options().Has("--to")) return Fail("seek needs --to SECONDS", 2);
-  const std::string text = command.options().Value("--to");
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
-    return Fail("--to takes a time in seconds, not '" + text + "'", 2);
-  }
+  if (int status = command.Setup("seek", options)) return status;
+  if (!options.Has("--to")) return Fail("seek needs --to SECONDS", kExitUsage);
+  double seconds = 0;
+  std::string error;
+  if (!options.Number("--to", 0.0, 1e9, seconds, error)) return Fail(error, kExitUsage);
   DemuxStream stream;
   bool first = false;
   // A handle seeks only once a block has fixed the stream it serves.
-  if (!command.OpenStream(stream, first)) return 1;
+  if (int status = command.OpenStream(stream, first)) return status;
   const int64_t requested = static_cast<int64_t>(std::llround(seconds * 1e7));
   const int64_t resumes = stream.Seek(requested);
   const bool got = stream.Next();
   const MEDIA_BLOCK& b = stream.Block();
-  if (command.options().Has("--json")) {
+  if (options.Has("--json")) {
     JsonWriter json;
     json.BeginObject();
-    json.Key("requested");
-    json.Int(requested);
-    json.Key("resumes");
-    json.Int(resumes);
-    json.Key("block");
+    json.Field("requested", requested);
+    json.Field("resumes", resumes);
     if (got) {
-      json.BeginObject();
-      json.Key("pts");
-      json.Int(b.timeStamp);
-      json.Key("size");
-      json.UInt(b.size);
+      json.BeginObject("block");
+      json.Field("pts", b.timeStamp);
+      json.Field("size", b.size);
       json.EndObject();
     } else {
-      json.String("end");
+      json.Field("block", "end");
     }
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
@@ -57,7 +50,20 @@ int RunSeek(const std::vector<std::string>& args) {
       std::printf("end of stream\n");
     }
   }
-  return 0;
+  return kExitOk;
 }
+
+}  // namespace
+
+extern const CommandSpec kSeekCommand = {
+    "seek",
+    "FILE --stream ID [--type video|audio] --to SECONDS [--json]",
+    "where delivery resumes after a seek, and the first block",
+    "Seeks one stream's demultiplexer handle to a time and prints where delivery resumes (in units of "
+    "100 ns and in seconds) and the first block after it.",
+    {kStreamOption, kTypeOption, {"--to", "SECONDS", "the time to seek to"}, kJsonOption, kPluginOption},
+    "aviplug seek clip.avi --stream 0 --to 1.5",
+    RunSeek,
+};
 
 }  // namespace tool

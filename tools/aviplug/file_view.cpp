@@ -12,16 +12,6 @@ namespace tool {
 
 namespace {
 
-// A compression code as its four characters when they are printable (a
-// FourCC), else as its number (BI_RGB, BI_BITFIELDS, ...).
-std::string CompressionText(uint32_t compression) {
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t c = (compression >> (8 * i)) & 0xFF;
-    if (c < 0x20 || c > 0x7E) return std::to_string(compression);
-  }
-  return FourCCText(compression);
-}
-
 StreamView FromRecord(const StreamInfo& s) {
   StreamView v;
   v.type = s.streamType;
@@ -40,8 +30,8 @@ StreamView FromRecord(const StreamInfo& s) {
 
 // Opens the file for a description; false (with the error set) when it
 // cannot be read.
-bool OpenSource(aviplug_host::FileSource& source, FileView& view) {
-  if (source.Open(view.path)) return true;
+bool OpenSource(aviplug_host::FileSource& source, const Input& input, FileView& view) {
+  if (source.Open(input.path)) return true;
   view.error = "cannot read " + view.path + ": " + std::strerror(errno);
   return false;
 }
@@ -90,18 +80,18 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
 // `fill`, which describes the file one way or the other; false from `fill`
 // means the plug-in could not describe it.
 template <typename Fill>
-FileView Describe(const Plugin& plugin, const std::string& path, Fill fill) {
+FileView Describe(const Plugin& plugin, const Input& input, Fill fill) {
   FileView view;
-  view.path = path;
+  view.path = input.name;
   aviplug_host::FileSource source;
   const FILE_INFO_ENTRY* type = AviFileType(plugin, view);
-  if (type == nullptr || !OpenSource(source, view)) return view;
-  if (!fill(*type, source.Reader(), view)) view.error = path + " is not an AVI file the plug-in can read";
+  if (type == nullptr || !OpenSource(source, input, view)) return view;
+  if (!fill(*type, source.Reader(), view)) view.error = input.name + " is not an AVI file the plug-in can read";
   return view;
 }
 
-FileView DescribeFlat(const Plugin& plugin, const std::string& path) {
-  return Describe(plugin, path, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
+FileView DescribeFlat(const Plugin& plugin, const Input& input) {
+  return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     MEDIA_FILE_INFO* info = type.GetFileInfo(reader);
     if (info == nullptr) return false;
     view.length = info->length;
@@ -116,8 +106,8 @@ FileView DescribeFlat(const Plugin& plugin, const std::string& path) {
   });
 }
 
-FileView DescribeTree(const Plugin& plugin, const std::string& path) {
-  return Describe(plugin, path, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
+FileView DescribeTree(const Plugin& plugin, const Input& input) {
+  return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     IMediaInfo* root = type.CreateMediaInfo(reader);
     if (root == nullptr) return false;
     view.length = root->GetMediaLength();
@@ -138,93 +128,63 @@ FileView DescribeTree(const Plugin& plugin, const std::string& path) {
   });
 }
 
-void PrintText(const FileView& view) {
-  std::printf("%s\n", view.path.c_str());
-  if (!view.error.empty()) {
-    std::printf("  error: %s\n", view.error.c_str());
-    return;
-  }
-  std::printf("  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
+std::string ViewText(const FileView& view) {
+  std::string out = view.path + "\n";
+  char line[400];
+  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
+  out += line;
   for (const StreamView& s : view.streams) {
-    std::printf("  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu32 " bit/s\n",
-                s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio", s.id, FourCCText(s.fourcc).c_str(),
-                s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
+    std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu32 " bit/s\n",
+                  s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio", s.id, FourCCText(s.fourcc).c_str(),
+                  s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
+    out += line;
     if (s.type == AV_STREAM_TYPE_VIDEO) {
-      std::printf("    %" PRId32 "x%" PRId32 ", %.3f fps, %" PRIu32 " frames, compression '%s', %" PRIu32 " bits\n",
-                  s.video.width, s.video.height, s.video.frameRate, s.video.frameCount,
-                  CompressionText(s.video.compression).c_str(), s.video.bitCount);
+      std::snprintf(line, sizeof line,
+                    "    %" PRId32 "x%" PRId32 ", %.3f fps, %" PRIu32 " frames, compression '%s', %" PRIu32 " bits\n",
+                    s.video.width, s.video.height, s.video.frameRate, s.video.frameCount,
+                    CompressionText(s.video.compression).c_str(), s.video.bitCount);
+      out += line;
     } else {
-      std::printf("    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits, %" PRIu32 " bytes/s",
-                  s.audio.sampleRate, s.audio.channels, s.audio.bitsPerSample, s.audio.avgBytesPerSec);
-      if (s.hasBlockAlign) std::printf(", block %" PRIu32, s.blockAlign);
-      std::printf("\n");
+      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits, %" PRIu32 " bytes/s",
+                    s.audio.sampleRate, s.audio.channels, s.audio.bitsPerSample, s.audio.avgBytesPerSec);
+      out += line;
+      if (s.hasBlockAlign) out += ", block " + std::to_string(s.blockAlign);
+      out += "\n";
     }
   }
+  return out;
 }
 
 void WriteJson(JsonWriter& json, const FileView& view) {
-  json.BeginObject();
-  json.Key("file");
-  json.String(view.path);
-  if (!view.error.empty()) {
-    json.Key("error");
-    json.String(view.error);
-    json.EndObject();
-    return;
-  }
-  json.Key("length");
-  json.Double(view.length);
-  json.Key("bitrate");
-  json.UInt(view.bitrate);
-  json.Key("streams");
-  json.BeginArray();
+  json.Field("length", view.length);
+  json.Field("bitrate", view.bitrate);
+  json.BeginArray("streams");
   for (const StreamView& s : view.streams) {
     json.BeginObject();
-    json.Key("type");
-    json.String(s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
-    json.Key("id");
-    json.UInt(s.id);
-    json.Key("fourcc");
-    json.String(FourCCText(s.fourcc));
-    json.Key("name");
-    json.String(s.name);
-    json.Key("description");
-    json.String(s.description);
-    json.Key("length");
-    json.Double(s.length);
-    json.Key("bitrate");
-    json.UInt(s.bitrate);
+    json.Field("type", s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
+    json.Field("id", s.id);
+    json.Field("fourcc", FourCCText(s.fourcc));
+    json.Field("name", s.name);
+    json.Field("description", s.description);
+    json.Field("length", s.length);
+    json.Field("bitrate", s.bitrate);
     if (s.type == AV_STREAM_TYPE_VIDEO) {
-      json.Key("width");
-      json.Int(s.video.width);
-      json.Key("height");
-      json.Int(s.video.height);
-      json.Key("frame_rate");
-      json.Double(s.video.frameRate);
-      json.Key("frame_count");
-      json.UInt(s.video.frameCount);
-      json.Key("compression");
-      json.String(CompressionText(s.video.compression));
-      json.Key("bit_count");
-      json.UInt(s.video.bitCount);
+      json.Field("width", s.video.width);
+      json.Field("height", s.video.height);
+      json.Field("frame_rate", s.video.frameRate);
+      json.Field("frame_count", s.video.frameCount);
+      json.Field("compression", CompressionText(s.video.compression));
+      json.Field("bit_count", s.video.bitCount);
     } else {
-      json.Key("sample_rate");
-      json.UInt(s.audio.sampleRate);
-      json.Key("channels");
-      json.UInt(s.audio.channels);
-      json.Key("bits_per_sample");
-      json.UInt(s.audio.bitsPerSample);
-      json.Key("avg_bytes_per_sec");
-      json.UInt(s.audio.avgBytesPerSec);
-      if (s.hasBlockAlign) {
-        json.Key("block_align");
-        json.UInt(s.blockAlign);
-      }
+      json.Field("sample_rate", s.audio.sampleRate);
+      json.Field("channels", s.audio.channels);
+      json.Field("bits_per_sample", s.audio.bitsPerSample);
+      json.Field("avg_bytes_per_sec", s.audio.avgBytesPerSec);
+      if (s.hasBlockAlign) json.Field("block_align", s.blockAlign);
     }
     json.EndObject();
   }
   json.EndArray();
-  json.EndObject();
 }
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aviplug/aviplug.h"
+#include "inputs.h"
 #include "plugin_loader.h"
 
 namespace tool {
@@ -35,10 +36,11 @@ struct FileView {
 };
 
 // Through GetFileInfo, or through CreateMediaInfo and its interfaces.
-FileView DescribeFlat(const Plugin& plugin, const std::string& path);
-FileView DescribeTree(const Plugin& plugin, const std::string& path);
+FileView DescribeFlat(const Plugin& plugin, const Input& input);
+FileView DescribeTree(const Plugin& plugin, const Input& input);
 
-void PrintText(const FileView& view);
+// A described file as text, and as the members of its JSON record.
+std::string ViewText(const FileView& view);
 void WriteJson(class JsonWriter& json, const FileView& view);
 
 }  // namespace tool

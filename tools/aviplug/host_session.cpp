@@ -9,8 +9,9 @@ OpenedFile::~OpenedFile() {
   if (info_ != nullptr) MFIRelease(info_);
 }
 
-bool OpenedFile::Open(const Plugin& plugin, const std::string& path, std::string& error) {
-  if (!source_.Open(path)) {
+bool OpenedFile::Open(const Plugin& plugin, const Input& input, std::string& error) {
+  const std::string& path = input.name;
+  if (!source_.Open(input.path)) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -74,31 +75,10 @@ bool DemuxStream::Next() {
 
 int64_t DemuxStream::Seek(int64_t time) { return demux_->Seek(handle_, time, 0, 0); }
 
-bool ResolveStreamType(const OpenedFile& file, const std::string& typeOption, uint32_t id,
-                       AV_STREAM_TYPE& type, std::string& error) {
-  if (typeOption == "video") {
-    type = AV_STREAM_TYPE_VIDEO;
-  } else if (typeOption == "audio") {
-    type = AV_STREAM_TYPE_AUDIO;
-  } else if (typeOption.empty()) {
-    type = file.FindStream(AV_STREAM_TYPE_VIDEO, id) != nullptr ? AV_STREAM_TYPE_VIDEO
-                                                                : AV_STREAM_TYPE_AUDIO;
-  } else {
-    error = "--type takes video or audio, not '" + typeOption + "'";
-    return false;
-  }
-  return true;
-}
-
-bool ParseStreamId(const std::string& text, uint32_t& id) {
-  if (text.empty() || text.size() > 9) return false;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  id = value;
-  return true;
+AV_STREAM_TYPE ResolveStreamType(const OpenedFile& file, const std::string& typeOption, uint32_t id) {
+  if (typeOption == "video") return AV_STREAM_TYPE_VIDEO;
+  if (typeOption == "audio") return AV_STREAM_TYPE_AUDIO;
+  return file.FindStream(AV_STREAM_TYPE_VIDEO, id) != nullptr ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
 }
 
 }  // namespace tool

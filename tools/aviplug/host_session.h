@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "aviplug/aviplug.h"
-#include "aviplug/host/file_source.h"
+#include "file_source.h"
+#include "inputs.h"
 #include "plugin_loader.h"
 
 namespace tool {
@@ -23,7 +24,7 @@ class OpenedFile {
 
   // False, with a message, when the file cannot be read or is no AVI file
   // the plug-in can describe.
-  bool Open(const Plugin& plugin, const std::string& path, std::string& error);
+  bool Open(const Plugin& plugin, const Input& input, std::string& error);
   STREAM_READER Reader() { return source_.Reader(); }
   int64_t Size() const { return source_.Size(); }
   const MEDIA_FILE_INFO& Info() const { return *info_; }
@@ -61,13 +62,9 @@ class DemuxStream {
   MEDIA_BLOCK block_{};
 };
 
-// Parses "--type video|audio", or picks video when the id names a described
-// video stream and audio otherwise. False, with a message, on a bad value.
-bool ResolveStreamType(const OpenedFile& file, const std::string& typeOption, uint32_t id,
-                       AV_STREAM_TYPE& type, std::string& error);
-
-// Parses a stream number; false on anything but a plain decimal number.
-bool ParseStreamId(const std::string& text, uint32_t& id);
+// The kind "--type video|audio" names, or, without one, video when the id
+// names a described video stream and audio otherwise.
+AV_STREAM_TYPE ResolveStreamType(const OpenedFile& file, const std::string& typeOption, uint32_t id);
 
 }  // namespace tool
 

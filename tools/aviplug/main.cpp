@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "help.h"
 
 namespace tool {
 
@@ -19,50 +20,49 @@ int Fail(const std::string& message, int status) {
 
 namespace {
 
-const char kUsage[] =
-    "usage: aviplug COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  info [--json]                        the plug-in's version and registration tables\n"
-    "  probe FILE... [--json] [--tree] [-r] [--jobs N]\n"
-    "                                       what the plug-in says of each file (-r: every\n"
-    "                                       .avi below the directories given)\n"
-    "  scan FILE... [--json]                every stream demultiplexed, summarised\n"
-    "  packets FILE --stream ID [--type video|audio] [--json]\n"
-    "                                       one line per block: time stamp (100 ns), size\n"
-    "  extract FILE --stream ID [--type video|audio] -o OUT [--wav]\n"
-    "                                       the blocks' bytes to OUT (- for standard output)\n"
-    "  seek FILE --stream ID [--type video|audio] --to SECONDS [--json]\n"
-    "                                       where delivery resumes, and the first block\n"
-    "  frames FILE [--stream ID] [--key] [--json]\n"
-    "                                       the video frames: number, size, key, time\n"
-    "  frame FILE --at N [--exact] [--stream ID] [-o OUT]\n"
-    "                                       the frame at the key frame nearest to N (or N),\n"
-    "                                       as a 24-bit BMP when uncompressed\n"
-    "  audio FILE [--stream ID] --from SECONDS [--seconds S] -o OUT [--wav]\n"
-    "                                       audio read through the cursor from a time on\n"
-    "\n"
-    "The demultiplexer and probe commands take --plugin PATH (default: $AVIPLUG_PLUGIN,\n"
-    "else libaviplug.so beside the tool, else in the installed lib/); the frame reader\n"
-    "commands use the library the tool is linked with.\n";
+// "aviplug help", "aviplug help CMD", "aviplug help --man".
+int Help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    tool::PrintUsage(stdout);
+    return tool::kExitOk;
+  }
+  if (args[0] == "--man") {
+    tool::PrintManPage(stdout);
+    return tool::kExitOk;
+  }
+  const tool::CommandSpec* command = tool::FindCommand(args[0]);
+  if (command == nullptr) return tool::Fail("unknown command '" + args[0] + "' (aviplug help lists them)", tool::kExitUsage);
+  tool::PrintCommandHelp(*command, stdout);
+  return tool::kExitOk;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    tool::PrintUsage(stderr);
+    return tool::kExitUsage;
   }
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "info") return tool::RunInfo(args);
-  if (command == "scan") return tool::RunScan(args);
-  if (command == "probe") return tool::RunProbe(args);
-  if (command == "packets") return tool::RunPackets(args);
-  if (command == "extract") return tool::RunExtract(args);
-  if (command == "seek") return tool::RunSeek(args);
-  if (command == "frames") return tool::RunFrames(args);
-  if (command == "frame") return tool::RunFrame(args);
-  if (command == "audio") return tool::RunAudio(args);
-  return tool::Fail("unknown command '" + command + "' (aviplug --help lists them)", 2);
+  const std::string& name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") return Help({args.begin() + 1, args.end()});
+  if (name == "--version" || name == "-V") {
+    tool::PrintVersion(stdout);
+    return tool::kExitOk;
+  }
+  const tool::CommandSpec* command = tool::FindCommand(name);
+  if (command == nullptr) return tool::Fail("unknown command '" + name + "' (aviplug help lists them)", tool::kExitUsage);
+  std::vector<tool::OptionSpec> specs = command->options;
+  specs.push_back({"--help", nullptr, ""});
+  specs.push_back({"-h", nullptr, ""});
+  tool::Options options;
+  std::string error;
+  if (!options.Parse({args.begin() + 1, args.end()}, specs, error)) {
+    return tool::Fail(error + " (aviplug help " + name + " lists the options)", tool::kExitUsage);
+  }
+  if (options.Has("--help") || options.Has("-h")) {
+    tool::PrintCommandHelp(*command, stdout);
+    return tool::kExitOk;
+  }
+  return command->run(options);
 }

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -44,7 +45,7 @@ void JsonWriter::Key(const std::string& key) {
   afterKey_ = true;
 }
 
-void JsonWriter::String(const std::string& value) {
+void JsonWriter::Value(const std::string& value) {
   BeforeValue();
   out_ += '"' + JsonEscape(value) + '"';
 }
@@ -59,25 +60,89 @@ void JsonWriter::UInt(uint64_t value) {
   out_ += std::to_string(value);
 }
 
-void JsonWriter::Double(double value) {
+void JsonWriter::Value(double value) {
   BeforeValue();
-  if (!std::isfinite(value)) {
-    out_ += "null";
-    return;
-  }
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  out_ += text;
+  out_ += std::isfinite(value) ? NumberText(value) : "null";
 }
 
-void JsonWriter::Bool(bool value) {
+void JsonWriter::Value(bool value) {
   BeforeValue();
   out_ += value ? "true" : "false";
 }
 
+void JsonWriter::Null() {
+  BeforeValue();
+  out_ += "null";
+}
+
+void WriteFileFields(JsonWriter& json, const std::string& path) {
+  json.Field("file", path);
+  if (IsValidUtf8(path)) return;
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : path) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  json.Field("file_bytes", hex);
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when none starts
+// there (a stray continuation byte, an overlong form, a surrogate, a value
+// beyond U+10FFFF, or a sequence cut short).
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  size_t length;
+  uint32_t value;
+  uint32_t least;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, value = c & 0x1F, least = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, value = c & 0x0F, least = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, value = c & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i + k) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string JsonEscape(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no sequence
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[i++]);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -85,7 +150,7 @@ std::string JsonEscape(const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0x7F) {
           char esc[8];
           std::snprintf(esc, sizeof esc, "\\u%04x", c);
           out += esc;
@@ -96,6 +161,13 @@ std::string JsonEscape(const std::string& text) {
   }
   return out;
 }
+
+std::string NumberText(double value) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
 
 std::string WideToUtf8(const wchar_t* text, size_t limit) {
   std::string out;
@@ -128,6 +200,14 @@ std::string FourCCText(uint32_t fourcc) {
     out += (c >= 0x20 && c <= 0x7E) ? c : '?';
   }
   return out;
+}
+
+std::string CompressionText(uint32_t compression) {
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t c = (compression >> (8 * i)) & 0xFF;
+    if (c < 0x20 || c > 0x7E) return std::to_string(compression);
+  }
+  return FourCCText(compression);
 }
 
 }  // namespace tool

@@ -1,14 +1,18 @@
-// The tool's output: a small JSON writer and text helpers.
+// The tool's output: a small JSON writer and the text helpers both output
+// forms share.
 #ifndef AVIPLUG_TOOL_OUTPUT_H
 #define AVIPLUG_TOOL_OUTPUT_H
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tool {
 
 // Builds one JSON document; separators and escaping are taken care of.
+// Strings are written as valid UTF-8 whatever they hold (invalid bytes
+// become U+FFFD); numbers in their shortest round-trip form.
 class JsonWriter {
  public:
   void BeginObject();
@@ -16,26 +20,65 @@ class JsonWriter {
   void BeginArray();
   void EndArray();
   void Key(const std::string& key);
-  void String(const std::string& value);
-  void Int(int64_t value);
-  void UInt(uint64_t value);
-  void Double(double value);
-  void Bool(bool value);
+
+  void Value(const std::string& value);
+  void Value(const char* value) { Value(std::string(value)); }
+  void Value(bool value);
+  void Value(double value);
+  template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  void Value(T value) {
+    if constexpr (std::is_signed_v<T>) {
+      Int(value);
+    } else {
+      UInt(value);
+    }
+  }
+  void Null();
+
+  // One member of the object being written: Key, then Value.
+  template <typename T>
+  void Field(const std::string& name, const T& value) {
+    Key(name);
+    Value(value);
+  }
+  void BeginObject(const std::string& name) {
+    Key(name);
+    BeginObject();
+  }
+  void BeginArray(const std::string& name) {
+    Key(name);
+    BeginArray();
+  }
+
   const std::string& Text() const { return out_; }
 
  private:
+  void Int(int64_t value);
+  void UInt(uint64_t value);
   void BeforeValue();
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written yet
   bool afterKey_ = false;
 };
 
+// "file" with the path, and "file_bytes" with its bytes in hex when the path
+// is not valid UTF-8 (the "file" text then has U+FFFD in their place).
+void WriteFileFields(JsonWriter& json, const std::string& path);
+
+bool IsValidUtf8(const std::string& text);
+// The text as JSON string content: quotes, controls and invalid UTF-8
+// escaped or replaced.
 std::string JsonEscape(const std::string& text);
+// A number as JSON writes it: the shortest text that reads back the same.
+std::string NumberText(double value);
 // UTF-32 text of at most `limit` characters, as UTF-8.
 std::string WideToUtf8(const wchar_t* text, size_t limit);
 // The four characters of a FourCC, lowest byte first; bytes outside printable
 // ASCII become '?'.
 std::string FourCCText(uint32_t fourcc);
+// A compression code as its four characters when they are printable (a
+// FourCC), else as its number (BI_RGB, BI_BITFIELDS, ...).
+std::string CompressionText(uint32_t compression);
 
 }  // namespace tool
 

@@ -1,0 +1,124 @@
+#include "batch.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "commands.h"
+#include "progress.h"
+
+namespace tool {
+
+bool ReadOutputMode(const Options& options, OutputMode& mode, std::string& error) {
+  if (options.Has("--json") && options.Has("--jsonl")) {
+    error = "--json and --jsonl exclude each other";
+    return false;
+  }
+  mode = options.Has("--jsonl") ? OutputMode::kJsonl : options.Has("--json") ? OutputMode::kJson : OutputMode::kText;
+  return true;
+}
+
+bool ReadJobs(const Options& options, unsigned int& jobs, std::string& error) {
+  const unsigned int cores = std::thread::hardware_concurrency();
+  uint32_t value = cores != 0 ? cores : 1;
+  if (!options.Number<uint32_t>("--jobs", 1, 1000, value, error)) return false;
+  jobs = value;
+  return true;
+}
+
+namespace {
+
+struct Done {
+  bool ready = false;
+  std::string record;  // the whole JSON record
+  FileOutcome outcome;
+};
+
+Done HandleOne(const Input& input, size_t seq, OutputMode mode, const FileWork& work) {
+  Done d;
+  JsonWriter json;
+  json.BeginObject();
+  if (mode == OutputMode::kJsonl) json.Field("seq", seq);
+  WriteFileFields(json, input.name);
+  if (input.error.empty()) {
+    d.outcome = work(input, json);
+  } else {
+    d.outcome.error = input.error;
+  }
+  if (!d.outcome.error.empty()) {
+    json = JsonWriter();
+    json.BeginObject();
+    if (mode == OutputMode::kJsonl) json.Field("seq", seq);
+    WriteFileFields(json, input.name);
+    json.Field("error", d.outcome.error);
+    d.outcome.status = std::max(d.outcome.status, static_cast<int>(kExitFailed));
+  }
+  json.EndObject();
+  d.record = json.Text();
+  d.ready = true;
+  return d;
+}
+
+}  // namespace
+
+int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const FileWork& work,
+             const char* progressUnit) {
+  const std::vector<Input>& items = inputs.Items();
+  std::vector<Done> done(items.size());
+  std::mutex lock;
+  size_t printed = 0;  // text and --json: the files written so far, in order
+  size_t finished = 0;
+  int status = kExitOk;
+  Progress progress(static_cast<int64_t>(items.size()), progressUnit, false);
+  if (mode == OutputMode::kJson) std::fputs("[", stdout);
+
+  auto emit = [&](size_t i) {
+    const Done& d = done[i];
+    if (mode == OutputMode::kText) {
+      if (!d.outcome.error.empty()) {
+        std::fflush(stdout);
+        Fail(d.outcome.error);
+      } else {
+        std::fputs(d.outcome.text.c_str(), stdout);
+      }
+    } else if (mode == OutputMode::kJson) {
+      std::fprintf(stdout, "%s%s", i == 0 ? "" : ",", d.record.c_str());
+    } else {
+      std::fprintf(stdout, "%s\n", d.record.c_str());
+      std::fflush(stdout);
+    }
+  };
+
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < items.size();) {
+      Done d = HandleOne(items[i], i, mode, work);
+      std::lock_guard<std::mutex> guard(lock);
+      status = std::max(status, d.outcome.status);
+      done[i] = std::move(d);
+      progress.Update(static_cast<int64_t>(++finished));
+      if (mode == OutputMode::kJsonl) {
+        emit(i);
+        done[i] = Done{true, "", {}};
+        continue;
+      }
+      for (; printed < done.size() && done[printed].ready; ++printed) {
+        emit(printed);
+        done[printed] = Done{true, "", {}};  // written: free its text
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t count = std::min<size_t>(jobs, items.size());
+  for (size_t t = 1; t < count; ++t) threads.emplace_back(worker);
+  worker();
+  for (std::thread& t : threads) t.join();
+  if (mode == OutputMode::kJson) std::fputs("]\n", stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace tool

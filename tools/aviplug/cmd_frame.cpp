@@ -1,0 +1,87 @@
+// aviplug frame: one video frame, stepped to through the frame reader's
+// cursor, as a picture or as the stored sample.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "commands.h"
+#include "frame_session.h"
+#include "output_file.h"
+#include "picture_out.h"
+#include "reader/avireader.h"
+
+namespace tool {
+
+namespace {
+
+// The stream's colour table, read where the stream's format lies in full.
+std::vector<uint8_t> ColourTable(CAVIReader& reader, aviplug_host::FileSource& source, uint32_t id) {
+  std::vector<uint8_t> table;
+  const ChunkOffset* format = reader.GetChunkOffset(aviplug::FourCC("strf"), static_cast<int>(id));
+  if (format == nullptr || format->dwSize <= 40) return table;
+  table.resize(std::min<uint32_t>(format->dwSize - 40, 1024));
+  STREAM_READER r = source.Reader();
+  r.Seek(r.handle, format->llOffset + 40, 0);
+  table.resize(r.Read(r.handle, table.data(), static_cast<uint32_t>(table.size())));
+  return table;
+}
+
+int RunFrame(const Options& options) {
+  if (!options.Has("--at")) return Fail("frame needs --at N, a frame number", kExitUsage);
+  uint32_t at = 0;
+  std::string error;
+  if (!options.Number<uint32_t>("--at", 0, 0xFFFFFFFE, at, error)) return Fail(error, kExitUsage);
+  // Without -o the frame goes to standard output, unless that is a terminal.
+  const std::string path = options.Value("-o", "-");
+  if (path == "-" && isatty(STDOUT_FILENO) != 0) return Fail("frame writes a picture: give -o OUT", kExitUsage);
+  FrameSession<CAviVideoReader> s;
+  if (int failed = s.Open("frame", options)) return failed;
+  CAVIReader* reader = s.cursor.Reader();
+  const BITMAPINFOHEADER* bmih = reader->vid_GetBitmapInfo();
+  if (bmih == nullptr) return Fail(s.NoStream("video"));
+  const uint32_t frame = s.cursor.vid_Seek(at, options.Has("--exact") ? 1 : 0);
+  const CIndexList* table = reader->m_pVidIndex;
+  if (table == nullptr || frame >= table->Count()) {
+    return Fail("frame " + std::to_string(at) + " is beyond the stream's " +
+                std::to_string(table != nullptr ? table->Count() : 0) + " frames");
+  }
+  std::vector<uint8_t> sample(std::max<uint32_t>(reader->vid_GetMaxSampleSize(), 1));
+  sample.resize(reader->ReadVideoSample(frame, sample.data(), static_cast<uint32_t>(sample.size())));
+
+  OutputFile out;
+  if (!out.Open(path, s.input.Paths(), error)) return Fail(error);
+  const std::vector<uint8_t> colours =
+      IsConvertible(*bmih) ? ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID()))
+                           : std::vector<uint8_t>();
+  if (!WriteFramePicture(out.Stream(), *bmih, colours, sample)) {
+    return Fail("cannot write " + path + ": " + std::strerror(errno));
+  }
+  if (!out.Commit(error)) return Fail(error);
+  std::fprintf(stderr, "frame %" PRIu32 "%s: %s, %zu bytes read\n", frame, reader->IsKeyFrame(frame) ? " (key)" : "",
+               IsConvertible(*bmih) ? "a 24-bit BMP picture" : "the stored sample", sample.size());
+  return kExitOk;
+}
+
+}  // namespace
+
+extern const CommandSpec kFrameCommand = {
+    "frame",
+    "FILE --at N [--exact] [--stream ID] [-o OUT]",
+    "one video frame as a picture",
+    "Steps the frame reader's cursor to the key frame nearest to frame N (to N itself with --exact) and "
+    "writes that frame to OUT, or to standard output when that is no terminal: uncompressed video of 1, 4, "
+    "8, 16, 24 or 32 bits per pixel as a 24-bit BMP picture (the tool converts it, as a host does: the "
+    "library has no decompressor), any other as the stored sample.",
+    {{"--at", "N", "the frame number (from 0)"},
+     {"--exact", nullptr, "frame N itself, not the nearest key frame"},
+     kStreamOption,
+     kOutputOption},
+    "aviplug frame clip.avi --at 250 -o frame.bmp",
+    RunFrame,
+};
+
+}  // namespace tool

@@ -1,0 +1,20 @@
+// The one parser of numbers given on the command line: decimal, whole or
+// not as the target type says, inside a range that the error names.
+#ifndef AVIPLUG_TOOL_NUMBERS_H
+#define AVIPLUG_TOOL_NUMBERS_H
+
+#include <cstdint>
+#include <string>
+
+namespace tool {
+
+// Parses `text`, the value of `option`, into [min, max]. False, with a
+// message such as "--jobs takes a whole number from 1 to 1000, not 'x'".
+bool ParseNumber(const std::string& option, const std::string& text, uint32_t min, uint32_t max, uint32_t& out,
+                 std::string& error);
+bool ParseNumber(const std::string& option, const std::string& text, double min, double max, double& out,
+                 std::string& error);
+
+}  // namespace tool
+
+#endif

@@ -1,0 +1,42 @@
+// Where a command writes its bytes: a path or standard output.
+//
+// A path is written through a temporary file beside it, renamed over the
+// path only once everything was written, so that an interrupted or failed
+// write leaves the old file (or none) and never half a file. An output that
+// is one of the command's inputs is refused before anything is written.
+#ifndef AVIPLUG_TOOL_OUTPUT_FILE_H
+#define AVIPLUG_TOOL_OUTPUT_FILE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // removes the temporary file unless committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // "-" is standard output. False, with a message, when the output is one of
+  // `inputs` (same device and inode) or cannot be created.
+  bool Open(const std::string& path, const std::vector<std::string>& inputs, std::string& error);
+  FILE* Stream() const { return file_; }
+  const std::string& Path() const { return path_; }
+  // Flushes and puts the file in place; false, with a message, when any
+  // write failed (the target is then left as it was).
+  bool Commit(std::string& error);
+
+ private:
+  void Discard();
+  std::string path_;
+  std::string temporary_;  // empty when writing straight to the target
+  FILE* file_ = nullptr;
+  bool committed_ = false;
+};
+
+}  // namespace tool
+
+#endif
