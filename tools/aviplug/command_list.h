@@ -3,6 +3,7 @@
 // No include guard: command_table.cpp reads this list twice.
 COMMAND(kInfoCommand)
 COMMAND(kProbeCommand)
+COMMAND(kCheckCommand)
 COMMAND(kScanCommand)
 COMMAND(kPacketsCommand)
 COMMAND(kExtractCommand)

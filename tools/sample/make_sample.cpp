@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   AviSpec layout;
   layout.streams.push_back(VideoStream(kWidth, kHeight, 24, 0, FCC("DIB "), kFps, 1));
   layout.streams.push_back(AudioStream(1, 2, kSampleRate, 16));
+  // AVI 1.0 RIFF: a stream with a sample size counts its length in samples.
+  layout.streams[1].length = kSampleRate * kSeconds;
   layout.infoText = {'a', 'v', 'i', 'p', 'l', 'u', 'g', ' ', 's', 'a', 'm', 'p', 'l', 'e', 0};
   for (int frame = 0; frame < kFps * kSeconds; ++frame) {
     layout.chunks.push_back(DataChunk{0, "db", Picture(frame)});

@@ -1,0 +1,240 @@
+#include "avi_facts.h"
+
+#include <algorithm>
+
+namespace tool {
+
+namespace {
+
+constexpr uint32_t kLargestHeader = 1 << 16;
+
+uint16_t FormatField16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? Le16(&f[at]) : 0; }
+uint32_t FormatField32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? Le32(&f[at]) : 0; }
+
+const Chunk* FindChild(const Chunk& list, uint32_t id, uint32_t listType = 0) {
+  for (const Chunk& c : list.children) {
+    if (c.id == id && (listType == 0 || c.listType == listType)) return &c;
+  }
+  return nullptr;
+}
+
+// OpenDML 1.02: a standard index chunk ("ix00") of 32-bit offsets from a
+// 64-bit base, bit 31 of the size marking a frame that is no key frame.
+void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
+  const std::vector<uint8_t> h = bytes.ReadVector(offset, 8 + 24);
+  if (h.size() < 32) {
+    s.odmlProblem = "an index chunk at " + std::to_string(offset) + " lies beyond the end of the file";
+    return;
+  }
+  const uint32_t id = Le32(&h[0]);
+  if ((id & 0xFFFF) != ('i' | 'x' << 8) && id != Fcc("indx")) {
+    s.odmlProblem = "the super index names " + std::to_string(offset) + ", where no index chunk starts";
+    return;
+  }
+  const uint32_t declared = Le32(&h[4]);
+  const uint16_t longsPerEntry = Le16(&h[8]);
+  const uint8_t indexType = h[11];
+  const uint32_t inUse = Le32(&h[12]);
+  const uint32_t chunkId = Le32(&h[16]);
+  const uint64_t base = Le64(&h[20]);
+  if (indexType != 1 || longsPerEntry < 2) return;
+  const uint32_t entrySize = 4u * longsPerEntry;
+  const uint32_t room = declared;
+  const uint32_t fits = room >= 24 ? (room - 24) / entrySize : 0;
+  const uint32_t count = std::min(inUse, fits);
+  const std::vector<uint8_t> body = bytes.ReadVector(offset + 32, count * entrySize);
+  s.odmlIndexBytes += 8 + declared;
+  for (size_t at = 0; at + entrySize <= body.size(); at += entrySize) {
+    const uint32_t sizeField = Le32(&body[at + 4]);
+    s.odml.push_back(IndexEntry{chunkId, static_cast<int64_t>(base + Le32(&body[at])), sizeField & 0x7FFFFFFF,
+                                (sizeField & 0x80000000u) == 0});
+  }
+}
+
+// The "indx" chunk of a stream list: a super index of standard index
+// chunks, or (rarely) a standard index itself.
+void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s) {
+  s.hasSuperIndex = true;
+  const std::vector<uint8_t> p = bytes.ReadVector(indx.PayloadOffset(), std::min<uint32_t>(indx.size, kLargestHeader));
+  if (p.size() < 24) return;
+  const uint16_t longsPerEntry = Le16(&p[0]);
+  const uint8_t indexType = p[3];
+  const uint32_t inUse = Le32(&p[4]);
+  if (indexType == 1) {
+    ReadStandardIndex(bytes, indx.offset, s);
+    return;
+  }
+  if (indexType != 0 || longsPerEntry != 4) return;
+  for (uint32_t i = 0; i < inUse && 24 + (i + 1) * 16 <= p.size(); ++i) {
+    const uint8_t* e = &p[24 + i * 16];
+    ReadStandardIndex(bytes, static_cast<int64_t>(Le64(e)), s);
+  }
+}
+
+StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number) {
+  StreamFacts s;
+  s.number = number;
+  if (const Chunk* strh = FindChild(strl, Fcc("strh"))) {
+    const std::vector<uint8_t> h = bytes.ReadVector(strh->PayloadOffset(), std::min<uint32_t>(strh->size, 56));
+    if (h.size() >= 40) {
+      s.hasHeader = true;
+      s.type = Le32(&h[0]);
+      s.handler = Le32(&h[4]);
+      s.scale = Le32(&h[20]);
+      s.rate = Le32(&h[24]);
+      s.start = Le32(&h[28]);
+      s.length = Le32(&h[32]);
+      s.sampleSize = h.size() >= 48 ? Le32(&h[44]) : 0;
+    }
+  }
+  if (const Chunk* strf = FindChild(strl, Fcc("strf"))) {
+    s.format = bytes.ReadVector(strf->PayloadOffset(), std::min<uint32_t>(strf->size, kLargestHeader));
+  }
+  if (const Chunk* indx = FindChild(strl, Fcc("indx"))) ReadSuperIndex(bytes, *indx, s);
+  return s;
+}
+
+void CollectChunks(const Chunk& list, std::vector<DataChunk>& out) {
+  for (const Chunk& c : list.children) {
+    if (c.IsList()) {
+      CollectChunks(c, out);  // "rec " lists
+    } else if (IsDataChunkId(c.id)) {
+      out.push_back(DataChunk{c.id, c.offset, c.size, c.present});
+    }
+  }
+}
+
+// idx1 offsets count from the "movi" list's type field in most files and
+// from the start of the file in some: the first entry tells which, by
+// naming a chunk of its id.
+bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const std::vector<IndexEntry>& entries) {
+  if (entries.empty()) return false;
+  const auto namesChunk = [&](int64_t header, uint32_t id) {
+    uint8_t h[4];
+    return bytes.Read(header, h, 4) == 4 && Le32(h) == id;
+  };
+  const IndexEntry& first = entries.front();
+  const int64_t relative = movi.PayloadOffset() + first.payload;  // header of the named chunk
+  if (namesChunk(relative, first.id)) return false;
+  return namesChunk(first.payload, first.id);
+}
+
+void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
+  const Chunk& idx1 = *facts.idx1;
+  const std::vector<uint8_t> body = bytes.ReadVector(idx1.PayloadOffset(), static_cast<uint32_t>(idx1.present));
+  for (size_t at = 0; at + 16 <= body.size(); at += 16) {
+    const uint8_t* e = &body[at];
+    // Kept for now as the raw offset of the chunk header; resolved below.
+    facts.idx1Entries.push_back(IndexEntry{Le32(e), Le32(e + 8), Le32(e + 12), (Le32(e + 4) & 0x10) != 0});
+  }
+  if (facts.movis.empty()) return;
+  const Chunk& movi = *facts.movis.front();
+  facts.idx1Absolute = OffsetsAreAbsolute(bytes, movi, facts.idx1Entries);
+  const int64_t base = facts.idx1Absolute ? 0 : movi.PayloadOffset();
+  for (IndexEntry& e : facts.idx1Entries) e.payload += base + 8;
+}
+
+}  // namespace
+
+uint16_t StreamFacts::FormatTag() const { return FormatField16(format, 0); }
+uint16_t StreamFacts::Channels() const { return FormatField16(format, 2); }
+uint32_t StreamFacts::AvgBytesPerSec() const { return FormatField32(format, 8); }
+uint16_t StreamFacts::BlockAlign() const { return FormatField16(format, 12); }
+uint16_t StreamFacts::BitsPerSample() const { return FormatField16(format, 14); }
+uint32_t StreamFacts::Compression() const { return FormatField32(format, 16); }
+bool StreamFacts::IsVideo() const { return type == Fcc("vids"); }
+bool StreamFacts::IsAudio() const { return type == Fcc("auds"); }
+bool StreamFacts::IsDvType1() const { return type == Fcc("iavs"); }
+
+AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes) {
+  AviFacts facts;
+  if (tree.top.empty()) return facts;
+  const Chunk& riff = tree.top.front();
+  facts.firstId = riff.id;
+  facts.riffAvi = riff.id == Fcc("RIFF") && riff.listType == Fcc("AVI ");
+  if (!facts.riffAvi) return facts;
+  facts.hdrl = FindChild(riff, Fcc("LIST"), Fcc("hdrl"));
+  if (facts.hdrl != nullptr) {
+    if (const Chunk* avih = FindChild(*facts.hdrl, Fcc("avih"))) {
+      const std::vector<uint8_t> h = bytes.ReadVector(avih->PayloadOffset(), std::min<uint32_t>(avih->size, 56));
+      if (h.size() >= 28) {
+        facts.hasMainHeader = true;
+        facts.microSecPerFrame = Le32(&h[0]);
+        facts.totalFrames = Le32(&h[16]);
+        facts.declaredStreams = Le32(&h[24]);
+      }
+    }
+    int number = 0;
+    for (const Chunk& c : facts.hdrl->children) {
+      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++));
+      if (c.listType == Fcc("odml")) {
+        if (const Chunk* dmlh = FindChild(c, Fcc("dmlh"))) {
+          const std::vector<uint8_t> h = bytes.ReadVector(dmlh->PayloadOffset(), 4);
+          facts.hasOdmlHeader = h.size() == 4;
+          if (facts.hasOdmlHeader) facts.odmlTotalFrames = Le32(&h[0]);
+        }
+      }
+    }
+  }
+  for (const Chunk& part : tree.top) {
+    if (part.id != Fcc("RIFF")) continue;
+    for (const Chunk& c : part.children) {
+      if (c.listType == Fcc("movi")) {
+        facts.movis.push_back(&c);
+        CollectChunks(c, facts.chunks);
+      }
+      if (&part == &riff && c.id == Fcc("idx1") && facts.idx1 == nullptr) facts.idx1 = &c;
+    }
+  }
+  if (facts.idx1 != nullptr) ReadIdx1(bytes, facts);
+  return facts;
+}
+
+std::string IndexUsed(const AviFacts& facts, std::string& why) {
+  const bool odml = std::any_of(facts.streams.begin(), facts.streams.end(),
+                                [](const StreamFacts& s) { return s.hasSuperIndex; });
+  if (odml) {
+    const bool entries = std::any_of(facts.streams.begin(), facts.streams.end(),
+                                     [](const StreamFacts& s) { return !s.odml.empty(); });
+    if (entries) {
+      why = "the OpenDML indexes (the stream headers carry super indexes)";
+      return "odml";
+    }
+    why = "none: the stream headers carry super indexes but they name no entries, so the reader rebuilds the "
+          "index by scanning the data chunks";
+    return "scan";
+  }
+  const bool idx1 = std::any_of(facts.idx1Entries.begin(), facts.idx1Entries.end(),
+                                [](const IndexEntry& e) { return IsDataChunkId(e.id); });
+  if (idx1) {
+    why = "the legacy idx1 index";
+    return "idx1";
+  }
+  why = facts.idx1 != nullptr ? "none: idx1 names no data chunk, so the reader rebuilds the index by scanning the data chunks"
+                              : "none: the file has no index, so the reader rebuilds it by scanning the data chunks";
+  return "scan";
+}
+
+std::vector<IndexEntry> EntriesOf(const AviFacts& facts, const std::string& index, int stream) {
+  std::vector<IndexEntry> out;
+  if (index == "odml") {
+    for (const StreamFacts& s : facts.streams) {
+      if (s.number == stream) return s.odml;
+    }
+    return out;
+  }
+  if (index == "idx1") {
+    for (const IndexEntry& e : facts.idx1Entries) {
+      if (IsDataChunkId(e.id) && StreamOfChunk(e.id) == stream) out.push_back(e);
+    }
+    return out;
+  }
+  for (const DataChunk& c : facts.chunks) {
+    if (StreamOfChunk(c.id) == stream && c.present == c.size) {
+      out.push_back(IndexEntry{c.id, c.offset + 8, c.size, true});
+    }
+  }
+  return out;
+}
+
+}  // namespace tool

@@ -1,0 +1,359 @@
+#include "check_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "output.h"
+
+namespace tool {
+
+const char* SeverityName(Severity s) {
+  switch (s) {
+    case Severity::kError: return "error";
+    case Severity::kWarning: return "warning";
+    case Severity::kInfo: return "info";
+  }
+  return "info";
+}
+
+namespace {
+
+std::string Name(const Chunk& c) {
+  if (c.id == 0) return "damaged bytes";
+  std::string name = "'" + FourCCText(c.id);
+  if (c.IsList()) name += " " + FourCCText(c.listType);
+  return name + "'";
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", s);
+  return text;
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class Checker {
+ public:
+  Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described)
+      : tree_(tree), facts_(facts), described_(described != nullptr ? *described : none_),
+        pluginReads_(described != nullptr) {}
+
+  CheckReport Run() {
+    if (!CheckForm()) return report_;
+    CheckChunks(tree_.top, nullptr);
+    CheckCut();
+    CheckHeaders();
+    CheckIndexes();
+    CheckStreams();
+    // In file order; what concerns the whole file or a stream after.
+    std::stable_sort(report_.findings.begin(), report_.findings.end(), [](const Finding& a, const Finding& b) {
+      return static_cast<uint64_t>(a.offset) < static_cast<uint64_t>(b.offset);
+    });
+    return report_;
+  }
+
+ private:
+  void Add(Severity s, const char* code, const std::string& message, int64_t offset = -1, int stream = -1) {
+    report_.findings.push_back(Finding{s, code, message, offset, stream});
+  }
+
+  bool CheckForm() {
+    report_.index = "none";
+    if (tree_.fileSize == 0) {
+      Add(Severity::kError, "not-avi", "the file is empty");
+      return false;
+    }
+    if (facts_.riffAvi) return true;
+    const Chunk& first = tree_.top.front();
+    if (first.id == Fcc("RIFF") && first.IsList()) {
+      Add(Severity::kError, "not-avi", "a RIFF file of form '" + FourCCText(first.listType) + "', not AVI", 0);
+    } else if (tree_.fileSize < 12) {
+      Add(Severity::kError, "not-avi", "the file holds only " + Plural(tree_.fileSize, "byte", "bytes") +
+                                           ": too few for an AVI file", 0);
+    } else {
+      Add(Severity::kError, "not-avi", "not an AVI file: it does not start with a RIFF header", 0);
+    }
+    return false;
+  }
+
+  // Anomalies the walk marked, other than the cut (reported once, below).
+  void CheckChunks(const std::vector<Chunk>& chunks, const Chunk* parent) {
+    const std::string where = parent != nullptr ? " inside " + Name(*parent) : "";
+    for (const Chunk& c : chunks) {
+      if (c.anomaly == "declares more than its parent holds") {
+        Add(Severity::kError, "size-beyond-parent",
+            Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") + ", " +
+                std::to_string(c.size - c.present) + " more than" + (parent ? " " + Name(*parent) : " the file") +
+                " holds after it",
+            c.offset);
+      } else if (c.anomaly == "not a chunk") {
+        Add(Severity::kError, "not-a-chunk",
+            "bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.present) + where +
+                " are no chunk: what they held is lost",
+            c.offset);
+      } else if (c.anomaly == "odd size without a filler byte") {
+        Add(Severity::kWarning, "no-filler",
+            Name(c) + " at " + std::to_string(c.offset) + " has an odd size and no filler byte after it", c.offset);
+      } else if (c.anomaly == "bytes too few for a chunk") {
+        Add(Severity::kWarning, "stray-bytes",
+            Plural(c.present, "byte", "bytes") + " at " + std::to_string(c.offset) + where + " are too few for a chunk",
+            c.offset);
+      } else if (c.anomaly == "lists nested too deep: not entered") {
+        Add(Severity::kWarning, "deep-lists",
+            Name(c) + " at " + std::to_string(c.offset) + " is nested " + std::to_string(kMaxListDepth) +
+                " lists deep: its contents are not checked",
+            c.offset);
+      }
+      if (parent == nullptr && c.id != Fcc("RIFF") && &c != &tree_.top.front()) {
+        Add(Severity::kWarning, "trailing-data",
+            Plural(tree_.fileSize - c.offset, "byte", "bytes") + " from " + std::to_string(c.offset) +
+                " on belong to no RIFF part",
+            c.offset);
+        break;
+      }
+      CheckChunks(c.children, &c);
+    }
+  }
+
+  void CheckCut() {
+    const Chunk* cut = tree_.cutInside;
+    const Chunk& last = tree_.top.back();
+    const bool headerCut = cut == nullptr && last.id == 0 && last.anomaly == "a chunk header cut by the end of the file";
+    if (cut == nullptr && !headerCut) return;
+    std::string message = "the file is cut at " + std::to_string(tree_.fileSize);
+    const Chunk& riff = tree_.top.front();
+    if (riff.IsList() && riff.DeclaredEnd() > tree_.fileSize) {
+      message += ", " + Plural(riff.DeclaredEnd() - tree_.fileSize, "byte", "bytes") + " short of what " + Name(riff) +
+                 " declares";
+    }
+    if (cut != nullptr && cut != &riff) {
+      message += "; it ends inside " + Name(*cut) + " at " + std::to_string(cut->offset) + ", " +
+                 std::to_string(cut->size - cut->present) + " of its " + Plural(cut->size, "byte", "bytes") +
+                 " missing";
+    } else if (headerCut) {
+      message += "; it ends inside a chunk header at " + std::to_string(last.offset);
+    }
+    if (facts_.movis.empty()) message += "; no data is left";
+    Add(Severity::kError, "truncated", message, tree_.fileSize);
+  }
+
+  void CheckHeaders() {
+    if (facts_.hdrl == nullptr) {
+      Add(Severity::kError, "no-headers", "the file has no header list ('LIST hdrl')", 12);
+      return;
+    }
+    if (!facts_.hasMainHeader) {
+      Add(Severity::kError, "no-main-header", "the header list holds no main header ('avih')", facts_.hdrl->offset);
+    } else if (facts_.declaredStreams != facts_.streams.size()) {
+      Add(Severity::kWarning, "stream-count",
+          "the main header declares " + Plural(facts_.declaredStreams, "stream", "streams") + ", the file has " +
+              std::to_string(facts_.streams.size()),
+          facts_.hdrl->offset);
+    }
+    if (facts_.movis.empty()) Add(Severity::kError, "no-movi", "the file has no data list ('LIST movi')");
+  }
+
+  void CheckIndexes() {
+    if (facts_.movis.empty()) return;  // no data: no index to use
+    std::string why;
+    report_.index = IndexUsed(facts_, why);
+    if (report_.index == "scan") {
+      Add(Severity::kWarning, "no-index", "index used: " + why);
+    } else {
+      Add(Severity::kInfo, "index", "index used: " + why);
+    }
+    std::unordered_map<int64_t, const DataChunk*> byPayload;
+    for (const DataChunk& c : facts_.chunks) byPayload[c.offset + 8] = &c;
+    std::set<int64_t> named;
+    if (facts_.idx1 != nullptr) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, byPayload, named, "idx1");
+    for (const StreamFacts& s : facts_.streams) {
+      if (!s.odmlProblem.empty()) Add(Severity::kError, "odml-index", "stream " + std::to_string(s.number) + ": " + s.odmlProblem, -1, s.number);
+      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), s.odml, -1, byPayload, named, "odml");
+    }
+    if (report_.index != "scan") CheckUnindexed(named);
+  }
+
+  // Every entry names a chunk of its id and size, inside the file.
+  void CheckEntries(const std::string& what, const std::vector<IndexEntry>& entries, int64_t offset,
+                    const std::unordered_map<int64_t, const DataChunk*>& byPayload, std::set<int64_t>& named,
+                    const std::string& kind) {
+    uint64_t past = 0, wrong = 0, total = 0;
+    int64_t firstWrong = -1;
+    std::map<int, uint64_t> pastByStream;
+    for (const IndexEntry& e : entries) {
+      if (!IsDataChunkId(e.id) && kind == "idx1") continue;
+      ++total;
+      if (e.payload > tree_.fileSize || static_cast<int64_t>(e.size) > tree_.fileSize - e.payload) {
+        ++past;
+        ++pastByStream[StreamOfChunk(e.id)];
+        continue;
+      }
+      const auto it = byPayload.find(e.payload);
+      if (it == byPayload.end() || it->second->id != e.id || it->second->size != e.size) {
+        ++wrong;
+        if (firstWrong < 0) firstWrong = e.payload - 8;
+        continue;
+      }
+      if (kind == report_.index) named.insert(e.payload);
+    }
+    if (past > 0) {
+      std::string per;
+      for (const auto& [stream, n] : pastByStream) {
+        per += (per.empty() ? " (" : ", ") + std::string("stream ") + std::to_string(stream) + ": " + std::to_string(n);
+      }
+      Add(Severity::kError, "index-past-end",
+          what + ": " + std::to_string(past) + " of " + Plural(total, "entry names", "entries name") +
+              " data beyond the end of the file" + per + (per.empty() ? "" : ")"),
+          offset);
+    }
+    if (wrong > 0) {
+      Add(Severity::kError, "index-mismatch",
+          what + ": " + std::to_string(wrong) + " of " + Plural(total, "entry names", "entries name") +
+              " no chunk of its id and size (the first at " + std::to_string(firstWrong) + ")",
+          offset);
+    }
+  }
+
+  void CheckUnindexed(const std::set<int64_t>& named) {
+    std::map<int, uint64_t> missing;
+    std::map<int, int64_t> first;
+    for (const DataChunk& c : facts_.chunks) {
+      if (c.present != c.size || named.count(c.offset + 8) != 0) continue;
+      const int s = StreamOfChunk(c.id);
+      if (missing[s]++ == 0) first[s] = c.offset;
+    }
+    for (const auto& [stream, n] : missing) {
+      Add(Severity::kWarning, "unindexed-chunks",
+          Plural(n, "data chunk", "data chunks") + " of stream " + std::to_string(stream) +
+              " are in no index: a reader going by the index skips them",
+          first[stream], stream);
+    }
+  }
+
+  struct Timing {
+    bool known = false;
+    double end = 0;  // seconds
+  };
+
+  // The stream's end from its header's rate and what its index holds.
+  Timing EndOf(const StreamFacts& s, const std::vector<IndexEntry>& entries) const {
+    Timing t;
+    if (s.rate == 0 || s.scale == 0 || entries.empty()) return t;
+    double units = static_cast<double>(entries.size());
+    if (s.IsAudio() && s.sampleSize > 0) {
+      uint64_t bytes = 0;
+      for (const IndexEntry& e : entries) bytes += e.size;
+      units = static_cast<double>(bytes) / s.sampleSize;
+    }
+    t.known = true;
+    t.end = (s.start + units) * s.scale / s.rate;
+    return t;
+  }
+
+  void CheckStreams() {
+    Timing videoEnd, audioEnd;
+    double frame = 0;
+    for (const StreamFacts& s : facts_.streams) {
+      const std::vector<IndexEntry> entries = EntriesOf(facts_, report_.index, s.number);
+      CheckDescribed(s);
+      if (facts_.movis.empty()) continue;
+      CheckLength(s, entries);
+      const Timing t = EndOf(s, entries);
+      if (s.IsVideo()) {
+        CheckKeyFrames(s, entries);
+        if (t.known && !videoEnd.known) {
+          videoEnd = t;
+          frame = static_cast<double>(s.scale) / s.rate;
+        }
+      }
+      if (s.IsAudio() && t.known && !audioEnd.known) audioEnd = t;
+    }
+    if (videoEnd.known && audioEnd.known && std::fabs(videoEnd.end - audioEnd.end) > frame + 1e-9) {
+      const bool audioLonger = audioEnd.end > videoEnd.end;
+      Add(Severity::kWarning, "ends-apart",
+          std::string("the audio ends ") + Seconds(std::fabs(audioEnd.end - videoEnd.end)) +
+              (audioLonger ? " after" : " before") + " the video (" + Seconds(audioEnd.end) + " against " +
+              Seconds(videoEnd.end) + ")");
+    }
+  }
+
+  void CheckDescribed(const StreamFacts& s) {
+    // A file the plug-in cannot read at all describes no stream: that is
+    // reported once, as such.
+    if (!pluginReads_ || described_.count(s.number) != 0) return;
+    std::string what = FourCCText(s.type);
+    if (s.IsAudio()) {
+      char tag[16];
+      std::snprintf(tag, sizeof tag, "0x%04X", s.FormatTag());
+      what = std::string("audio, format tag ") + tag;
+    } else if (s.IsVideo()) {
+      what = "video, compression '" + CompressionText(s.Compression()) + "'";
+    }
+    Add(Severity::kWarning, "not-described",
+        "stream " + std::to_string(s.number) + " (" + what + ") is not described by the plug-in: a host reading "
+        "through it does not see it", -1, s.number);
+  }
+
+  // The stream header's length against what the index holds; in a cut file
+  // this is what is lost.
+  void CheckLength(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+    if (!s.hasHeader || s.IsDvType1() || (!s.IsVideo() && !s.IsAudio())) return;
+    uint64_t held = entries.size();
+    const char* unit = s.IsVideo() ? "frames" : "blocks";
+    if (s.IsAudio() && s.sampleSize > 0) {
+      uint64_t bytes = 0;
+      for (const IndexEntry& e : entries) bytes += e.size;
+      held = bytes / s.sampleSize;
+      unit = "samples";
+    }
+    if (held == s.length) return;
+    const std::string stream = "stream " + std::to_string(s.number);
+    if (tree_.cutInside != nullptr && held < s.length) {
+      const double lost = s.rate != 0 ? static_cast<double>(s.length - held) * s.scale / s.rate : 0;
+      Add(Severity::kError, "data-lost",
+          stream + " lost " + std::to_string(s.length - held) + " of the " + std::to_string(s.length) + " " + unit +
+              " its header declares (" + Seconds(lost) + ")",
+          -1, s.number);
+      return;
+    }
+    Add(Severity::kWarning, "header-length",
+        stream + "'s header declares " + std::to_string(s.length) + " " + unit + ", its index holds " +
+            std::to_string(held),
+        -1, s.number);
+  }
+
+  void CheckKeyFrames(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+    if (report_.index == "scan" || entries.empty()) return;
+    const bool any = std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.key; });
+    if (!any) {
+      Add(Severity::kWarning, "no-key-frames",
+          "the index marks no frame of stream " + std::to_string(s.number) + " as a key frame", -1, s.number);
+    } else if (!entries.front().key) {
+      Add(Severity::kWarning, "no-key-at-start",
+          "the first frame of stream " + std::to_string(s.number) +
+              " is no key frame: playing from the start shows damaged pictures until the first one",
+          entries.front().payload - 8, s.number);
+    }
+  }
+
+  const RiffTree& tree_;
+  const AviFacts& facts_;
+  const std::set<int> none_;
+  const std::set<int>& described_;
+  bool pluginReads_;
+  CheckReport report_;
+};
+
+}  // namespace
+
+CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described) {
+  return Checker(tree, facts, described).Run();
+}
+
+}  // namespace tool

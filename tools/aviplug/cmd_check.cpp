@@ -1,0 +1,147 @@
+// aviplug check: what is wrong with each file, one line per finding and a
+// summary per file. The chunks are walked by the tool itself, since a
+// checker must see what a reader skips; which streams the plug-in describes
+// is asked of the plug-in.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "batch.h"
+#include "check_input.h"
+#include "commands.h"
+#include "file_view.h"
+#include "output.h"
+
+namespace tool {
+
+namespace {
+
+struct Counts {
+  uint64_t errors = 0, warnings = 0, infos = 0;
+};
+
+Counts CountOf(const CheckReport& report) {
+  Counts n;
+  for (const Finding& f : report.findings) {
+    if (f.severity == Severity::kError) ++n.errors;
+    if (f.severity == Severity::kWarning) ++n.warnings;
+    if (f.severity == Severity::kInfo) ++n.infos;
+  }
+  return n;
+}
+
+void WriteReport(JsonWriter& json, int64_t size, const CheckReport& report, const Counts& n) {
+  json.Field("size", size);
+  json.Field("status", n.errors > 0 ? "error" : n.warnings > 0 ? "warning" : "ok");
+  json.Field("index", report.index);
+  json.BeginObject("counts");
+  json.Field("error", n.errors);
+  json.Field("warning", n.warnings);
+  json.Field("info", n.infos);
+  json.EndObject();
+  json.BeginArray("findings");
+  for (const Finding& f : report.findings) {
+    json.BeginObject();
+    json.Field("severity", SeverityName(f.severity));
+    json.Field("code", f.code);
+    json.Field("message", f.message);
+    if (f.offset >= 0) json.Field("offset", f.offset);
+    if (f.stream >= 0) json.Field("stream", f.stream);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+std::string ReportText(const std::string& name, const CheckReport& report, const Counts& n) {
+  std::string text;
+  for (const Finding& f : report.findings) {
+    text += name + ": " + SeverityName(f.severity) + ": " + f.message + " [" + f.code + "]\n";
+  }
+  const auto count = [](uint64_t k, const char* one, const char* many) {
+    return std::to_string(k) + " " + (k == 1 ? one : many);
+  };
+  text += name + ": " + (n.errors > 0 ? "damaged" : n.warnings > 0 ? "readable, with warnings" : "ok") + " (" +
+          count(n.errors, "error", "errors") + ", " + count(n.warnings, "warning", "warnings") + ", " +
+          count(n.infos, "note", "notes") + "; index: " + report.index + ")\n";
+  return text;
+}
+
+}  // namespace
+
+CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::FileSource& source, RiffTree& tree,
+                       AviFacts& facts) {
+  FileBytes bytes(source);
+  tree = WalkFile(bytes);
+  facts = GatherFacts(tree, bytes);
+  const FileView view = DescribeFlat(plugin, input);
+  std::set<int> described;
+  for (const StreamView& s : view.streams) described.insert(static_cast<int>(s.id));
+  CheckReport report = CheckFile(tree, facts, view.error.empty() ? &described : nullptr);
+  if (facts.riffAvi && !view.error.empty()) {
+    report.findings.insert(report.findings.begin(),
+                           Finding{Severity::kError, "unreadable", "the plug-in cannot read the file", -1, -1});
+  }
+  return report;
+}
+
+namespace {
+
+int RunCheck(const Options& options) {
+  if (options.Positional().empty()) return Fail("check takes one or more FILEs (or -r DIR)", kExitUsage);
+  OutputMode mode;
+  unsigned int jobs = 1;
+  std::string error;
+  if (!ReadOutputMode(options, mode, error) || !ReadJobs(options, jobs, error)) return Fail(error, kExitUsage);
+  InputList inputs;
+  inputs.Add(options.Positional(), options.Has("-r"));
+  Plugin plugin;
+  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  const bool strict = options.Has("--strict");
+  return RunBatch(
+      inputs, jobs, mode,
+      [&](const Input& input, JsonWriter& json) {
+        FileOutcome outcome;
+        aviplug_host::FileSource source;
+        if (!source.Open(input.path)) {
+          outcome.error = "cannot read " + input.name + ": " + std::strerror(errno);
+          return outcome;
+        }
+        RiffTree tree;
+        AviFacts facts;
+        const CheckReport report = CheckInput(plugin, input, source, tree, facts);
+        const Counts n = CountOf(report);
+        WriteReport(json, source.Size(), report, n);
+        outcome.text = ReportText(input.name, report, n);
+        outcome.status = n.errors > 0 || (strict && n.warnings > 0) ? kExitFailed : kExitOk;
+        return outcome;
+      },
+      "files checked");
+}
+
+}  // namespace
+
+extern const CommandSpec kCheckCommand = {
+    "check",
+    "FILE|DIR... [-r] [--strict] [--jobs N] [--json|--jsonl]",
+    "what is wrong with each file",
+    "Checks each file and prints one line per finding, then a summary line per file. It walks every chunk "
+    "itself: RIFF and list sizes against the file and their parents; a cut file (where, and how much of which "
+    "stream is lost); every entry of the idx1 and OpenDML indexes (inside the file, at a chunk of its id and "
+    "size); data chunks no index names; header lengths against the index; which index the plug-in's reader "
+    "uses and why; streams the plug-in does not describe; audio and video that end apart by more than a "
+    "frame; a first frame that is no key frame.\n"
+    "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
+    "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
+    "deep-lists, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
+    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-length, not-described, "
+    "ends-apart, no-key-frames, no-key-at-start.\n"
+    "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
+    "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",
+    {kRecursiveOption, {"--strict", nullptr, "warnings fail the check too"}, kJobsOption, kJsonOption,
+     kJsonlOption, kPluginOption},
+    "aviplug check -r --jsonl /archive > report.jsonl",
+    RunCheck,
+};
+
+}  // namespace tool

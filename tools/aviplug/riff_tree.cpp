@@ -1,0 +1,189 @@
+#include "riff_tree.h"
+
+#include <cstring>
+
+namespace tool {
+
+const char kCutByFileEnd[] = "cut by the end of the file";
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+uint32_t Fcc(const char (&t)[5]) { return Le32(reinterpret_cast<const uint8_t*>(t)); }
+
+uint32_t FileBytes::Read(int64_t offset, void* buffer, uint32_t n) {
+  STREAM_READER r = source_.Reader();
+  if (offset < 0 || offset > source_.Size()) return 0;
+  r.Seek(r.handle, offset, 0);
+  return r.Read(r.handle, buffer, n);
+}
+
+std::vector<uint8_t> FileBytes::ReadVector(int64_t offset, uint32_t n) {
+  const int64_t left = offset >= 0 && offset < Size() ? Size() - offset : 0;
+  std::vector<uint8_t> out(static_cast<size_t>(std::min<int64_t>(n, left)));
+  out.resize(Read(offset, out.data(), static_cast<uint32_t>(out.size())));
+  return out;
+}
+
+int StreamOfChunk(uint32_t id) {
+  const int a = static_cast<int>(id & 0xFF) - '0';
+  const int b = static_cast<int>((id >> 8) & 0xFF) - '0';
+  if (a < 0 || a > 9 || b < 0 || b > 9) return -1;
+  return a * 10 + b;
+}
+
+bool IsVideoChunkId(uint32_t id) {
+  const uint32_t two = id >> 16;
+  return StreamOfChunk(id) >= 0 && (two == ('d' | 'c' << 8) || two == ('d' | 'b' << 8));
+}
+
+bool IsDataChunkId(uint32_t id) {
+  const uint32_t two = id >> 16;
+  return StreamOfChunk(id) >= 0 &&
+         (IsVideoChunkId(id) || two == ('w' | 'b' << 8) || two == ('p' | 'c' << 8) || two == ('t' | 'x' << 8));
+}
+
+namespace {
+
+bool IsPrintableId(uint32_t id) {
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t c = (id >> (8 * i)) & 0xFF;
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+class Walker {
+ public:
+  explicit Walker(FileBytes& bytes) : bytes_(bytes), size_(bytes.Size()) {}
+
+  // The chunks in [from, end), `end` being where the parent's payload ends
+  // in the file (its declared end, clipped to the file).
+  void WalkRange(int64_t from, int64_t end, int depth, std::vector<Chunk>& out) {
+    int64_t pos = from;
+    while (end - pos >= 8) {
+      Chunk c;
+      if (!ReadHeader(pos, end, depth, c)) {
+        // Not a chunk: find where chunks start again, and keep the stretch
+        // between as one damaged entry.
+        const int64_t again = Resync(pos + 1, end);
+        Chunk damaged;
+        damaged.offset = pos;
+        damaged.present = again - pos;
+        damaged.anomaly = "not a chunk";
+        out.push_back(damaged);
+        pos = again;
+        continue;
+      }
+      const int64_t next = NextAfter(c, end);
+      out.push_back(std::move(c));
+      pos = next;
+    }
+    if (end - pos > 0) {
+      Chunk stub;
+      stub.offset = pos;
+      stub.present = end - pos;
+      stub.anomaly = end == size_ ? "a chunk header cut by the end of the file" : "bytes too few for a chunk";
+      out.push_back(stub);
+    }
+  }
+
+ private:
+  bool ReadHeader(int64_t pos, int64_t end, int depth, Chunk& c) {
+    uint8_t h[12];
+    const uint32_t got = bytes_.Read(pos, h, 12);
+    if (got < 8) return false;
+    c.id = Le32(h);
+    c.size = Le32(h + 4);
+    c.offset = pos;
+    if (!IsPrintableId(c.id)) return false;
+    const int64_t room = end - c.PayloadOffset();
+    c.present = std::min<int64_t>(c.size, room);
+    if (c.size > room) {
+      c.anomaly = end == size_ && c.DeclaredEnd() > size_ ? kCutByFileEnd
+                                                        : "declares more than its parent holds";
+    }
+    const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
+    if (list && got == 12 && c.size >= 4 && room >= 4) {
+      c.listType = Le32(h + 8);
+      if (depth < kMaxListDepth) {
+        WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, depth + 1, c.children);
+      } else {
+        c.anomaly = "lists nested too deep: not entered";
+      }
+    }
+    return true;
+  }
+
+  // Where the next chunk starts: after the payload and, for an odd size,
+  // the filler byte. Some writers leave the filler out: when a chunk starts
+  // right after the payload and none after the filler, that one is taken.
+  int64_t NextAfter(Chunk& c, int64_t end) {
+    const int64_t after = c.PayloadOffset() + c.present;
+    if ((c.size & 1) == 0 || c.present < c.size) return after;
+    if (end - after < 9) return std::min<int64_t>(after + 1, end);
+    if (!LooksLikeChunk(after + 1, end) && LooksLikeChunk(after, end)) {
+      if (c.anomaly.empty()) c.anomaly = "odd size without a filler byte";
+      return after;
+    }
+    return after + 1;
+  }
+
+  bool LooksLikeChunk(int64_t pos, int64_t end) {
+    uint8_t h[8];
+    if (end - pos < 8 || bytes_.Read(pos, h, 8) < 8) return false;
+    return IsPrintableId(Le32(h)) && Le32(h + 4) <= static_cast<uint64_t>(end - pos - 8);
+  }
+
+  // The first position from `from` on where a data chunk, an index chunk,
+  // a list or JUNK starts whose size fits; `end` when none does.
+  int64_t Resync(int64_t from, int64_t end) {
+    std::vector<uint8_t> block;
+    for (int64_t at = from; end - at >= 8;) {
+      const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(1 << 16, end - at));
+      block = bytes_.ReadVector(at, want);
+      if (block.size() < 8) break;
+      for (size_t i = 0; i + 8 <= block.size(); ++i) {
+        const uint32_t id = Le32(&block[i]);
+        const bool known = IsDataChunkId(id) || id == Fcc("LIST") || id == Fcc("JUNK") || id == Fcc("idx1") ||
+                           (((id & 0xFFFF) == ('i' | 'x' << 8)) && StreamOfChunk(id >> 16) >= 0);
+        if (known && Le32(&block[i + 4]) <= static_cast<uint64_t>(end - (at + static_cast<int64_t>(i)) - 8)) {
+          return at + static_cast<int64_t>(i);
+        }
+      }
+      at += static_cast<int64_t>(block.size()) - 7;
+    }
+    return end;
+  }
+
+  FileBytes& bytes_;
+  int64_t size_;
+};
+
+const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
+  for (const Chunk& c : chunks) {
+    if (c.anomaly == kCutByFileEnd) {
+      const Chunk* inner = DeepestCut(c.children);
+      return inner != nullptr ? inner : &c;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+RiffTree WalkFile(FileBytes& bytes) {
+  RiffTree tree;
+  tree.fileSize = bytes.Size();
+  Walker(bytes).WalkRange(0, tree.fileSize, 0, tree.top);
+  // The cut is in the last chunk that reaches the end, at any depth.
+  for (auto it = tree.top.rbegin(); it != tree.top.rend() && tree.cutInside == nullptr; ++it) {
+    if (it->anomaly == kCutByFileEnd) {
+      const Chunk* inner = DeepestCut(it->children);
+      tree.cutInside = inner != nullptr ? inner : &*it;
+    }
+  }
+  return tree;
+}
+
+}  // namespace tool
