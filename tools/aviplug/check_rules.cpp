@@ -238,27 +238,32 @@ class Checker {
 
   struct Timing {
     bool known = false;
-    double end = 0;  // seconds
+    double end = 0;    // seconds
+    double block = 0;  // seconds a chunk holds (a frame; a block of audio)
   };
 
-  // The stream's end from its header's rate and what its index holds.
+  // The stream's end from its header's rate and what its index holds. A
+  // stream without a sample size times each chunk as one unit, except that
+  // an empty audio chunk holds no sound and so no time.
   Timing EndOf(const StreamFacts& s, const std::vector<IndexEntry>& entries) const {
     Timing t;
     if (s.rate == 0 || s.scale == 0 || entries.empty()) return t;
-    double units = static_cast<double>(entries.size());
-    if (s.IsAudio() && s.sampleSize > 0) {
-      uint64_t bytes = 0;
-      for (const IndexEntry& e : entries) bytes += e.size;
-      units = static_cast<double>(bytes) / s.sampleSize;
+    uint64_t bytes = 0, filled = 0;
+    for (const IndexEntry& e : entries) {
+      bytes += e.size;
+      filled += e.size != 0 ? 1 : 0;
     }
+    double units = static_cast<double>(s.IsAudio() ? filled : entries.size());
+    if (s.IsAudio() && s.sampleSize > 0) units = static_cast<double>(bytes) / s.sampleSize;
+    const double unit = static_cast<double>(s.scale) / s.rate;
     t.known = true;
-    t.end = (s.start + units) * s.scale / s.rate;
+    t.end = (s.start + units) * unit;
+    t.block = s.IsAudio() && s.sampleSize > 0 && filled > 0 ? units / static_cast<double>(filled) * unit : unit;
     return t;
   }
 
   void CheckStreams() {
     Timing videoEnd, audioEnd;
-    double frame = 0;
     for (const StreamFacts& s : facts_.streams) {
       const std::vector<IndexEntry> entries = EntriesOf(facts_, report_.index, s.number);
       CheckDescribed(s);
@@ -267,14 +272,14 @@ class Checker {
       const Timing t = EndOf(s, entries);
       if (s.IsVideo()) {
         CheckKeyFrames(s, entries);
-        if (t.known && !videoEnd.known) {
-          videoEnd = t;
-          frame = static_cast<double>(s.scale) / s.rate;
-        }
+        if (t.known && !videoEnd.known) videoEnd = t;
       }
       if (s.IsAudio() && t.known && !audioEnd.known) audioEnd = t;
     }
-    if (videoEnd.known && audioEnd.known && std::fabs(videoEnd.end - audioEnd.end) > frame + 1e-9) {
+    // The last frame or block of either may be partly filled: apart by
+    // more than the longer of the two is a finding.
+    const double slack = std::max(videoEnd.block, audioEnd.block) + 1e-9;
+    if (videoEnd.known && audioEnd.known && std::fabs(videoEnd.end - audioEnd.end) > slack) {
       const bool audioLonger = audioEnd.end > videoEnd.end;
       Add(Severity::kWarning, "ends-apart",
           std::string("the audio ends ") + Seconds(std::fabs(audioEnd.end - videoEnd.end)) +

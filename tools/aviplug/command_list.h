@@ -4,6 +4,7 @@
 COMMAND(kInfoCommand)
 COMMAND(kProbeCommand)
 COMMAND(kCheckCommand)
+COMMAND(kLayoutCommand)
 COMMAND(kScanCommand)
 COMMAND(kPacketsCommand)
 COMMAND(kExtractCommand)
