@@ -128,6 +128,21 @@ bool IsValidUtf8(const std::string& text) {
   return true;
 }
 
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string JsonEscape(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {

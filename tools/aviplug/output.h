@@ -66,6 +66,8 @@ class JsonWriter {
 void WriteFileFields(JsonWriter& json, const std::string& path);
 
 bool IsValidUtf8(const std::string& text);
+// The text with each byte that starts no valid UTF-8 sequence as U+FFFD.
+std::string ValidUtf8(const std::string& text);
 // The text as JSON string content: quotes, controls and invalid UTF-8
 // escaped or replaced.
 std::string JsonEscape(const std::string& text);

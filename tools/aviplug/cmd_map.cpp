@@ -1,0 +1,54 @@
+// aviplug map: one self-contained SVG picture of a file.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "check_input.h"
+#include "commands.h"
+#include "map_svg.h"
+#include "output_file.h"
+#include "stream_command.h"
+
+namespace tool {
+
+namespace {
+
+int RunMap(const Options& options) {
+  SingleInput input;
+  if (int status = input.Resolve("map", options)) return status;
+  if (!options.Has("-o")) return Fail("map needs -o OUT.svg (- for standard output)", kExitUsage);
+  std::string error;
+  Plugin plugin;
+  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  const Input& in = input.Get();
+  aviplug_host::FileSource source;
+  if (!source.Open(in.path)) return Fail("cannot read " + in.name + ": " + std::strerror(errno));
+  RiffTree tree;
+  AviFacts facts;
+  const CheckReport report = CheckInput(plugin, in, source, tree, facts);
+  const std::string svg = DrawMap(in.name, tree, facts, report);
+  OutputFile out;
+  if (!out.Open(options.Value("-o"), input.Paths(), error)) return Fail(error);
+  if (std::fwrite(svg.data(), 1, svg.size(), out.Stream()) != svg.size()) {
+    return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
+  }
+  if (!out.Commit(error)) return Fail(error);
+  return kExitOk;
+}
+
+}  // namespace
+
+extern const CommandSpec kMapCommand = {
+    "map",
+    "FILE -o OUT.svg",
+    "a picture of the file: bytes, bit rates, interleave, findings",
+    "Draws one self-contained SVG picture of the file: the file along its bytes (RIFF parts, header lists, "
+    "movi, indexes, JUNK), each stream's bit rate over time with its key frames marked, the interleave (how "
+    "far the audio runs ahead of or behind the video along the file), and the findings of 'aviplug check', "
+    "numbered and marked where they are.",
+    {kOutputOption, kPluginOption},
+    "aviplug map clip.avi -o clip.svg",
+    RunMap,
+};
+
+}  // namespace tool

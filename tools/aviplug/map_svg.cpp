@@ -1,0 +1,333 @@
+#include "map_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "output.h"
+
+namespace tool {
+
+namespace {
+
+constexpr double kWidth = 1000;
+constexpr double kLeft = 150;  // labels to the left of the plots
+constexpr double kPlot = kWidth - kLeft - 50;
+constexpr int kMostBins = 120;
+
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
+
+std::string Fixed(double v, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+const char* SeverityColour(Severity s) {
+  return s == Severity::kError ? "#d62728" : s == Severity::kWarning ? "#ff7f0e" : "#1f77b4";
+}
+
+// The colour of a chunk on the file bar, by what it is.
+const char* ChunkColour(const Chunk& c) {
+  if (c.id == 0) return "#d62728";
+  if (c.listType == Fcc("movi")) return "#9fd39f";
+  if (c.listType == Fcc("hdrl")) return "#7fa7d9";
+  if (c.id == Fcc("JUNK")) return "#d0d0d0";
+  if (c.id == Fcc("idx1") || c.id == Fcc("indx") || (c.id & 0xFFFF) == ('i' | 'x' << 8)) return "#f2b25c";
+  if (c.listType == Fcc("INFO")) return "#c9a0dc";
+  return "#b0b0b0";
+}
+
+struct StreamTimes {
+  const StreamFacts* stream = nullptr;
+  std::vector<double> times;  // the start of each entry, seconds
+  std::vector<uint32_t> sizes;
+  std::vector<bool> keys;
+  double end = 0;
+};
+
+// Each entry's time, from the header's rate: a chunk a unit, or for audio
+// with a sample size its bytes over that size.
+StreamTimes TimesOf(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+  StreamTimes t;
+  t.stream = &s;
+  if (s.rate == 0 || s.scale == 0) return t;
+  const double unit = static_cast<double>(s.scale) / s.rate;
+  double units = s.start;
+  for (const IndexEntry& e : entries) {
+    t.times.push_back(units * unit);
+    t.sizes.push_back(e.size);
+    t.keys.push_back(e.key);
+    if (s.IsAudio() && s.sampleSize > 0) {
+      units += static_cast<double>(e.size) / s.sampleSize;
+    } else if (!s.IsAudio() || e.size != 0) {
+      units += 1;
+    }
+  }
+  t.end = units * unit;
+  return t;
+}
+
+std::string StreamLabel(const StreamFacts& s) {
+  const std::string kind = s.IsVideo() ? "video" : s.IsAudio() ? "audio" : s.IsDvType1() ? "DV" : FourCCText(s.type);
+  return "stream " + std::to_string(s.number) + " " + kind;
+}
+
+std::string CodecLabel(const StreamFacts& s) {
+  if (s.IsAudio()) return "format tag " + std::to_string(s.FormatTag());
+  if (s.IsDvType1()) return "'" + FourCCText(s.handler) + "'";
+  return "'" + CompressionText(s.Compression()) + "'";
+}
+
+class Svg {
+ public:
+  void Add(const std::string& element) { body_ += element + "\n"; }
+  void Text(double x, double y, const std::string& text, const std::string& attributes = "") {
+    Add("<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" " + attributes + ">" + XmlText(text) + "</text>");
+  }
+  std::string Finish(double height) const {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           Num(kWidth) + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
+           body_ + "</svg>\n";
+  }
+
+ private:
+  std::string body_;
+};
+
+class MapDrawer {
+ public:
+  MapDrawer(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report)
+      : name_(name), tree_(tree), facts_(facts), report_(report) {
+    double block = 0;
+    for (const StreamFacts& s : facts.streams) {
+      streams_.push_back(TimesOf(s, EntriesOf(facts, report.index.empty() ? "scan" : report.index, s.number)));
+      const StreamTimes& t = streams_.back();
+      duration_ = std::max(duration_, t.end);
+      if (!t.times.empty()) block = std::max(block, t.end / static_cast<double>(t.times.size()));
+    }
+    // A bin holds two chunks of the sparsest stream at least, so that the
+    // rate does not comb between chunks.
+    bins_ = block > 0 ? std::max(1, std::min(kMostBins, static_cast<int>(duration_ / (2 * block)))) : kMostBins;
+    const Chunk& first = tree.top.front();
+    span_ = std::max<int64_t>({tree.fileSize, first.IsList() ? first.DeclaredEnd() : 0, 1});
+  }
+
+  std::string Draw() {
+    svg_.Text(10, 22, name_, "font-size=\"16\" font-weight=\"bold\"");
+    svg_.Text(10, 40, std::to_string(tree_.fileSize) + " bytes, " + std::to_string(facts_.streams.size()) +
+                          " streams, " + Fixed(duration_, 3) + " s, index: " + report_.index);
+    y_ = 60;
+    FileBar();
+    for (const StreamTimes& s : streams_) StreamLane(s);
+    Interleave();
+    FindingList();
+    return svg_.Finish(y_ + 10);
+  }
+
+ private:
+  // Offsets along the file: a cut file is drawn to the size it declares,
+  // so that what is missing shows.
+  double X(int64_t offset) const {
+    return kLeft + kPlot * static_cast<double>(std::min(offset, span_)) / static_cast<double>(span_);
+  }
+  double T(double seconds) const { return kLeft + kPlot * (duration_ > 0 ? seconds / duration_ : 0); }
+
+  void Segments(const std::vector<Chunk>& chunks, double y, double h, int depth) {
+    for (const Chunk& c : chunks) {
+      const double x0 = X(c.offset), x1 = X(c.PayloadOffset() + c.present);
+      svg_.Add("<rect class=\"chunk\" x=\"" + Num(x0) + "\" y=\"" + Num(y) + "\" width=\"" + Num(std::max(x1 - x0, 0.5)) +
+               "\" height=\"" + Num(h) + "\" fill=\"" + ChunkColour(c) + "\" stroke=\"white\" stroke-width=\"0.3\">" +
+               "<title>" + XmlText((c.id == 0 ? std::string("damaged bytes") : FourCCText(c.id) +
+                                   (c.IsList() ? " " + FourCCText(c.listType) : std::string()))  + " at " +
+                                   std::to_string(c.offset) + ", " + std::to_string(c.size) + " bytes") +
+               "</title></rect>");
+      // The headers and index lists are drawn by their parts; movi whole.
+      if (depth < 1 && c.listType != Fcc("movi")) Segments(c.children, y, h, depth + 1);
+    }
+  }
+
+  void FileBar() {
+    svg_.Text(10, y_ + 14, "the file, by bytes");
+    Segments(tree_.top, y_, 20, 0);
+    if (span_ > tree_.fileSize) {
+      svg_.Add("<rect class=\"missing\" x=\"" + Num(X(tree_.fileSize)) + "\" y=\"" + Num(y_) + "\" width=\"" +
+               Num(X(span_) - X(tree_.fileSize)) + "\" height=\"20\" fill=\"#fff\" stroke=\"#d62728\" "
+               "stroke-dasharray=\"4 3\"><title>" + std::to_string(span_ - tree_.fileSize) +
+               " bytes declared but missing: the file is cut</title></rect>");
+      svg_.Text((X(tree_.fileSize) + X(span_)) / 2, y_ + 14, "missing", "text-anchor=\"middle\" fill=\"#d62728\"");
+    }
+    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) +
+             "\" height=\"20\" fill=\"none\" stroke=\"#444\"/>");
+    // RIFF parts start at these offsets (OpenDML files have more than one).
+    for (const Chunk& c : tree_.top) {
+      svg_.Add("<line x1=\"" + Num(X(c.offset)) + "\" y1=\"" + Num(y_ - 4) + "\" x2=\"" + Num(X(c.offset)) + "\" y2=\"" +
+               Num(y_ + 24) + "\" stroke=\"#000\"/>");
+    }
+    int n = 0;
+    for (const Finding& f : report_.findings) {
+      ++n;
+      if (f.offset < 0) continue;
+      const double x = X(f.offset);
+      svg_.Add("<g class=\"finding " + std::string(SeverityName(f.severity)) + "\" data-code=\"" + XmlText(f.code) +
+               "\"><path d=\"M" + Num(x) + " " + Num(y_ + 22) + " l-5 9 h10 z\" fill=\"" + SeverityColour(f.severity) +
+               "\"/><text x=\"" + Num(x) + "\" y=\"" + Num(y_ + 42) + "\" font-size=\"10\" text-anchor=\"middle\">" +
+               std::to_string(n) + "</text><title>" + XmlText(f.message) + "</title></g>");
+    }
+    y_ += 40;
+    const char* legend[][2] = {{"#7fa7d9", "headers"}, {"#9fd39f", "movi (data)"}, {"#f2b25c", "index"},
+                               {"#d0d0d0", "JUNK"},    {"#c9a0dc", "INFO"},        {"#d62728", "damaged"}};
+    double x = kLeft;
+    for (const auto& item : legend) {
+      svg_.Add("<rect x=\"" + Num(x) + "\" y=\"" + Num(y_ + 8) + "\" width=\"10\" height=\"10\" fill=\"" + item[0] + "\"/>");
+      svg_.Text(x + 14, y_ + 17, item[1], "font-size=\"10\"");
+      x += 110;
+    }
+    y_ += 36;
+  }
+
+  void StreamLane(const StreamTimes& s) {
+    const double h = 50;
+    std::vector<double> bits(static_cast<size_t>(bins_), 0);
+    for (size_t i = 0; i < s.times.size(); ++i) {
+      const int bin = duration_ > 0 ? std::min(bins_ - 1, static_cast<int>(s.times[i] / duration_ * bins_)) : 0;
+      bits[static_cast<size_t>(std::max(bin, 0))] += 8.0 * s.sizes[i];
+    }
+    const double binSeconds = duration_ > 0 ? duration_ / bins_ : 1;
+    const double peak = std::max(*std::max_element(bits.begin(), bits.end()) / binSeconds, 1.0);
+    uint64_t total = 0;
+    for (uint32_t size : s.sizes) total += size;
+    svg_.Add("<g class=\"stream\" data-stream=\"" + std::to_string(s.stream->number) + "\">");
+    svg_.Text(10, y_ + 16, StreamLabel(*s.stream), "font-weight=\"bold\"");
+    svg_.Text(10, y_ + 28, CodecLabel(*s.stream), "font-size=\"10\"");
+    svg_.Text(10, y_ + 40, std::to_string(s.times.size()) + " chunks, " +
+                               Fixed(s.end > 0 ? 8.0 * total / s.end / 1000 : 0, 0) + " kbit/s", "font-size=\"10\"");
+    svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", "font-size=\"10\" fill=\"#666\"");
+    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
+             "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
+    std::string points;
+    for (int b = 0; b < bins_; ++b) {
+      const double rate = bits[static_cast<size_t>(b)] / binSeconds;
+      const double y = y_ + h - h * rate / peak;
+      points += Num(T(b * binSeconds)) + "," + Num(y) + " " + Num(T((b + 1) * binSeconds)) + "," + Num(y) + " ";
+    }
+    svg_.Add("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2a6\" stroke-width=\"1.2\"/>");
+    if (s.stream->IsVideo()) {
+      std::string keys;
+      for (size_t i = 0; i < s.times.size(); ++i) {
+        if (s.keys[i]) keys += "M" + Num(T(s.times[i])) + " " + Num(y_ + h) + " v6 ";
+      }
+      if (!keys.empty()) svg_.Add("<path class=\"keys\" d=\"" + keys + "\" stroke=\"#000\" stroke-width=\"0.8\"/>");
+    }
+    svg_.Add("</g>");
+    y_ += h + 14;
+  }
+
+  // How far the audio runs ahead of (above the line) or behind the video,
+  // at each audio chunk along the file.
+  void Interleave() {
+    const StreamFacts* video = nullptr;
+    const StreamFacts* audio = nullptr;
+    for (const StreamFacts& s : facts_.streams) {
+      if (s.IsVideo() && video == nullptr) video = &s;
+      if (s.IsAudio() && audio == nullptr) audio = &s;
+    }
+    const double h = 60;
+    svg_.Text(10, y_ + 14, "interleave", "font-weight=\"bold\"");
+    if (video == nullptr || audio == nullptr || video->rate == 0 || audio->rate == 0) {
+      svg_.Text(kLeft, y_ + 14, "no audio and video stream to compare", "fill=\"#666\"");
+      y_ += 30;
+      return;
+    }
+    svg_.Text(10, y_ + 28, "audio ahead (+) or", "font-size=\"10\"");
+    svg_.Text(10, y_ + 40, "behind video, by bytes", "font-size=\"10\"");
+    std::vector<std::pair<int64_t, double>> points;
+    double videoTime = -1, audioUnits = audio->start;
+    uint64_t videoFrames = video->start;
+    for (const DataChunk& c : facts_.chunks) {
+      if (c.present != c.size) continue;
+      const int stream = StreamOfChunk(c.id);
+      if (stream == video->number) {
+        videoTime = static_cast<double>(videoFrames++) * video->scale / video->rate;
+      } else if (stream == audio->number) {
+        const double audioTime = audioUnits * audio->scale / audio->rate;
+        audioUnits += audio->sampleSize > 0 ? static_cast<double>(c.size) / audio->sampleSize : (c.size != 0 ? 1 : 0);
+        if (videoTime >= 0) points.push_back({c.offset, audioTime - videoTime});
+      }
+    }
+    double reach = 0.04;
+    for (const auto& p : points) reach = std::max(reach, std::fabs(p.second));
+    const double mid = y_ + h / 2;
+    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
+             "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
+    svg_.Add("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(mid) + "\" x2=\"" + Num(kLeft + kPlot) + "\" y2=\"" + Num(mid) +
+             "\" stroke=\"#999\"/>");
+    std::string line;
+    for (const auto& p : points) line += Num(X(p.first)) + "," + Num(mid - (h / 2) * p.second / reach) + " ";
+    if (!line.empty()) svg_.Add("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#c33\" stroke-width=\"1\"/>");
+    svg_.Text(kLeft + kPlot + 2, y_ + 10, "+" + Fixed(reach, 2) + " s", "font-size=\"9\"");
+    svg_.Text(kLeft + kPlot + 2, y_ + h, "-" + Fixed(reach, 2) + " s", "font-size=\"9\"");
+    y_ += h + 14;
+  }
+
+  void FindingList() {
+    svg_.Text(10, y_ + 14, report_.findings.empty() ? "no findings" : "findings", "font-weight=\"bold\"");
+    y_ += 20;
+    int n = 0;
+    for (const Finding& f : report_.findings) {
+      ++n;
+      svg_.Add("<g class=\"finding-text " + std::string(SeverityName(f.severity)) + "\" data-code=\"" + XmlText(f.code) +
+               "\"><circle cx=\"16\" cy=\"" + Num(y_ + 10) + "\" r=\"5\" fill=\"" + SeverityColour(f.severity) + "\"/>");
+      svg_.Text(26, y_ + 14, std::to_string(n) + ". " + SeverityName(f.severity) + ": " + f.message + " [" + f.code + "]",
+                "font-size=\"11\"");
+      svg_.Add("</g>");
+      y_ += 16;
+    }
+  }
+
+  const std::string& name_;
+  const RiffTree& tree_;
+  const AviFacts& facts_;
+  const CheckReport& report_;
+  std::vector<StreamTimes> streams_;
+  double duration_ = 0;
+  int bins_ = kMostBins;
+  int64_t span_ = 1;
+  double y_ = 0;
+  Svg svg_;
+};
+
+}  // namespace
+
+std::string XmlText(const std::string& text) {
+  const std::string valid = ValidUtf8(text);
+  std::string out;
+  for (unsigned char c : valid) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (c < 0x20 && c != '\t' && c != '\n') {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report) {
+  return MapDrawer(name, tree, facts, report).Draw();
+}
+
+}  // namespace tool

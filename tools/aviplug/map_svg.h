@@ -1,0 +1,24 @@
+// The picture of a file "aviplug map" draws: one self-contained SVG of the
+// file along its bytes, each stream's bit rate over time with its key
+// frames, the interleave of audio and video along the file, and the
+// findings of the check where they are.
+#ifndef AVIPLUG_TOOL_MAP_SVG_H
+#define AVIPLUG_TOOL_MAP_SVG_H
+
+#include <string>
+
+#include "avi_facts.h"
+#include "check_rules.h"
+#include "riff_tree.h"
+
+namespace tool {
+
+std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report);
+
+// Text for an XML document: markup characters escaped, invalid UTF-8 and
+// characters XML cannot hold replaced by U+FFFD.
+std::string XmlText(const std::string& text);
+
+}  // namespace tool
+
+#endif
