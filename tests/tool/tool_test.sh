@@ -27,10 +27,19 @@ expect_error() {
   [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$* printed more than one error line"
 }
 
+command -v python3 >/dev/null 2>&1 || { echo "FAIL: python3 is needed to check the JSON"; exit 1; }
+
+# Valid JSON whose every number is written in its shortest round-trip form.
 json_ok() {
-  if command -v python3 >/dev/null 2>&1; then
-    python3 -c 'import json,sys; json.load(sys.stdin)' || fail "invalid JSON from $1"
-  fi
+  python3 -c '
+import json, sys
+def shortest(text):
+    if repr(float(text)) != text and str(int(float(text))) != text:
+        raise ValueError("number " + text + " is not in its shortest form")
+    return float(text)
+for line in (sys.stdin if len(sys.argv) > 1 else [sys.stdin.read()]):
+    json.loads(line, parse_float=shortest)
+' ${2:+lines} || fail "invalid JSON from $1"
 }
 
 # info
@@ -43,12 +52,17 @@ out=$("$tool" info) || fail "info failed"
 expect_error 1 "cannot load the plug-in" "$tool" info --plugin /nonexistent/libaviplug.so
 
 # packets: 100 frames of 57 600 bytes at 25 fps
+# (time stamp, size, file position, key, duration)
 out=$("$tool" packets "$sample" --stream 0) || fail "packets failed"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 100 ] || fail "packets printed $(printf '%s\n' "$out" | wc -l) lines"
-[ "$(printf '%s\n' "$out" | sed -n 2p)" = "400000 57600" ] || fail "second video block: $(printf '%s\n' "$out" | sed -n 2p)"
+read -r pts size pos key duration <<<"$(printf '%s\n' "$out" | sed -n 2p)"
+[ "$pts $size $key $duration" = "400000 57600 K 400000" ] || fail "second video block: $pts $size $key $duration"
+# The position is where the block's bytes are in the file.
+cmp -s <(tail -c +$((pos + 1)) "$sample" | head -c "$size") <("$tool" extract "$sample" --stream 0 -o - | tail -c +$((size + 1)) | head -c "$size") ||
+  fail "the second video block is not at $pos"
 "$tool" packets "$sample" --stream 1 --json | json_ok "packets --json"
-[[ $("$tool" packets "$sample" --stream 1 --json) == '[{"pts":0,"size":7056},{"pts":400000,"size":7056},'* ]] ||
-  fail "packets --json of the audio"
+[[ $("$tool" packets "$sample" --stream 1 --json) == '{"file":"'*'","type":"audio","id":1,"packets":[{"pts_100ns":0,"duration_100ns":400000,"size":7056,"pos":'*',"key":true},'* ]] ||
+  fail "packets --json of the audio: $("$tool" packets "$sample" --stream 1 --json | head -c 300)"
 
 # extract, raw and as WAV
 "$tool" extract "$sample" --stream 1 -o "$work/tone.raw" || fail "extract failed"
@@ -64,9 +78,9 @@ cmp -s <(tail -c +45 "$work/tone.wav") "$work/tone.raw" || fail "the WAV data is
 # seek: 1.5 s is frame 37.5, which rounds to 38 (every frame is a key frame)
 out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
 [[ $out == *"resumes at 15200000"* ]] || fail "seek printed: $out"
-[[ $("$tool" seek "$sample" --stream 1 --to 2 --json) == '{"requested":20000000,"resumes":20000000,"block":{"pts":20000000,"size":7056}}' ]] ||
+[[ $("$tool" seek "$sample" --stream 1 --to 2 --json) == *'"type":"audio","id":1,"requested_100ns":20000000,"resumes_100ns":20000000,"block":{"pts_100ns":20000000,"size":7056}}' ]] ||
   fail "seek --json of the audio: $("$tool" seek "$sample" --stream 1 --to 2 --json)"
-[[ $("$tool" seek "$sample" --stream 1 --to 100 --json) == *'"block":"end"'* ]] || fail "seek past the end"
+[[ $("$tool" seek "$sample" --stream 1 --to 4 --json) == *'"block":null}' ]] || fail "seek to the end"
 
 # scan
 out=$("$tool" scan "$sample") || fail "scan failed"
@@ -81,7 +95,7 @@ out=$("$tool" probe "$sample") || fail "probe failed"
 "$tool" probe --json "$sample" | json_ok "probe --json"
 flat=$("$tool" probe --json "$sample")
 tree=$("$tool" probe --json --tree "$sample")
-[[ $flat == '[{"file":"'*'","length":4,"bitrate":12931000,"streams":[{"type":"video","id":0,"fourcc":"BGR ","name":"BGR24 Video",'* ]] ||
+[[ $flat == '[{"file":"'*'","length_s":4,"bitrate_bps":12931000,"streams":[{"type":"video","id":0,"described":true,"fourcc":"BGR ","name":"BGR24 Video",'* ]] ||
   fail "probe --json: $flat"
 # The component interfaces carry no block alignment; everything else is the same.
 [ "${flat//,\"block_align\":4/}" = "$tree" ] || fail "the tree differs from the flat description: $tree"
@@ -103,7 +117,7 @@ out=$("$tool" frames "$sample") || fail "frames failed"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 100 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) frames"
 [ "$(printf '%s\n' "$out" | sed -n 26p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 26p)"
 "$tool" frames "$sample" --key --json | json_ok "frames --json"
-[[ $("$tool" frames "$sample" --key --json) == '[{"frame":0,"size":57600,"key":true,"time":0},'* ]] || fail "frames --key --json"
+[[ $("$tool" frames "$sample" --key --json) == '{"file":"'*'","id":0,"frames":[{"frame":0,"size":57600,"key":true,"time_s":0},'* ]] || fail "frames --key --json"
 "$tool" frame "$sample" --at 10 -o "$work/f.bmp" 2>/dev/null || fail "frame failed"
 [ "$(head -c 2 "$work/f.bmp")" = "BM" ] || fail "no BMP picture"
 [ "$(stat -c %s "$work/f.bmp")" -eq $((54 + 57600)) ] || fail "the BMP has $(stat -c %s "$work/f.bmp") bytes"
@@ -112,7 +126,9 @@ out=$("$tool" frames "$sample") || fail "frames failed"
 cmp -s <(tail -c +45 "$work/half.wav") <(tail -c +$((176400 + 1)) "$work/tone.raw" | head -c 88200) ||
   fail "the audio from 1 s is not the stream's bytes from 1 s"
 expect_error 2 "needs --at" "$tool" frame "$sample" -o "$work/x.bmp"
-expect_error 1 "is beyond the stream" "$tool" frame "$sample" --at 5000 --exact -o "$work/x.bmp"
+expect_error 1 "frame 5000 is beyond the stream's 100 frames (0 to 99)" "$tool" frame "$sample" --at 5000 -o "$work/x.bmp"
+expect_error 1 "--from 100 is beyond the end of audio stream 1 (0 to 4.000 s)" "$tool" audio "$sample" --from 100 -o "$work/x.raw"
+expect_error 1 "--to 99 is beyond the end of audio stream 1 (0 to 4.000 s)" "$tool" seek "$sample" --stream 1 --to 99
 expect_error 1 "has no video stream 1" "$tool" frames "$sample" --stream 1
 expect_error 1 "has no audio stream 0" "$tool" audio "$sample" --stream 0 --from 0 -o "$work/x.raw"
 expect_error 2 "needs --from" "$tool" audio "$sample" -o "$work/x.raw"
@@ -124,7 +140,7 @@ expect_error 1 "is not an AVI file" "$tool" packets "$work/not.avi" --stream 0
 expect_error 1 "has no video stream 9" "$tool" packets "$sample" --stream 9 --type video
 expect_error 1 "has no audio stream 9" "$tool" packets "$sample" --stream 9
 expect_error 1 "cannot write" "$tool" extract "$sample" --stream 1 -o "$work/no/such/dir/out.raw"
-expect_error 2 "needs a PCM audio stream" "$tool" extract "$sample" --stream 0 --wav -o "$work/x.wav"
+expect_error 2 "--wav needs an audio stream" "$tool" extract "$sample" --stream 0 --wav -o "$work/x.wav"
 expect_error 2 "needs --stream" "$tool" packets "$sample"
 expect_error 2 "--stream takes a whole number from 0 to 99" "$tool" packets "$sample" --stream one
 expect_error 2 "takes video or audio" "$tool" packets "$sample" --stream 0 --type subtitle
@@ -132,6 +148,72 @@ expect_error 2 "unknown option" "$tool" packets "$sample" --stream 0 --colour
 expect_error 2 "needs --to" "$tool" seek "$sample" --stream 0
 expect_error 2 "--to takes a number from 0 to 1000000000" "$tool" seek "$sample" --stream 0 --to soon
 expect_error 2 "unknown command" "$tool" play "$sample"
+
+# The conventions every command keeps, each shown once.
+# --version; help CMD and CMD --help alike, with options and an example; the
+# manual page from the same text.
+[[ $("$tool" --version) == "aviplug "[0-9]* ]] || fail "--version printed: $("$tool" --version)"
+man=$("$tool" help --man)
+[[ $man == .TH\ AVIPLUG\ 1* ]] || fail "help --man is no manual page"
+for command in $("$tool" help | sed -n '/^commands:/,/^$/p' | awk 'NF > 1 { print $1 }'); do
+  help=$("$tool" help "$command")
+  [ "$help" = "$("$tool" "$command" --help)" ] || fail "help $command and $command --help differ"
+  [[ $help == *"options:"* && $help == *"example:"*"aviplug $command"* ]] || fail "help $command: $help"
+  [[ $man == *".SS $command"* ]] || fail "the manual page has no section for $command"
+done
+# --opt=value and -oVALUE as --opt value and -o VALUE.
+[ "$("$tool" packets "$sample" --stream=1 | md5sum)" = "$("$tool" packets "$sample" --stream 1 | md5sum)" ] ||
+  fail "--stream=1 is not --stream 1"
+"$tool" extract "$sample" --stream 1 -o"$work/o.raw" && cmp -s "$work/o.raw" "$work/tone.raw" || fail "-oOUT is not -o OUT"
+# - reads standard input.
+[ "$("$tool" probe - <"$sample" | tail -n +2)" = "$("$tool" probe "$sample" | tail -n +2)" ] ||
+  fail "probe - does not read standard input"
+# One place for each error: standard error in text, the record in JSON.
+[ -z "$("$tool" probe "$work/missing.avi" 2>/dev/null)" ] || fail "probe printed a failed file's error on standard output"
+out=$("$tool" probe --json "$work/missing.avi" 2>"$work/err")
+[[ $out == '[{"file":"'*'/missing.avi","error":"cannot read '* && ! -s "$work/err" ]] ||
+  fail "probe --json: '$out', stderr '$(cat "$work/err")'"
+out=$("$tool" scan --json "$sample" "$work/not.avi" 2>/dev/null)
+[[ $out == *'"file":"'"$work"'/not.avi","error":'* ]] || fail "scan --json drops a failed file: $out"
+# The same failure, the same status, in every command that reads a file.
+ln -s "$work/nowhere.avi" "$work/dir/dangling.avi"
+mkfifo "$work/fifo.avi"
+for command in probe check scan layout "packets --stream 0" "frames"; do
+  expect_error 1 "is a directory" "$tool" $command "$work/dir"
+  expect_error 1 "cannot read" "$tool" $command "$work/missing.avi"
+  expect_error 1 "dangling link to $work/nowhere.avi" "$tool" $command "$work/dir/dangling.avi"
+  # A FIFO is never opened, so nothing waits for a writer.
+  expect_error 1 "is a FIFO, not a regular file" timeout 5 "$tool" $command "$work/fifo.avi"
+  expect_error 2 "unknown option --colour" "$tool" $command "$sample" --colour
+done
+mv "$work/fifo.avi" "$work/dir/fifo.avi"
+out=$(timeout 5 "$tool" probe -r --jsonl "$work/dir" 2>/dev/null)
+[ $? -eq 1 ] || fail "probe -r over skipped files must exit 1"
+printf '%s\n' "$out" | json_ok "probe -r --jsonl" lines
+[[ $out == *'"file":"'"$work"'/dir/dangling.avi","error":"'*'dangling link'* && $out == *'/dir/fifo.avi","error":"'*'is a FIFO'* && $out == *'"seq":0,'* ]] ||
+  fail "probe -r --jsonl does not report what it skips: $out"
+# A name that is not UTF-8: U+FFFD in "file", its bytes in "file_bytes".
+bad=$(printf '%s/bad\377.avi' "$work")
+cp "$sample" "$bad"
+"$tool" probe --json "$bad" | python3 -c '
+import json, sys
+r = json.load(sys.stdin)[0]
+assert r["file"].endswith("bad\ufffd.avi"), r["file"]
+assert bytes.fromhex(r["file_bytes"]).endswith(b"bad\xff.avi"), r["file_bytes"]
+assert r["streams"], r' || fail "probe --json of a name that is not UTF-8"
+# No output destroys an input, by any name; a failed write leaves the old file.
+cp "$sample" "$work/in.avi"
+ln -s "$work/in.avi" "$work/link.avi"
+for out in "$work/in.avi" "$work/link.avi"; do
+  expect_error 1 "is the input file" "$tool" extract "$work/in.avi" --stream 1 -o "$out"
+  expect_error 1 "is the input file" "$tool" audio "$work/in.avi" --from 0 -o "$out"
+done
+expect_error 1 "standard output is the input file" sh -c '"$0" extract "$1" --stream 1 -o - >>"$1"' "$tool" "$work/in.avi"
+cmp -s "$work/in.avi" "$sample" || fail "an output destroyed the input"
+printf 'old' >"$work/kept.raw"
+(ulimit -f 100; trap '' XFSZ; "$tool" extract "$sample" --stream 0 -o "$work/kept.raw" 2>/dev/null) && fail "a write past the size limit succeeded"
+[ "$(cat "$work/kept.raw")" = "old" ] || fail "a failed write changed the old file"
+[ -z "$(find "$work" -maxdepth 1 -name '.kept.raw.*')" ] || fail "a failed write left its temporary file"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures tool checks failed"

@@ -1,6 +1,8 @@
 #include "avi_facts.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace tool {
 
@@ -71,7 +73,7 @@ void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s) {
   }
 }
 
-StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number) {
+StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool indexes) {
   StreamFacts s;
   s.number = number;
   if (const Chunk* strh = FindChild(strl, Fcc("strh"))) {
@@ -90,7 +92,10 @@ StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number) {
   if (const Chunk* strf = FindChild(strl, Fcc("strf"))) {
     s.format = bytes.ReadVector(strf->PayloadOffset(), std::min<uint32_t>(strf->size, kLargestHeader));
   }
-  if (const Chunk* indx = FindChild(strl, Fcc("indx"))) ReadSuperIndex(bytes, *indx, s);
+  if (const Chunk* indx = FindChild(strl, Fcc("indx"))) {
+    s.hasSuperIndex = true;
+    if (indexes) ReadSuperIndex(bytes, *indx, s);
+  }
   return s;
 }
 
@@ -146,7 +151,27 @@ bool StreamFacts::IsVideo() const { return type == Fcc("vids"); }
 bool StreamFacts::IsAudio() const { return type == Fcc("auds"); }
 bool StreamFacts::IsDvType1() const { return type == Fcc("iavs"); }
 
-AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes) {
+bool StreamFacts::IsExtensible() const { return IsAudio() && FormatTag() == 0xFFFE && format.size() >= 40; }
+uint16_t StreamFacts::ValidBitsPerSample() const { return FormatField16(format, 18); }
+uint32_t StreamFacts::ChannelMask() const { return FormatField32(format, 20); }
+
+std::string StreamFacts::SubFormat() const {
+  if (!IsExtensible()) return "";
+  const uint8_t* g = &format[24];
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Le32(g), Le16(g + 4),
+                Le16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  return text;
+}
+
+int StreamFacts::SubFormatTag() const {
+  // The base GUID of wave format tags: xxxxxxxx-0000-0010-8000-00aa00389b71.
+  static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+  if (!IsExtensible() || std::memcmp(&format[28], kBase, 12) != 0 || Le32(&format[24]) > 0xFFFF) return -1;
+  return static_cast<int>(Le32(&format[24]));
+}
+
+AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   if (tree.top.empty()) return facts;
   const Chunk& riff = tree.top.front();
@@ -166,7 +191,7 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes) {
     }
     int number = 0;
     for (const Chunk& c : facts.hdrl->children) {
-      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++));
+      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++, indexes));
       if (c.listType == Fcc("odml")) {
         if (const Chunk* dmlh = FindChild(c, Fcc("dmlh"))) {
           const std::vector<uint8_t> h = bytes.ReadVector(dmlh->PayloadOffset(), 4);
@@ -186,7 +211,7 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes) {
       if (&part == &riff && c.id == Fcc("idx1") && facts.idx1 == nullptr) facts.idx1 = &c;
     }
   }
-  if (facts.idx1 != nullptr) ReadIdx1(bytes, facts);
+  if (facts.idx1 != nullptr && indexes) ReadIdx1(bytes, facts);
   return facts;
 }
 

@@ -42,6 +42,14 @@ struct StreamFacts {
   bool IsVideo() const;
   bool IsAudio() const;
   bool IsDvType1() const;
+  // WAVE_FORMAT_EXTENSIBLE: the fields after WAVEFORMATEX, when present.
+  bool IsExtensible() const;
+  uint16_t ValidBitsPerSample() const;
+  uint32_t ChannelMask() const;
+  // The sub-format GUID as text, and its wave format tag when it is one in
+  // the standard base GUID (else -1).
+  std::string SubFormat() const;
+  int SubFormatTag() const;
 };
 
 struct DataChunk {
@@ -67,9 +75,9 @@ struct AviFacts {
   const Chunk* hdrl = nullptr;
 };
 
-// Reads the headers and indexes the tree shows; reads index payloads
+// Reads the headers and (with `indexes`) the indexes the tree shows,
 // through `bytes`.
-AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes);
+AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes = true);
 
 // Which index the plug-in's reader takes: "odml" when the stream headers
 // carry super indexes, else "idx1" when it has entries, else "scan" (the

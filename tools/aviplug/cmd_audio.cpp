@@ -1,4 +1,6 @@
 // aviplug audio: audio read through the frame reader's cursor from a time on.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,17 +31,19 @@ int RunAudio(const Options& options) {
   if (wfx == nullptr || (s.idGiven && s.cursor.aud_GetID() != static_cast<int>(s.id))) {
     return Fail(s.NoStream("audio"));
   }
+  const double duration = s.cursor.aud_GetDuration();
+  if (from > duration + 1e-7) {
+    char range[64];
+    std::snprintf(range, sizeof range, "0 to %.3f s", duration);
+    return Fail("--from " + options.Value("--from") + " is beyond the end of audio stream " +
+                std::to_string(s.cursor.aud_GetID()) + " (" + range + ")");
+  }
   WaveFormat format;
   const bool wav = options.Has("--wav");
-  if (wav) {
-    if (wfx->wFormatTag != 1 || wfx->nChannels == 0 || wfx->nBlockAlign == 0) {
-      return Fail("--wav needs PCM audio", kExitUsage);
-    }
-    format.channels = wfx->nChannels;
-    format.sampleRate = wfx->nSamplesPerSec;
-    format.bitsPerSample = wfx->wBitsPerSample;
-    format.blockAlign = wfx->nBlockAlign;
+  if (wav && !WaveFormatOf(s.input.Get().path, s.cursor.aud_GetID(), nullptr, format, error)) {
+    return Fail("--wav: " + error, kExitUsage);
   }
+  const int64_t sizeBefore = s.source.Size();
   s.cursor.aud_Seek(from);
   const uint64_t align = wfx->nBlockAlign != 0 ? wfx->nBlockAlign : 1;
   uint64_t remaining = limited ? static_cast<uint64_t>(seconds * wfx->nAvgBytesPerSec) / align * align : UINT64_MAX;
@@ -62,6 +66,11 @@ int RunAudio(const Options& options) {
   if (ok && wav) ok = writer.Finish(written);
   if (!ok) return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
   if (!out.Commit(error)) return Fail(error);
+  struct stat now;
+  if (stat(s.input.Get().path.c_str(), &now) == 0 && now.st_size < sizeBefore) {
+    return Fail("warning: " + s.name() + " shrank from " + std::to_string(sizeBefore) + " to " +
+                std::to_string(now.st_size) + " bytes while it was read: the audio written may be short");
+  }
   return kExitOk;
 }
 
@@ -77,7 +86,7 @@ extern const CommandSpec kAudioCommand = {
      {"--from", "SECONDS", "where to start"},
      {"--seconds", "S", "how much to read (default: to the end)"},
      kOutputOption,
-     {"--wav", nullptr, "put a WAV header in front of PCM audio"}},
+     {"--wav", nullptr, "put a WAV header in front of the audio (PCM, float, A-law, µ-law)"}},
     "aviplug audio clip.avi --from 60 --seconds 10 --wav -o minute.wav",
     RunAudio,
 };

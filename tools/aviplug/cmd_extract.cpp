@@ -8,6 +8,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "riff_out.h"
+#include "stream_index.h"
 #include "stream_command.h"
 
 namespace tool {
@@ -20,10 +21,11 @@ int RunExtract(const Options& options) {
   if (!options.Has("-o")) return Fail("extract needs -o OUT (- for standard output)", kExitUsage);
   const bool wav = options.Has("--wav");
   WaveFormat format;
+  std::string error;
   if (wav) {
-    const StreamInfo* s = command.Described();
-    if (command.type() != AV_STREAM_TYPE_AUDIO || s == nullptr || !PcmFormatOf(*s, format)) {
-      return Fail("--wav needs a PCM audio stream", kExitUsage);
+    if (command.type() != AV_STREAM_TYPE_AUDIO) return Fail("--wav needs an audio stream", kExitUsage);
+    if (!WaveFormatOf(command.InputPaths()[0], static_cast<int>(command.id()), command.Described(), format, error)) {
+      return Fail("--wav: " + error, kExitUsage);
     }
   }
   DemuxStream stream;
@@ -31,7 +33,6 @@ int RunExtract(const Options& options) {
   if (int status = command.OpenStream(stream, more)) return status;
 
   OutputFile out;
-  std::string error;
   if (!out.Open(options.Value("-o"), command.InputPaths(), error)) return Fail(error);
   FILE* file = out.Stream();
   static char buffer[1 << 20];
@@ -51,6 +52,14 @@ int RunExtract(const Options& options) {
   // A failed write leaves the target as it was: the temporary file goes.
   if (!ok) return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
   if (!out.Commit(error)) return Fail(error);
+  // What the index promises against what came: a file that shrank while it
+  // was read delivers less, and that must not pass for success.
+  const StreamIndex index = ReadStreamIndex(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
+  if (!index.fromFrames && static_cast<uint64_t>(written) < index.Bytes()) {
+    return Fail("warning: " + std::to_string(written) + " of the " + std::to_string(index.Bytes()) +
+                " bytes the index promises for stream " + std::to_string(command.id()) +
+                " were delivered: the file changed while it was read, or its data is damaged");
+  }
   return kExitOk;
 }
 
@@ -63,7 +72,7 @@ extern const CommandSpec kExtractCommand = {
     "Writes the blocks of one stream, concatenated, to OUT (- for standard output). A file is written "
     "beside OUT and renamed over it once complete, so a failed or interrupted run leaves no half file; an "
     "OUT that is the input is refused.",
-    {kStreamOption, kTypeOption, kOutputOption, {"--wav", nullptr, "put a WAV header in front of PCM audio"},
+    {kStreamOption, kTypeOption, kOutputOption, {"--wav", nullptr, "put a WAV header in front of the audio (PCM, float, A-law, µ-law)"},
      kPluginOption},
     "aviplug extract clip.avi --stream 1 --wav -o sound.wav",
     RunExtract,

@@ -18,6 +18,8 @@ namespace tool {
 
 namespace {
 
+constexpr uint32_t kNoFrame = 0xFFFFFFFF;
+
 // The stream's colour table, read where the stream's format lies in full.
 std::vector<uint8_t> ColourTable(CAVIReader& reader, aviplug_host::FileSource& source, uint32_t id) {
   std::vector<uint8_t> table;
@@ -43,12 +45,19 @@ int RunFrame(const Options& options) {
   CAVIReader* reader = s.cursor.Reader();
   const BITMAPINFOHEADER* bmih = reader->vid_GetBitmapInfo();
   if (bmih == nullptr) return Fail(s.NoStream("video"));
-  const uint32_t frame = s.cursor.vid_Seek(at, options.Has("--exact") ? 1 : 0);
   const CIndexList* table = reader->m_pVidIndex;
-  if (table == nullptr || frame >= table->Count()) {
-    return Fail("frame " + std::to_string(at) + " is beyond the stream's " +
-                std::to_string(table != nullptr ? table->Count() : 0) + " frames");
+  const size_t frames = table != nullptr ? table->Count() : 0;
+  if (at >= frames) {
+    return Fail("frame " + std::to_string(at) + " is beyond the stream's " + std::to_string(frames) + " frames" +
+                (frames > 0 ? " (0 to " + std::to_string(frames - 1) + ")" : ""));
   }
+  const bool exact = options.Has("--exact");
+  if (!exact && !reader->IsKeyFrame(0) && reader->GetKeyFrame(0, 1) == kNoFrame) {
+    return Fail("the index of " + s.name() + " marks no frame as a key frame: --exact takes frame " +
+                std::to_string(at) + " as it is");
+  }
+  const uint32_t frame = s.cursor.vid_Seek(at, exact ? 1 : 0);
+  if (frame >= frames) return Fail("the frame reader found no frame to show at " + std::to_string(at));
   std::vector<uint8_t> sample(std::max<uint32_t>(reader->vid_GetMaxSampleSize(), 1));
   sample.resize(reader->ReadVideoSample(frame, sample.data(), static_cast<uint32_t>(sample.size())));
 

@@ -21,7 +21,7 @@ void PrintFrame(JsonWriter* json, uint32_t frame, uint32_t size, bool key, doubl
     json->Field("frame", frame);
     json->Field("size", size);
     json->Field("key", key);
-    json->Field("time", seconds);
+    json->Field("time_s", seconds);
     json->EndObject();
   } else {
     std::printf("%" PRIu32 " %" PRIu32 " %s %.6f\n", frame, size, key ? "key" : "-", seconds);
@@ -41,7 +41,12 @@ int RunFrames(const Options& options) {
   const double fps = s.cursor.vid_GetFrameRate();
   JsonWriter json;
   JsonWriter* out = options.Has("--json") ? &json : nullptr;
-  if (out != nullptr) json.BeginArray();
+  if (out != nullptr) {
+    json.BeginObject();
+    WriteFileFields(json, s.name());
+    json.Field("id", reader->vid_GetID());
+    json.BeginArray("frames");
+  }
   if (options.Has("--key")) {
     uint32_t key = reader->IsKeyFrame(0) ? 0 : reader->GetKeyFrame(0, 1);
     for (; key != kNoFrame && key < frames; key = reader->GetKeyFrame(key, 1)) {
@@ -52,6 +57,7 @@ int RunFrames(const Options& options) {
   }
   if (out != nullptr) {
     json.EndArray();
+    json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   }
   return kExitOk;

@@ -72,8 +72,8 @@ FileOutcome ScanOne(const Plugin& plugin, const Input& input, JsonWriter& json) 
     json.Field("id", s.id);
     json.Field("blocks", s.blocks);
     json.Field("bytes", s.bytes);
-    json.Field("first_pts", s.first);
-    json.Field("last_pts", s.last);
+    json.Field("first_pts_100ns", s.first);
+    json.Field("last_pts_100ns", s.last);
     json.EndObject();
   }
   json.EndArray();

@@ -18,6 +18,16 @@ int RunSeek(const Options& options) {
   double seconds = 0;
   std::string error;
   if (!options.Number("--to", 0.0, 1e9, seconds, error)) return Fail(error, kExitUsage);
+  // A time past the stream's end is refused: delivery would resume nowhere.
+  if (const StreamInfo* described = command.Described()) {
+    if (seconds > described->length + 1e-7) {
+      char range[64];
+      std::snprintf(range, sizeof range, "0 to %.3f s", described->length);
+      return command.Failure("--to " + options.Value("--to") + " is beyond the end of " +
+                             (command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio") + " stream " +
+                             std::to_string(command.id()) + " (" + range + ")");
+    }
+  }
   DemuxStream stream;
   bool first = false;
   // A handle seeks only once a block has fixed the stream it serves.
@@ -29,15 +39,19 @@ int RunSeek(const Options& options) {
   if (options.Has("--json")) {
     JsonWriter json;
     json.BeginObject();
-    json.Field("requested", requested);
-    json.Field("resumes", resumes);
+    WriteFileFields(json, command.name());
+    json.Field("type", command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
+    json.Field("id", command.id());
+    json.Field("requested_100ns", requested);
+    json.Field("resumes_100ns", resumes);
     if (got) {
       json.BeginObject("block");
-      json.Field("pts", b.timeStamp);
+      json.Field("pts_100ns", b.timeStamp);
       json.Field("size", b.size);
       json.EndObject();
     } else {
-      json.Field("block", "end");
+      json.Key("block");
+      json.Null();
     }
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
@@ -59,8 +73,9 @@ extern const CommandSpec kSeekCommand = {
     "seek",
     "FILE --stream ID [--type video|audio] --to SECONDS [--json]",
     "where delivery resumes after a seek, and the first block",
-    "Seeks one stream's demultiplexer handle to a time and prints where delivery resumes (in units of "
-    "100 ns and in seconds) and the first block after it.",
+    "Seeks one stream's demultiplexer handle to a time (in seconds) and prints where delivery resumes (in "
+    "units of 100 ns and in seconds) and the first block after it. A time beyond the stream's end is an "
+    "error that names the stream's range.",
     {kStreamOption, kTypeOption, {"--to", "SECONDS", "the time to seek to"}, kJsonOption, kPluginOption},
     "aviplug seek clip.avi --stream 0 --to 1.5",
     RunSeek,

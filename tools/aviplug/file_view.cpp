@@ -1,11 +1,13 @@
 #include "file_view.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "aviplug/host/file_source.h"
+#include "avi_facts.h"
+#include "file_source.h"
 #include "output.h"
 
 namespace tool {
@@ -74,6 +76,52 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
   list->Release();
 }
 
+StreamHeaderView HeaderViewOf(const StreamFacts& f) {
+  StreamHeaderView h;
+  h.present = true;
+  h.streamType = f.type;
+  h.handler = f.handler;
+  if (f.IsAudio() && f.format.size() >= 16) {
+    h.hasWaveFormat = true;
+    h.formatTag = f.FormatTag();
+    h.storedBits = f.BitsPerSample();
+    h.extensible = f.IsExtensible();
+    if (h.extensible) {
+      h.subFormat = f.SubFormat();
+      h.subFormatTag = f.SubFormatTag();
+      h.validBits = f.ValidBitsPerSample();
+      h.channelMask = f.ChannelMask();
+    }
+  }
+  if (f.IsVideo()) h.compression = f.Compression();
+  return h;
+}
+
+// The streams' own headers, read by the tool: what they say beside the
+// plug-in's records, and the streams the plug-in leaves out.
+void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
+  FileBytes bytes(source);
+  const AviFacts facts = GatherFacts(WalkFile(bytes, true), bytes, false);
+  for (const StreamFacts& f : facts.streams) {
+    bool described = false;
+    for (StreamView& v : view.streams) {
+      if (v.id != static_cast<uint32_t>(f.number)) continue;
+      described = true;
+      v.header = HeaderViewOf(f);
+    }
+    if (described) continue;
+    StreamView v;
+    v.described = false;
+    v.id = static_cast<uint32_t>(f.number);
+    v.header = HeaderViewOf(f);
+    v.type = f.IsVideo() ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    view.streams.push_back(v);
+  }
+  std::stable_sort(view.streams.begin(), view.streams.end(), [](const StreamView& a, const StreamView& b) {
+    return a.id != b.id ? a.id < b.id : (a.type == AV_STREAM_TYPE_VIDEO && b.type != AV_STREAM_TYPE_VIDEO);
+  });
+}
+
 }  // namespace
 
 // Opens the file and hands its source and the plug-in's AVI file type to
@@ -86,7 +134,11 @@ FileView Describe(const Plugin& plugin, const Input& input, Fill fill) {
   aviplug_host::FileSource source;
   const FILE_INFO_ENTRY* type = AviFileType(plugin, view);
   if (type == nullptr || !OpenSource(source, input, view)) return view;
-  if (!fill(*type, source.Reader(), view)) view.error = input.name + " is not an AVI file the plug-in can read";
+  if (!fill(*type, source.Reader(), view)) {
+    view.error = input.name + " is not an AVI file the plug-in can read";
+    return view;
+  }
+  AddStreamHeaders(source, view);
   return view;
 }
 
@@ -126,65 +178,6 @@ FileView DescribeTree(const Plugin& plugin, const Input& input) {
     root->Release();
     return true;
   });
-}
-
-std::string ViewText(const FileView& view) {
-  std::string out = view.path + "\n";
-  char line[400];
-  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
-  out += line;
-  for (const StreamView& s : view.streams) {
-    std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu32 " bit/s\n",
-                  s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio", s.id, FourCCText(s.fourcc).c_str(),
-                  s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
-    out += line;
-    if (s.type == AV_STREAM_TYPE_VIDEO) {
-      std::snprintf(line, sizeof line,
-                    "    %" PRId32 "x%" PRId32 ", %.3f fps, %" PRIu32 " frames, compression '%s', %" PRIu32 " bits\n",
-                    s.video.width, s.video.height, s.video.frameRate, s.video.frameCount,
-                    CompressionText(s.video.compression).c_str(), s.video.bitCount);
-      out += line;
-    } else {
-      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits, %" PRIu32 " bytes/s",
-                    s.audio.sampleRate, s.audio.channels, s.audio.bitsPerSample, s.audio.avgBytesPerSec);
-      out += line;
-      if (s.hasBlockAlign) out += ", block " + std::to_string(s.blockAlign);
-      out += "\n";
-    }
-  }
-  return out;
-}
-
-void WriteJson(JsonWriter& json, const FileView& view) {
-  json.Field("length", view.length);
-  json.Field("bitrate", view.bitrate);
-  json.BeginArray("streams");
-  for (const StreamView& s : view.streams) {
-    json.BeginObject();
-    json.Field("type", s.type == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
-    json.Field("id", s.id);
-    json.Field("fourcc", FourCCText(s.fourcc));
-    json.Field("name", s.name);
-    json.Field("description", s.description);
-    json.Field("length", s.length);
-    json.Field("bitrate", s.bitrate);
-    if (s.type == AV_STREAM_TYPE_VIDEO) {
-      json.Field("width", s.video.width);
-      json.Field("height", s.video.height);
-      json.Field("frame_rate", s.video.frameRate);
-      json.Field("frame_count", s.video.frameCount);
-      json.Field("compression", CompressionText(s.video.compression));
-      json.Field("bit_count", s.video.bitCount);
-    } else {
-      json.Field("sample_rate", s.audio.sampleRate);
-      json.Field("channels", s.audio.channels);
-      json.Field("bits_per_sample", s.audio.bitsPerSample);
-      json.Field("avg_bytes_per_sec", s.audio.avgBytesPerSec);
-      if (s.hasBlockAlign) json.Field("block_align", s.blockAlign);
-    }
-    json.EndObject();
-  }
-  json.EndArray();
 }
 
 }  // namespace tool

@@ -13,7 +13,26 @@
 
 namespace tool {
 
+// What the stream's own headers in the file say, beside the plug-in's
+// record (read by the tool).
+struct StreamHeaderView {
+  bool present = false;     // the file has a header list for the stream
+  uint32_t streamType = 0;  // "strh" fccType: vids, auds, txts, ...
+  uint32_t handler = 0;
+  bool hasWaveFormat = false;
+  uint16_t formatTag = 0;
+  uint16_t storedBits = 0;  // wBitsPerSample
+  bool extensible = false;
+  std::string subFormat;    // GUID text
+  int subFormatTag = -1;
+  uint16_t validBits = 0;
+  uint32_t channelMask = 0;
+  uint32_t compression = 0;  // video: biCompression
+};
+
 struct StreamView {
+  bool described = true;  // false: the plug-in does not describe it; only `header` and `id` hold
+  StreamHeaderView header;
   AV_STREAM_TYPE type = AV_STREAM_TYPE_VIDEO;
   uint32_t id = 0;
   uint32_t fourcc = 0;
@@ -35,7 +54,9 @@ struct FileView {
   std::vector<StreamView> streams;
 };
 
-// Through GetFileInfo, or through CreateMediaInfo and its interfaces.
+// Through GetFileInfo, or through CreateMediaInfo and its interfaces; then
+// the streams' own headers are read, streams the plug-in leaves out added as
+// not described, and all ordered by stream number (video before audio).
 FileView DescribeFlat(const Plugin& plugin, const Input& input);
 FileView DescribeTree(const Plugin& plugin, const Input& input);
 

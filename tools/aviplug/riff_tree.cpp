@@ -55,7 +55,7 @@ bool IsPrintableId(uint32_t id) {
 
 class Walker {
  public:
-  explicit Walker(FileBytes& bytes) : bytes_(bytes), size_(bytes.Size()) {}
+  Walker(FileBytes& bytes, bool headersOnly) : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly) {}
 
   // The chunks in [from, end), `end` being where the parent's payload ends
   // in the file (its declared end, clipped to the file).
@@ -106,7 +106,9 @@ class Walker {
     const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
     if (list && got == 12 && c.size >= 4 && room >= 4) {
       c.listType = Le32(h + 8);
-      if (depth < kMaxListDepth) {
+      if (headersOnly_ && (c.listType == Fcc("movi") || c.listType == Fcc("AVIX"))) {
+        // Not entered: the headers are all that is asked for.
+      } else if (depth < kMaxListDepth) {
         WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, depth + 1, c.children);
       } else {
         c.anomaly = "lists nested too deep: not entered";
@@ -158,6 +160,7 @@ class Walker {
 
   FileBytes& bytes_;
   int64_t size_;
+  bool headersOnly_;
 };
 
 const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
@@ -172,10 +175,10 @@ const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
 
 }  // namespace
 
-RiffTree WalkFile(FileBytes& bytes) {
+RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   RiffTree tree;
   tree.fileSize = bytes.Size();
-  Walker(bytes).WalkRange(0, tree.fileSize, 0, tree.top);
+  Walker(bytes, headersOnly).WalkRange(0, tree.fileSize, 0, tree.top);
   // The cut is in the last chunk that reaches the end, at any depth.
   for (auto it = tree.top.rbegin(); it != tree.top.rend() && tree.cutInside == nullptr; ++it) {
     if (it->anomaly == kCutByFileEnd) {

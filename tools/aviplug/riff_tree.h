@@ -58,8 +58,9 @@ class FileBytes {
   aviplug_host::FileSource& source_;
 };
 
-// Walks the whole file. Lists are entered to a depth of kMaxListDepth.
-RiffTree WalkFile(FileBytes& bytes);
+// Walks the whole file, or with `headersOnly` all but the data lists.
+// Lists are entered to a depth of kMaxListDepth.
+RiffTree WalkFile(FileBytes& bytes, bool headersOnly = false);
 constexpr int kMaxListDepth = 8;
 
 // The data chunk's stream number ("01wb" is 1), or -1 for another chunk.

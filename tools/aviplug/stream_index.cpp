@@ -1,0 +1,27 @@
+#include "stream_index.h"
+
+#include "file_source.h"
+
+namespace tool {
+
+uint64_t StreamIndex::Bytes() const {
+  uint64_t total = 0;
+  for (const IndexEntry& e : entries) total += e.size;
+  return total;
+}
+
+StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type) {
+  StreamIndex index;
+  aviplug_host::FileSource source;
+  if (!source.Open(path)) return index;
+  FileBytes bytes(source);
+  const AviFacts facts = GatherFacts(WalkFile(bytes), bytes);
+  for (const StreamFacts& s : facts.streams) {
+    if (s.number == id && s.IsDvType1() && type == AV_STREAM_TYPE_AUDIO) index.fromFrames = true;
+  }
+  std::string why;
+  if (!index.fromFrames) index.entries = EntriesOf(facts, IndexUsed(facts, why), id);
+  return index;
+}
+
+}  // namespace tool
