@@ -38,6 +38,13 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Chunk ids that name the same stream's data of the same kind: "00db" and
+// "00dc" are both video frames, and an OpenDML index names one for both.
+bool SameStreamAndKind(uint32_t a, uint32_t b) {
+  if (a == b) return true;
+  return StreamOfChunk(a) == StreamOfChunk(b) && IsVideoChunkId(a) && IsVideoChunkId(b);
+}
+
 class Checker {
  public:
   Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described)
@@ -150,7 +157,7 @@ class Checker {
     }
     if (!facts_.hasMainHeader) {
       Add(Severity::kError, "no-main-header", "the header list holds no main header ('avih')", facts_.hdrl->offset);
-    } else if (facts_.declaredStreams != facts_.streams.size()) {
+    } else if (facts_.declaredStreams != facts_.streams.size() && facts_.hdrl->present == facts_.hdrl->size) {
       Add(Severity::kWarning, "stream-count",
           "the main header declares " + Plural(facts_.declaredStreams, "stream", "streams") + ", the file has " +
               std::to_string(facts_.streams.size()),
@@ -195,7 +202,7 @@ class Checker {
         continue;
       }
       const auto it = byPayload.find(e.payload);
-      if (it == byPayload.end() || it->second->id != e.id || it->second->size != e.size) {
+      if (it == byPayload.end() || !SameStreamAndKind(it->second->id, e.id) || it->second->size != e.size) {
         ++wrong;
         if (firstWrong < 0) firstWrong = e.payload - 8;
         continue;
@@ -231,7 +238,7 @@ class Checker {
     for (const auto& [stream, n] : missing) {
       Add(Severity::kWarning, "unindexed-chunks",
           Plural(n, "data chunk", "data chunks") + " of stream " + std::to_string(stream) +
-              " are in no index: a reader going by the index skips them",
+              (n == 1 ? " is" : " are") + " in no index: a reader going by the index skips them",
           first[stream], stream);
     }
   }

@@ -76,7 +76,9 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
   facts = GatherFacts(tree, bytes);
   const FileView view = DescribeFlat(plugin, input);
   std::set<int> described;
-  for (const StreamView& s : view.streams) described.insert(static_cast<int>(s.id));
+  for (const StreamView& s : view.streams) {
+    if (s.described) described.insert(static_cast<int>(s.id));
+  }
   CheckReport report = CheckFile(tree, facts, view.error.empty() ? &described : nullptr);
   if (facts.riffAvi && !view.error.empty()) {
     report.findings.insert(report.findings.begin(),

@@ -115,8 +115,8 @@ class MapDrawer {
     // A bin holds two chunks of the sparsest stream at least, so that the
     // rate does not comb between chunks.
     bins_ = block > 0 ? std::max(1, std::min(kMostBins, static_cast<int>(duration_ / (2 * block)))) : kMostBins;
-    const Chunk& first = tree.top.front();
-    span_ = std::max<int64_t>({tree.fileSize, first.IsList() ? first.DeclaredEnd() : 0, 1});
+    const int64_t declared = !tree.top.empty() && tree.top.front().IsList() ? tree.top.front().DeclaredEnd() : 0;
+    span_ = std::max<int64_t>({tree.fileSize, declared, 1});
   }
 
   std::string Draw() {

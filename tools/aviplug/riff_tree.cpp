@@ -1,5 +1,6 @@
 #include "riff_tree.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tool {
@@ -58,12 +59,13 @@ class Walker {
   Walker(FileBytes& bytes, bool headersOnly) : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly) {}
 
   // The chunks in [from, end), `end` being where the parent's payload ends
-  // in the file (its declared end, clipped to the file).
-  void WalkRange(int64_t from, int64_t end, int depth, std::vector<Chunk>& out) {
+  // in the file (its declared end, clipped to the file); `declaredEnd` is
+  // where the parent says it ends (the file's end for the top level).
+  void WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, std::vector<Chunk>& out) {
     int64_t pos = from;
     while (end - pos >= 8) {
       Chunk c;
-      if (!ReadHeader(pos, end, depth, c)) {
+      if (!ReadHeader(pos, end, declaredEnd, depth, c)) {
         // Not a chunk: find where chunks start again, and keep the stretch
         // between as one damaged entry.
         const int64_t again = Resync(pos + 1, end);
@@ -89,7 +91,7 @@ class Walker {
   }
 
  private:
-  bool ReadHeader(int64_t pos, int64_t end, int depth, Chunk& c) {
+  bool ReadHeader(int64_t pos, int64_t end, int64_t declaredEnd, int depth, Chunk& c) {
     uint8_t h[12];
     const uint32_t got = bytes_.Read(pos, h, 12);
     if (got < 8) return false;
@@ -100,8 +102,9 @@ class Walker {
     const int64_t room = end - c.PayloadOffset();
     c.present = std::min<int64_t>(c.size, room);
     if (c.size > room) {
-      c.anomaly = end == size_ && c.DeclaredEnd() > size_ ? kCutByFileEnd
-                                                        : "declares more than its parent holds";
+      // Past what its parent declares is the chunk's fault; within that but
+      // past the file's end is a cut.
+      c.anomaly = c.DeclaredEnd() > declaredEnd ? "declares more than its parent holds" : kCutByFileEnd;
     }
     const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
     if (list && got == 12 && c.size >= 4 && room >= 4) {
@@ -109,7 +112,8 @@ class Walker {
       if (headersOnly_ && (c.listType == Fcc("movi") || c.listType == Fcc("AVIX"))) {
         // Not entered: the headers are all that is asked for.
       } else if (depth < kMaxListDepth) {
-        WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, depth + 1, c.children);
+        WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, std::min(c.DeclaredEnd(), declaredEnd),
+                  depth + 1, c.children);
       } else {
         c.anomaly = "lists nested too deep: not entered";
       }
@@ -178,10 +182,11 @@ const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
 RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   RiffTree tree;
   tree.fileSize = bytes.Size();
-  Walker(bytes, headersOnly).WalkRange(0, tree.fileSize, 0, tree.top);
-  // The cut is in the last chunk that reaches the end, at any depth.
+  // At the top level a chunk may declare any size: the file is its parent.
+  Walker(bytes, headersOnly).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.top);
+  // The cut is in the last RIFF part that reaches past the end, at any depth.
   for (auto it = tree.top.rbegin(); it != tree.top.rend() && tree.cutInside == nullptr; ++it) {
-    if (it->anomaly == kCutByFileEnd) {
+    if (it->id == Fcc("RIFF") && it->anomaly == kCutByFileEnd) {
       const Chunk* inner = DeepestCut(it->children);
       tree.cutInside = inner != nullptr ? inner : &*it;
     }

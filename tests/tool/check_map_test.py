@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""check and map as a user runs them, on sound files, on each kind of damage
+and on files ffmpeg writes: every file gets exactly the findings of its row
+(errors and warnings; the notes are the index used), and its map is an SVG a
+real XML parser reads, that names every stream and marks every finding, and
+that rsvg-convert renders where it is installed.
+
+Usage: check_map_test.py TOOL CORPUS_MAKER
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+TOOL, MAKER = sys.argv[1], sys.argv[2]
+
+# file -> (error and warning codes, the index the reader uses)
+CORPUS = {
+    "sound_idx1": (set(), "idx1"),
+    "sound_rec_lists": (set(), "idx1"),
+    "sound_odml": (set(), "odml"),
+    "sound_dv": (set(), "odml"),
+    "cut_in_movi": ({"truncated", "no-index", "data-lost"}, "scan"),
+    "cut_in_headers": ({"truncated", "no-movi", "unreadable"}, "none"),
+    "riff_header_only": ({"no-headers", "unreadable"}, "none"),
+    "text": ({"not-avi"}, "none"),
+    "empty": ({"not-avi"}, "none"),
+    "wave_file": ({"not-avi"}, "none"),
+    "movi_beyond_riff": ({"size-beyond-parent", "no-index"}, "scan"),
+    # The entries' own faults, and what follows from them: the chunks they
+    # fail to name, and a header that disagrees with what is left.
+    "idx1_past_the_end_and_of_no_stream": (
+        {"index-past-end", "index-mismatch", "unindexed-chunks", "header-length"}, "idx1"),
+    "idx1_offsets_neither_relative_nor_absolute": (
+        {"index-past-end", "unindexed-chunks", "header-length"}, "idx1"),
+    "lists_nested_20000_deep": ({"deep-lists"}, "idx1"),
+    "avih_zero_streams": ({"stream-count", "unreadable"}, "idx1"),
+    "chunk_in_no_index": ({"unindexed-chunks"}, "idx1"),
+    "first_frame_not_key": ({"no-key-at-start"}, "idx1"),
+    "no_key_frames": ({"no-key-frames"}, "idx1"),
+    "bytes_that_are_no_chunk": ({"not-a-chunk"}, "idx1"),
+    "data_after_the_riff": ({"trailing-data"}, "idx1"),
+    "header_length_wrong": ({"header-length"}, "idx1"),
+    "audio_three_times_longer": ({"ends-apart"}, "idx1"),
+    "odd_chunk_without_filler": ({"no-filler"}, "idx1"),
+}
+
+VIDEO_AND_TONE = ("-f lavfi -i testsrc=size=176x144:rate=25 "
+                  "-f lavfi -i sine=frequency=440:sample_rate=44100")
+# The files of the peer tests, and two more: a stream the plug-in does not
+# describe, and a cut file.
+FFMPEG = {
+    "mpeg4_mp3": (VIDEO_AND_TONE, "-t 2 -c:v mpeg4 -g 12 -c:a libmp3lame -b:a 128k", set()),
+    "mjpeg_pcm16": (VIDEO_AND_TONE, "-t 2 -c:v mjpeg -c:a pcm_s16le -ac 2", set()),
+    "h264_ac3": (VIDEO_AND_TONE, "-t 2 -c:v libx264 -g 10 -c:a ac3 -ar 48000", set()),
+    "raw_pcm8": (VIDEO_AND_TONE, "-t 1 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_u8 -ar 22050", set()),
+    "several_audio": (VIDEO_AND_TONE,
+                      "-t 2 -map 0:v -map 1:a -map 1:a -map 1:a -c:v mpeg4 -c:a:0 pcm_s16le "
+                      "-c:a:1 mp2 -c:a:2 pcm_u8 -ac:a:2 1", set()),
+    "audio_only": ("-f lavfi -i sine=frequency=300:sample_rate=48000", "-t 2 -vn -c:a pcm_s16le", set()),
+    "mp3_22050_only": ("-f lavfi -i sine=frequency=300:sample_rate=22050",
+                       "-t 2 -vn -c:a libmp3lame -ar 22050 -b:a 64k", set()),
+    "mjpeg_pcm_3s": (VIDEO_AND_TONE, "-t 3 -c:v mjpeg -c:a pcm_s16le", set()),
+    "mpeg4_flac": (VIDEO_AND_TONE, "-t 2 -c:v mpeg4 -c:a flac", {"not-described"}),
+}
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def run(*args):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True)
+
+
+def check_map(path, record):
+    svg = path + ".svg"
+    done = run("map", path, "-o", svg)
+    if done.returncode != 0:
+        fail(f"map {path}: exit {done.returncode}: {done.stderr}")
+        return
+    root = ET.parse(svg).getroot()
+    ns = "{http://www.w3.org/2000/svg}"
+    text = " ".join("".join(t.itertext()) for t in root.iter(ns + "text"))
+    probe = json.loads(run("probe", "--json", path).stdout)[0]
+    numbers = {s["id"] for s in probe.get("streams", [])}
+    drawn = {int(g.get("data-stream")) for g in root.iter(ns + "g") if g.get("class") == "stream"}
+    if not numbers <= drawn:
+        fail(f"map {path} draws streams {sorted(drawn)}, the file has {sorted(numbers)}")
+    for n in numbers:
+        if f"stream {n} " not in text:
+            fail(f"map {path} does not name stream {n}")
+    marked = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").startswith("finding-text")]
+    on_bar = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").split()[0] == "finding"]
+    findings = record.get("findings", [])
+    if marked != [f["code"] for f in findings]:
+        fail(f"map {path} lists {marked}, the check found {[f['code'] for f in findings]}")
+    if on_bar != [f["code"] for f in findings if "offset" in f]:
+        fail(f"map {path} marks {on_bar} along the file")
+    if shutil.which("rsvg-convert"):
+        png = subprocess.run(["rsvg-convert", svg, "-o", svg + ".png"], capture_output=True, text=True)
+        if png.returncode != 0 or os.path.getsize(svg + ".png") == 0:
+            fail(f"rsvg-convert cannot render the map of {path}: {png.stderr}")
+
+
+def check_all(folder, table):
+    paths = [os.path.join(folder, name + ".avi") for name in table]
+    done = run("check", "--jsonl", "--jobs", "4", *paths)
+    records = {}
+    for line in done.stdout.splitlines():
+        r = json.loads(line)
+        records[os.path.basename(r["file"])[:-4]] = r
+    if done.returncode != (1 if any(r.get("status") == "error" for r in records.values()) else 0):
+        fail(f"check over the batch exited {done.returncode}")
+    for name, row in table.items():
+        codes, index = row[0], row[1]
+        r = records.get(name)
+        if r is None or "error" in r:
+            fail(f"check {name}: no record: {r}")
+            continue
+        got = {f["code"] for f in r["findings"] if f["severity"] != "info"}
+        if got != codes:
+            fail(f"check {name}: found {sorted(got)}, expected {sorted(codes)}: " +
+                 "; ".join(f["message"] for f in r["findings"]))
+        if index is not None and r["index"] != index:
+            fail(f"check {name}: index {r['index']}, expected {index}")
+        errors = any(f["severity"] == "error" for f in r["findings"])
+        if (r["status"] == "error") != errors:
+            fail(f"check {name}: status {r['status']}")
+        alone = run("check", os.path.join(folder, name + ".avi"))
+        if alone.returncode != (1 if errors else 0):
+            fail(f"check {name} exited {alone.returncode}")
+        check_map(os.path.join(folder, name + ".avi"), r)
+    return records
+
+
+def cut_file(folder):
+    """A cut file: the check names the cut and what each stream lost."""
+    whole = os.path.join(folder, "mjpeg_pcm_3s.avi")
+    data = open(whole, "rb").read()
+    cut = os.path.join(folder, "cut.avi")
+    open(cut, "wb").write(data[: len(data) * 6 // 10])
+    r = json.loads(run("check", "--json", cut).stdout)[0]
+    codes = [f["code"] for f in r["findings"] if f["severity"] != "info"]
+    if sorted(codes) != ["data-lost", "data-lost", "no-index", "truncated"]:
+        fail(f"check of the cut file: {codes}")
+    messages = " | ".join(f["message"] for f in r["findings"])
+    if f"the file is cut at {len(data) * 6 // 10}" not in messages:
+        fail(f"the cut is not named: {messages}")
+    for stream in (0, 1):
+        if not any(f["code"] == "data-lost" and f.get("stream") == stream and " lost " in f["message"]
+                   for f in r["findings"]):
+            fail(f"what stream {stream} lost is not named: {messages}")
+    check_map(cut, r)
+    # --strict makes warnings fail too; a warning alone passes without it.
+    flac = os.path.join(folder, "mpeg4_flac.avi")
+    if run("check", flac).returncode != 0 or run("check", "--strict", flac).returncode != 1:
+        fail("--strict does not turn the warning of the FLAC file into exit 1")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run([MAKER, folder], check=True)
+        check_all(folder, CORPUS)
+        if shutil.which("ffmpeg") is None:
+            print("ffmpeg is not installed: the files it writes are skipped")
+        else:
+            for name, (inputs, args, _) in FFMPEG.items():
+                subprocess.run(f"ffmpeg -v error -y {inputs} {args} '{folder}/{name}.avi'", shell=True, check=True)
+            check_all(folder, {name: (codes, "idx1") for name, (_, _, codes) in FFMPEG.items()})
+            cut_file(folder)
+    if failures:
+        print(f"{len(failures)} check and map checks failed")
+        return 1
+    print("all check and map checks passed")
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,211 @@
+// Writes the files the check and map tests run the tool on: sound files of
+// each layout and one file for each kind of damage, made by the fixture
+// writer. Usage: make_check_corpus DIR (the names are the test's table).
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "avi_writer.h"
+#include "dv_writer.h"
+#include "riff_builder.h"
+
+using namespace avitest;
+
+namespace {
+
+constexpr int kAudioBytesPerFrame = 320;  // 8-bit mono at 8000 Hz: one 25 fps frame of sound
+
+// Video and sound of the same length, every header true.
+AviSpec Sound(int frames = 4) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  layout.streams[1].length = static_cast<uint32_t>(frames * kAudioBytesPerFrame);
+  for (int i = 0; i < frames; ++i) {
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(192, static_cast<uint8_t>(i))});
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(kAudioBytesPerFrame, static_cast<uint8_t>(i))});
+  }
+  return layout;
+}
+
+Bytes Build(const AviSpec& layout) { return BuildAvi(layout).bytes; }
+
+Bytes Cut(Bytes b, size_t length) {
+  b.resize(length);
+  return b;
+}
+
+void PutU32At(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+size_t Find(const Bytes& b, const char* text) {
+  return std::string(b.begin(), b.end()).find(text);
+}
+
+Bytes WithIdx1(const std::vector<std::vector<uint32_t>>& entries) {
+  AviSpec layout = Sound(2);
+  layout.idx1 = Idx1Mode::kNone;
+  Bytes payload;
+  for (const auto& e : entries) {
+    for (uint32_t v : e) PutU32(payload, v);
+  }
+  RiffBuilder idx1;
+  idx1.Chunk(FCC("idx1"), payload);
+  layout.afterIdx1 = idx1.Take();
+  return Build(layout);
+}
+
+Bytes DeepLists(int depth) {
+  AviSpec layout = Sound(2);
+  RiffBuilder nested;
+  std::vector<size_t> marks;
+  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
+  for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
+  layout.beforeMovi = nested.Take();
+  return Build(layout);
+}
+
+struct File {
+  const char* name;
+  std::function<Bytes()> make;
+};
+
+const File kFiles[] = {
+    {"sound_idx1", [] { return Build(Sound()); }},
+    {"sound_rec_lists",
+     [] {
+       AviSpec layout = Sound();
+       layout.recLists = true;
+       return Build(layout);
+     }},
+    {"sound_odml",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.odml = true;
+       layout.idx1 = Idx1Mode::kNone;
+       for (int i = 0; i < 2; ++i) {
+         DataChunk v{0, "db", Pattern(192, 7)};
+         v.part = 1;
+         DataChunk a{1, "wb", Pattern(kAudioBytesPerFrame, 7)};
+         a.part = 1;
+         layout.chunks.push_back(v);
+         layout.chunks.push_back(a);
+       }
+       layout.streams[1].length = 4 * kAudioBytesPerFrame;
+       return Build(layout);
+     }},
+    {"sound_dv",
+     [] {
+       DvFrameSpec frame;
+       frame.frameSizeCode = 24;
+       AviSpec layout = DvType1Avi(frame, 2, 25, 1);
+       layout.odml = true;
+       return Build(layout);
+     }},
+    {"cut_in_movi", [] { const Bytes b = Build(Sound(20)); return Cut(b, b.size() * 6 / 10); }},
+    {"cut_in_headers", [] { return Cut(Build(Sound()), 100); }},
+    {"riff_header_only", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}; }},
+    {"text", [] { const std::string t = "a text file, not a video\n"; return Bytes(t.begin(), t.end()); }},
+    {"empty", [] { return Bytes(); }},
+    {"wave_file", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}; }},
+    {"movi_beyond_riff",
+     [] {
+       Bytes b = Build(Sound());
+       const size_t movi = Find(b, "movi") - 8;
+       PutU32At(b, movi + 4, static_cast<uint32_t>(b.size()));
+       return b;
+     }},
+    {"idx1_past_the_end_and_of_no_stream",
+     [] {
+       return WithIdx1({{FCC("07dc"), 0x10, 4, 192},
+                        {FCC("00db"), 0x10, 0xFFFFFFF0, 192},
+                        {FCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
+                        {FCC("01wb"), 0, 0xFFFFFFFF, kAudioBytesPerFrame}});
+     }},
+    {"idx1_offsets_neither_relative_nor_absolute",
+     [] { return WithIdx1({{FCC("00db"), 0x10, 12345, 192}, {FCC("01wb"), 0, 999999, kAudioBytesPerFrame}}); }},
+    {"lists_nested_20000_deep", [] { return DeepLists(20000); }},
+    {"avih_zero_streams",
+     [] {
+       AviSpec layout = Sound();
+       layout.declaredStreams = 0;
+       return Build(layout);
+     }},
+    {"chunk_in_no_index",
+     [] {
+       AviSpec layout = Sound();
+       layout.chunks[2].indexed = false;
+       layout.streams[0].length = 3;
+       return Build(layout);
+     }},
+    {"first_frame_not_key",
+     [] {
+       AviSpec layout = Sound();
+       layout.chunks[0].key = false;
+       return Build(layout);
+     }},
+    {"no_key_frames",
+     [] {
+       AviSpec layout = Sound();
+       for (DataChunk& c : layout.chunks) c.key = false;
+       return Build(layout);
+     }},
+    {"bytes_that_are_no_chunk",
+     [] {
+       AviSpec layout = Sound();
+       layout.chunks[2].name = 0x01020304;
+       layout.chunks[2].indexed = false;
+       layout.streams[0].length = 3;
+       return Build(layout);
+     }},
+    {"data_after_the_riff",
+     [] {
+       Bytes b = Build(Sound());
+       for (char c : std::string("trailing bytes")) b.push_back(static_cast<uint8_t>(c));
+       return b;
+     }},
+    {"header_length_wrong",
+     [] {
+       AviSpec layout = Sound();
+       layout.streams[0].length = 10;
+       return Build(layout);
+     }},
+    {"audio_three_times_longer",
+     [] {
+       AviSpec layout = Sound();
+       for (DataChunk& c : layout.chunks) {
+         if (c.stream == 1) c.data = Pattern(3 * kAudioBytesPerFrame, 1);
+       }
+       layout.streams[1].length = 12 * kAudioBytesPerFrame;
+       return Build(layout);
+     }},
+    {"odd_chunk_without_filler",
+     [] {
+       AviSpec layout = Sound();
+       RiffBuilder junk;
+       junk.Chunk(FCC("JUNK"), Bytes(3, 0), false);
+       layout.beforeMovi = junk.Take();
+       return Build(layout);
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  for (const File& f : kFiles) {
+    const Bytes bytes = f.make();
+    const std::string path = std::string(argv[1]) + "/" + f.name + ".avi";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
