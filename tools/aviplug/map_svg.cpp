@@ -207,7 +207,7 @@ class MapDrawer {
     svg_.Text(10, y_ + 16, StreamLabel(*s.stream), "font-weight=\"bold\"");
     svg_.Text(10, y_ + 28, CodecLabel(*s.stream), "font-size=\"10\"");
     svg_.Text(10, y_ + 40, std::to_string(s.times.size()) + " chunks, " +
-                               Fixed(s.end > 0 ? 8.0 * total / s.end / 1000 : 0, 0) + " kbit/s", "font-size=\"10\"");
+                               Fixed(s.end > 0 ? 8.0 * static_cast<double>(total) / s.end / 1000 : 0, 0) + " kbit/s", "font-size=\"10\"");
     svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", "font-size=\"10\" fill=\"#666\"");
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
              "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
@@ -218,7 +218,11 @@ class MapDrawer {
       points += Num(T(b * binSeconds)) + "," + Num(y) + " " + Num(T((b + 1) * binSeconds)) + "," + Num(y) + " ";
     }
     svg_.Add("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2a6\" stroke-width=\"1.2\"/>");
-    if (s.stream->IsVideo()) {
+    // A rebuilt index knows no key frames: the ticks would be invented.
+    if (s.stream->IsVideo() && report_.index == "scan") {
+      svg_.Text(kLeft + kPlot + 2, y_ + h, "key frames", "font-size=\"9\" fill=\"#666\"");
+      svg_.Text(kLeft + kPlot + 2, y_ + h + 10, "unknown", "font-size=\"9\" fill=\"#666\"");
+    } else if (s.stream->IsVideo()) {
       std::string keys;
       for (size_t i = 0; i < s.times.size(); ++i) {
         if (s.keys[i]) keys += "M" + Num(T(s.times[i])) + " " + Num(y_ + h) + " v6 ";
