@@ -46,6 +46,7 @@ CORPUS = {
     "header_length_wrong": ({"header-length"}, "idx1"),
     "audio_three_times_longer": ({"ends-apart"}, "idx1"),
     "odd_chunk_without_filler": ({"no-filler"}, "idx1"),
+    "streams_beyond_99": (set(), "idx1"),
 }
 
 VIDEO_AND_TONE = ("-f lavfi -i testsrc=size=176x144:rate=25 "
@@ -90,12 +91,17 @@ def check_map(path, record):
     text = " ".join("".join(t.itertext()) for t in root.iter(ns + "text"))
     probe = json.loads(run("probe", "--json", path).stdout)[0]
     numbers = {s["id"] for s in probe.get("streams", [])}
+    nameable = {n for n in numbers if n <= 99}
     drawn = {int(g.get("data-stream")) for g in root.iter(ns + "g") if g.get("class") == "stream"}
-    if not numbers <= drawn:
-        fail(f"map {path} draws streams {sorted(drawn)}, the file has {sorted(numbers)}")
-    for n in numbers:
+    # A file the plug-in cannot read still has its headers drawn.
+    if not nameable <= drawn or ("error" not in probe and drawn != nameable):
+        fail(f"map {path} draws streams {sorted(drawn)}, the file has {sorted(nameable)}")
+    for n in nameable:
         if f"stream {n} " not in text:
             fail(f"map {path} does not name stream {n}")
+    # No chunk can name a stream above 99: those are named as a range.
+    if len(numbers) > 100 and f"streams 100 to {max(numbers)} are not drawn" not in text:
+        fail(f"map {path} does not name streams 100 to {max(numbers)}")
     marked = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").startswith("finding-text")]
     on_bar = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").split()[0] == "finding"]
     findings = record.get("findings", [])
@@ -164,10 +170,25 @@ def cut_file(folder):
         fail("--strict does not turn the warning of the FLAC file into exit 1")
 
 
+def corpus_extras(folder):
+    """What the other commands make of two corpus files."""
+    scan = json.loads(run("scan", "--json", os.path.join(folder, "streams_beyond_99.avi")).stdout)[0]
+    ids = [s["id"] for s in scan["streams"]]
+    if ids != list(range(100)):
+        fail(f"scan lists streams {ids[:3]}...{ids[-3:]}, not 0 to 99")
+    # An index that promises more than the file holds: fewer bytes come, and
+    # that must not pass for success.
+    out = os.path.join(folder, "short.raw")
+    done = run("extract", os.path.join(folder, "idx1_past_the_end_and_of_no_stream.avi"), "--stream", "1", "-o", out)
+    if done.returncode != 1 or "bytes the index promises" not in done.stderr:
+        fail(f"extract of less than the index promises: exit {done.returncode}: {done.stderr}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([MAKER, folder], check=True)
         check_all(folder, CORPUS)
+        corpus_extras(folder)
         if shutil.which("ffmpeg") is None:
             print("ffmpeg is not installed: the files it writes are skipped")
         else:

@@ -181,6 +181,17 @@ const File kFiles[] = {
        layout.streams[1].length = 12 * kAudioBytesPerFrame;
        return Build(layout);
      }},
+    {"streams_beyond_99",
+     [] {
+       // Chunk names number streams 00 to 99: the twenty above hold no data.
+       AviSpec layout;
+       for (int i = 0; i < 120; ++i) {
+         layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+         layout.streams.back().length = i < 100 ? kAudioBytesPerFrame : 0;
+       }
+       for (int i = 0; i < 100; ++i) layout.chunks.push_back(DataChunk{i, "wb", Pattern(kAudioBytesPerFrame, 1)});
+       return Build(layout);
+     }},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();

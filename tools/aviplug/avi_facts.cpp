@@ -240,23 +240,19 @@ std::string IndexUsed(const AviFacts& facts, std::string& why) {
   return "scan";
 }
 
-std::vector<IndexEntry> EntriesOf(const AviFacts& facts, const std::string& index, int stream) {
-  std::vector<IndexEntry> out;
+std::map<int, std::vector<IndexEntry>> EntriesByStream(const AviFacts& facts, const std::string& index) {
+  std::map<int, std::vector<IndexEntry>> out;
   if (index == "odml") {
     for (const StreamFacts& s : facts.streams) {
-      if (s.number == stream) return s.odml;
+      if (!s.odml.empty()) out[s.number] = s.odml;
     }
-    return out;
-  }
-  if (index == "idx1") {
+  } else if (index == "idx1") {
     for (const IndexEntry& e : facts.idx1Entries) {
-      if (IsDataChunkId(e.id) && StreamOfChunk(e.id) == stream) out.push_back(e);
+      if (IsDataChunkId(e.id)) out[StreamOfChunk(e.id)].push_back(e);
     }
-    return out;
-  }
-  for (const DataChunk& c : facts.chunks) {
-    if (StreamOfChunk(c.id) == stream && c.present == c.size) {
-      out.push_back(IndexEntry{c.id, c.offset + 8, c.size, true});
+  } else {
+    for (const DataChunk& c : facts.chunks) {
+      if (c.present == c.size) out[StreamOfChunk(c.id)].push_back(IndexEntry{c.id, c.offset + 8, c.size, true});
     }
   }
   return out;

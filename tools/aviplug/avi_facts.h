@@ -6,6 +6,7 @@
 #define AVIPLUG_TOOL_AVI_FACTS_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,9 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes = true
 // carry super indexes, else "idx1" when it has entries, else "scan" (the
 // index is rebuilt from the data chunks). `why` says so in words.
 std::string IndexUsed(const AviFacts& facts, std::string& why);
-// The entries of that index for one stream, in order; for "scan", the data
-// chunks themselves.
-std::vector<IndexEntry> EntriesOf(const AviFacts& facts, const std::string& index, int stream);
+// The entries of that index, stream by stream, in order; for "scan", the
+// complete data chunks themselves. One pass, whatever the number of streams.
+std::map<int, std::vector<IndexEntry>> EntriesByStream(const AviFacts& facts, const std::string& index);
 
 }  // namespace tool
 

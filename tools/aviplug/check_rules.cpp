@@ -271,8 +271,11 @@ class Checker {
 
   void CheckStreams() {
     Timing videoEnd, audioEnd;
+    const std::map<int, std::vector<IndexEntry>> byStream = EntriesByStream(facts_, report_.index);
+    const std::vector<IndexEntry> none;
     for (const StreamFacts& s : facts_.streams) {
-      const std::vector<IndexEntry> entries = EntriesOf(facts_, report_.index, s.number);
+      const auto found = byStream.find(s.number);
+      const std::vector<IndexEntry>& entries = found != byStream.end() ? found->second : none;
       CheckDescribed(s);
       if (facts_.movis.empty()) continue;
       CheckLength(s, entries);

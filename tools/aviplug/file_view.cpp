@@ -1,6 +1,7 @@
 #include "file_view.h"
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -102,14 +103,17 @@ StreamHeaderView HeaderViewOf(const StreamFacts& f) {
 void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
   FileBytes bytes(source);
   const AviFacts facts = GatherFacts(WalkFile(bytes, true), bytes, false);
+  // By number: a file may have thousands of streams. The room is made
+  // first, so that the pointers stay valid while streams are added.
+  view.streams.reserve(view.streams.size() + facts.streams.size());
+  std::map<uint32_t, std::vector<StreamView*>> byId;
+  for (StreamView& v : view.streams) byId[v.id].push_back(&v);
   for (const StreamFacts& f : facts.streams) {
-    bool described = false;
-    for (StreamView& v : view.streams) {
-      if (v.id != static_cast<uint32_t>(f.number)) continue;
-      described = true;
-      v.header = HeaderViewOf(f);
+    const auto found = byId.find(static_cast<uint32_t>(f.number));
+    if (found != byId.end()) {
+      for (StreamView* v : found->second) v->header = HeaderViewOf(f);
+      continue;
     }
-    if (described) continue;
     StreamView v;
     v.described = false;
     v.id = static_cast<uint32_t>(f.number);

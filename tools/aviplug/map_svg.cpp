@@ -15,6 +15,7 @@ constexpr double kWidth = 1000;
 constexpr double kLeft = 150;  // labels to the left of the plots
 constexpr double kPlot = kWidth - kLeft - 50;
 constexpr int kMostBins = 120;
+constexpr int kLastNameableStream = 99;
 
 std::string Num(double v) {
   char text[32];
@@ -106,8 +107,15 @@ class MapDrawer {
   MapDrawer(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report)
       : name_(name), tree_(tree), facts_(facts), report_(report) {
     double block = 0;
+    const std::map<int, std::vector<IndexEntry>> byStream = EntriesByStream(facts, report.index);
     for (const StreamFacts& s : facts.streams) {
-      streams_.push_back(TimesOf(s, EntriesOf(facts, report.index.empty() ? "scan" : report.index, s.number)));
+      // Chunk names number streams 00 to 99: a stream above has no data to draw.
+      if (s.number > kLastNameableStream) {
+        ++unnamed_;
+        continue;
+      }
+      const auto found = byStream.find(s.number);
+      streams_.push_back(TimesOf(s, found != byStream.end() ? found->second : std::vector<IndexEntry>()));
       const StreamTimes& t = streams_.back();
       duration_ = std::max(duration_, t.end);
       if (!t.times.empty()) block = std::max(block, t.end / static_cast<double>(t.times.size()));
@@ -126,6 +134,13 @@ class MapDrawer {
     y_ = 60;
     FileBar();
     for (const StreamTimes& s : streams_) StreamLane(s);
+    if (unnamed_ > 0) {
+      // Streams are numbered in order, so those above 99 are one range.
+      svg_.Text(10, y_ + 12, "streams 100 to " + std::to_string(99 + unnamed_) +
+                                 " are not drawn: no chunk can name a stream above 99",
+                "fill=\"#666\"");
+      y_ += 20;
+    }
     Interleave();
     FindingList();
     return svg_.Finish(y_ + 10);
@@ -302,6 +317,7 @@ class MapDrawer {
   std::vector<StreamTimes> streams_;
   double duration_ = 0;
   int bins_ = kMostBins;
+  int unnamed_ = 0;
   int64_t span_ = 1;
   double y_ = 0;
   Svg svg_;

@@ -20,7 +20,7 @@ StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type
     if (s.number == id && s.IsDvType1() && type == AV_STREAM_TYPE_AUDIO) index.fromFrames = true;
   }
   std::string why;
-  if (!index.fromFrames) index.entries = EntriesOf(facts, IndexUsed(facts, why), id);
+  if (!index.fromFrames) index.entries = EntriesByStream(facts, IndexUsed(facts, why))[id];
   return index;
 }
 
