@@ -21,12 +21,18 @@ bool ReadOutputMode(const Options& options, OutputMode& mode, std::string& error
   return true;
 }
 
-bool ReadJobs(const Options& options, unsigned int& jobs, std::string& error) {
+int BatchCommand::SetUp(const char* command, const Options& options) {
+  if (options.Positional().empty()) return Fail(std::string(command) + " takes one or more FILEs", kExitUsage);
+  std::string error;
   const unsigned int cores = std::thread::hardware_concurrency();
   uint32_t value = cores != 0 ? cores : 1;
-  if (!options.Number<uint32_t>("--jobs", 1, 1000, value, error)) return false;
+  if (!ReadOutputMode(options, mode, error) || !options.Number<uint32_t>("--jobs", 1, 1000, value, error)) {
+    return Fail(error, kExitUsage);
+  }
   jobs = value;
-  return true;
+  inputs.Add(options.Positional(), options.Has("-r"));
+  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  return kExitOk;
 }
 
 namespace {

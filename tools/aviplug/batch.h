@@ -10,6 +10,7 @@
 #include "inputs.h"
 #include "options.h"
 #include "output.h"
+#include "plugin_loader.h"
 
 namespace tool {
 
@@ -36,8 +37,18 @@ using FileWork = std::function<FileOutcome(const Input& input, JsonWriter& recor
 int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const FileWork& work,
              const char* progressUnit);
 
-// The --jobs option: from 1 to 1000, default one per core.
-bool ReadJobs(const Options& options, unsigned int& jobs, std::string& error);
+// The set-up the commands over many files share: FILE... with --json or
+// --jsonl, --jobs, -r where the command takes it, and the plug-in loaded.
+struct BatchCommand {
+  OutputMode mode = OutputMode::kText;
+  unsigned int jobs = 1;
+  InputList inputs;
+  Plugin plugin;
+
+  // Reports and returns the exit status on a failure, 0 when ready.
+  int SetUp(const char* command, const Options& options);
+  int Run(const FileWork& work, const char* progressUnit) { return RunBatch(inputs, jobs, mode, work, progressUnit); }
+};
 
 }  // namespace tool
 

@@ -90,18 +90,10 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
 namespace {
 
 int RunCheck(const Options& options) {
-  if (options.Positional().empty()) return Fail("check takes one or more FILEs (or -r DIR)", kExitUsage);
-  OutputMode mode;
-  unsigned int jobs = 1;
-  std::string error;
-  if (!ReadOutputMode(options, mode, error) || !ReadJobs(options, jobs, error)) return Fail(error, kExitUsage);
-  InputList inputs;
-  inputs.Add(options.Positional(), options.Has("-r"));
-  Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  BatchCommand batch;
+  if (int status = batch.SetUp("check", options)) return status;
   const bool strict = options.Has("--strict");
-  return RunBatch(
-      inputs, jobs, mode,
+  return batch.Run(
       [&](const Input& input, JsonWriter& json) {
         FileOutcome outcome;
         aviplug_host::FileSource source;
@@ -111,7 +103,7 @@ int RunCheck(const Options& options) {
         }
         RiffTree tree;
         AviFacts facts;
-        const CheckReport report = CheckInput(plugin, input, source, tree, facts);
+        const CheckReport report = CheckInput(batch.plugin, input, source, tree, facts);
         const Counts n = CountOf(report);
         WriteReport(json, source.Size(), report, n);
         outcome.text = ReportText(input.name, report, n);

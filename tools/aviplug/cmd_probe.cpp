@@ -11,22 +11,14 @@ namespace tool {
 namespace {
 
 int RunProbe(const Options& options) {
-  if (options.Positional().empty()) return Fail("probe takes one or more FILEs (or -r DIR)", kExitUsage);
-  OutputMode mode;
-  unsigned int jobs = 1;
-  std::string error;
-  if (!ReadOutputMode(options, mode, error) || !ReadJobs(options, jobs, error)) return Fail(error, kExitUsage);
-  InputList inputs;
-  inputs.Add(options.Positional(), options.Has("-r"));
-  Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  BatchCommand batch;
+  if (int status = batch.SetUp("probe", options)) return status;
   // Every file gets its own source and calls; the plug-in keeps no state
   // between independent descriptions, so they run side by side.
   const bool tree = options.Has("--tree");
-  return RunBatch(
-      inputs, jobs, mode,
+  return batch.Run(
       [&](const Input& input, JsonWriter& json) {
-        const FileView view = tree ? DescribeTree(plugin, input) : DescribeFlat(plugin, input);
+        const FileView view = tree ? DescribeTree(batch.plugin, input) : DescribeFlat(batch.plugin, input);
         FileOutcome outcome;
         outcome.error = view.error;
         if (!view.error.empty()) return outcome;

@@ -91,17 +91,12 @@ FileOutcome ScanOne(const Plugin& plugin, const Input& input, JsonWriter& json) 
 }
 
 int RunScan(const Options& options) {
-  if (options.Positional().empty()) return Fail("scan takes one or more FILEs", kExitUsage);
-  OutputMode mode;
-  std::string error;
-  if (!ReadOutputMode(options, mode, error)) return Fail(error, kExitUsage);
-  InputList inputs;
-  inputs.Add(options.Positional(), false);
-  Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin", DefaultPluginPath()), error)) return Fail(error);
+  BatchCommand batch;
+  if (int status = batch.SetUp("scan", options)) return status;
   // One file at a time: the time each file took is part of the report.
-  return RunBatch(inputs, 1, mode, [&](const Input& in, JsonWriter& json) { return ScanOne(plugin, in, json); },
-                  "files scanned");
+  batch.jobs = 1;
+  return batch.Run([&](const Input& in, JsonWriter& json) { return ScanOne(batch.plugin, in, json); },
+                   "files scanned");
 }
 
 }  // namespace

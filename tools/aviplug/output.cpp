@@ -145,19 +145,7 @@ std::string ValidUtf8(const std::string& text) {
 
 std::string JsonEscape(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8SequenceAt(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for each byte that starts no sequence
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(text, i, n);
-      i += n;
-      continue;
-    }
-    const unsigned char c = static_cast<unsigned char>(text[i++]);
+  for (unsigned char c : ValidUtf8(text)) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
