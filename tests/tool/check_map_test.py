@@ -44,6 +44,7 @@ CORPUS = {
     "bytes_that_are_no_chunk": ({"not-a-chunk"}, "idx1"),
     "data_after_the_riff": ({"trailing-data"}, "idx1"),
     "header_length_wrong": ({"header-length"}, "idx1"),
+    "main_header_frames_wrong": ({"header-frames"}, "idx1"),
     "audio_three_times_longer": ({"ends-apart"}, "idx1"),
     "odd_chunk_without_filler": ({"no-filler"}, "idx1"),
     "streams_beyond_99": (set(), "idx1"),
@@ -182,6 +183,12 @@ def corpus_extras(folder):
     done = run("extract", os.path.join(folder, "idx1_past_the_end_and_of_no_stream.avi"), "--stream", "1", "-o", out)
     if done.returncode != 1 or "bytes the index promises" not in done.stderr:
         fail(f"extract of less than the index promises: exit {done.returncode}: {done.stderr}")
+    # Without key frames the nearest one does not exist: said so, not "beyond".
+    done = run("frame", os.path.join(folder, "no_key_frames.avi"), "--at", "2", "-o", out)
+    if done.returncode != 1 or "marks no frame as a key frame" not in done.stderr:
+        fail(f"frame --at in a file without key frames: exit {done.returncode}: {done.stderr}")
+    if run("frame", os.path.join(folder, "no_key_frames.avi"), "--at", "2", "--exact", "-o", out).returncode != 0:
+        fail("frame --at --exact in a file without key frames fails")
 
 
 def main():

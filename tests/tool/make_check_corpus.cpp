@@ -172,6 +172,12 @@ const File kFiles[] = {
        layout.streams[0].length = 10;
        return Build(layout);
      }},
+    {"main_header_frames_wrong",
+     [] {
+       Bytes b = Build(Sound());
+       PutU32At(b, Find(b, "avih") + 8 + 16, 9);  // dwTotalFrames
+       return b;
+     }},
     {"audio_three_times_longer",
      [] {
        AviSpec layout = Sound();
@@ -213,7 +219,9 @@ int main(int argc, char** argv) {
     const Bytes bytes = f.make();
     const std::string path = std::string(argv[1]) + "/" + f.name + ".avi";
     FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+    const bool written =
+        out != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+    if (!written || std::fclose(out) != 0) {
       std::perror(path.c_str());
       return 1;
     }

@@ -280,8 +280,9 @@ class Checker {
       if (facts_.movis.empty()) continue;
       CheckLength(s, entries);
       const Timing t = EndOf(s, entries);
-      if (s.IsVideo()) {
-        CheckKeyFrames(s, entries);
+      if (s.IsVideo() || s.IsDvType1()) {
+        if (s.IsVideo()) CheckKeyFrames(s, entries);
+        if (!videoEnd.known) CheckFrameTotals(s, entries);
         if (t.known && !videoEnd.known) videoEnd = t;
       }
       if (s.IsAudio() && t.known && !audioEnd.known) audioEnd = t;
@@ -341,6 +342,27 @@ class Checker {
         stream + "'s header declares " + std::to_string(s.length) + " " + unit + ", its index holds " +
             std::to_string(held),
         -1, s.number);
+  }
+
+  // The main header counts the frames of the first video stream: all of
+  // them in a file of one RIFF part, in "dmlh" in an OpenDML file. A count
+  // of 0 says nothing (many writers leave it); a cut file's loss is
+  // reported as such.
+  void CheckFrameTotals(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+    if (tree_.cutInside != nullptr || !facts_.hasMainHeader) return;
+    const uint64_t held = entries.size();
+    if (facts_.hasOdmlHeader && facts_.odmlTotalFrames != 0 && facts_.odmlTotalFrames != held) {
+      Add(Severity::kWarning, "header-frames",
+          "the OpenDML header ('dmlh') counts " + std::to_string(facts_.odmlTotalFrames) + " frames, stream " +
+              std::to_string(s.number) + "'s index holds " + std::to_string(held),
+          -1, s.number);
+    }
+    if (facts_.movis.size() == 1 && facts_.totalFrames != 0 && facts_.totalFrames != held) {
+      Add(Severity::kWarning, "header-frames",
+          "the main header counts " + std::to_string(facts_.totalFrames) + " frames, stream " +
+              std::to_string(s.number) + "'s index holds " + std::to_string(held),
+          -1, s.number);
+    }
   }
 
   void CheckKeyFrames(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
