@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 
 #include "output.h"
 
@@ -93,25 +92,25 @@ class Checker {
   void CheckChunks(const std::vector<Chunk>& chunks, const Chunk* parent) {
     const std::string where = parent != nullptr ? " inside " + Name(*parent) : "";
     for (const Chunk& c : chunks) {
-      if (c.anomaly == "declares more than its parent holds") {
+      if (c.anomaly == Anomaly::kBeyondParent) {
         Add(Severity::kError, "size-beyond-parent",
             Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") + ", " +
                 std::to_string(c.size - c.present) + " more than" + (parent ? " " + Name(*parent) : " the file") +
                 " holds after it",
             c.offset);
-      } else if (c.anomaly == "not a chunk") {
+      } else if (c.anomaly == Anomaly::kNotAChunk) {
         Add(Severity::kError, "not-a-chunk",
             "bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.present) + where +
                 " are no chunk: what they held is lost",
             c.offset);
-      } else if (c.anomaly == "odd size without a filler byte") {
+      } else if (c.anomaly == Anomaly::kNoFiller) {
         Add(Severity::kWarning, "no-filler",
             Name(c) + " at " + std::to_string(c.offset) + " has an odd size and no filler byte after it", c.offset);
-      } else if (c.anomaly == "bytes too few for a chunk") {
+      } else if (c.anomaly == Anomaly::kTooFewBytes) {
         Add(Severity::kWarning, "stray-bytes",
             Plural(c.present, "byte", "bytes") + " at " + std::to_string(c.offset) + where + " are too few for a chunk",
             c.offset);
-      } else if (c.anomaly == "lists nested too deep: not entered") {
+      } else if (c.anomaly == Anomaly::kTooDeep) {
         Add(Severity::kWarning, "deep-lists",
             Name(c) + " at " + std::to_string(c.offset) + " is nested " + std::to_string(kMaxListDepth) +
                 " lists deep: its contents are not checked",
@@ -131,7 +130,7 @@ class Checker {
   void CheckCut() {
     const Chunk* cut = tree_.cutInside;
     const Chunk& last = tree_.top.back();
-    const bool headerCut = cut == nullptr && last.id == 0 && last.anomaly == "a chunk header cut by the end of the file";
+    const bool headerCut = cut == nullptr && last.id == 0 && last.anomaly == Anomaly::kHeaderCut;
     if (cut == nullptr && !headerCut) return;
     std::string message = "the file is cut at " + std::to_string(tree_.fileSize);
     const Chunk& riff = tree_.top.front();
@@ -175,21 +174,19 @@ class Checker {
     } else {
       Add(Severity::kInfo, "index", "index used: " + why);
     }
-    std::unordered_map<int64_t, const DataChunk*> byPayload;
-    for (const DataChunk& c : facts_.chunks) byPayload[c.offset + 8] = &c;
-    std::set<int64_t> named;
-    if (facts_.idx1 != nullptr) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, byPayload, named, "idx1");
+    // Which data chunks (by their place in file order) the index used names.
+    std::vector<bool> named(facts_.chunks.size(), false);
+    if (facts_.idx1 != nullptr) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, named, "idx1");
     for (const StreamFacts& s : facts_.streams) {
       if (!s.odmlProblem.empty()) Add(Severity::kError, "odml-index", "stream " + std::to_string(s.number) + ": " + s.odmlProblem, -1, s.number);
-      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), s.odml, -1, byPayload, named, "odml");
+      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), s.odml, -1, named, "odml");
     }
     if (report_.index != "scan") CheckUnindexed(named);
   }
 
   // Every entry names a chunk of its id and size, inside the file.
   void CheckEntries(const std::string& what, const std::vector<IndexEntry>& entries, int64_t offset,
-                    const std::unordered_map<int64_t, const DataChunk*>& byPayload, std::set<int64_t>& named,
-                    const std::string& kind) {
+                    std::vector<bool>& named, const std::string& kind) {
     uint64_t past = 0, wrong = 0, total = 0;
     int64_t firstWrong = -1;
     std::map<int, uint64_t> pastByStream;
@@ -201,13 +198,17 @@ class Checker {
         ++pastByStream[StreamOfChunk(e.id)];
         continue;
       }
-      const auto it = byPayload.find(e.payload);
-      if (it == byPayload.end() || !SameStreamAndKind(it->second->id, e.id) || it->second->size != e.size) {
+      // The data chunks are in file order: the one whose payload the entry
+      // names is found by halving.
+      const auto it = std::lower_bound(facts_.chunks.begin(), facts_.chunks.end(), e.payload - 8,
+                                       [](const DataChunk& c, int64_t header) { return c.offset < header; });
+      if (it == facts_.chunks.end() || it->offset != e.payload - 8 || !SameStreamAndKind(it->id, e.id) ||
+          it->size != e.size) {
         ++wrong;
         if (firstWrong < 0) firstWrong = e.payload - 8;
         continue;
       }
-      if (kind == report_.index) named.insert(e.payload);
+      if (kind == report_.index) named[static_cast<size_t>(it - facts_.chunks.begin())] = true;
     }
     if (past > 0) {
       std::string per;
@@ -227,11 +228,12 @@ class Checker {
     }
   }
 
-  void CheckUnindexed(const std::set<int64_t>& named) {
+  void CheckUnindexed(const std::vector<bool>& named) {
     std::map<int, uint64_t> missing;
     std::map<int, int64_t> first;
-    for (const DataChunk& c : facts_.chunks) {
-      if (c.present != c.size || named.count(c.offset + 8) != 0) continue;
+    for (size_t i = 0; i < facts_.chunks.size(); ++i) {
+      const DataChunk& c = facts_.chunks[i];
+      if (c.present != c.size || named[i]) continue;
       const int s = StreamOfChunk(c.id);
       if (missing[s]++ == 0) first[s] = c.offset;
     }

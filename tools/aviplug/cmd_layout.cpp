@@ -61,7 +61,7 @@ std::string SummaryText(const IndexSummary& s) {
 // Runs: siblings that are data chunks (or "rec " lists of them) with nothing
 // wrong, taken together.
 bool Collapsible(const Chunk& c) {
-  return c.anomaly.empty() && (IsDataChunkId(c.id) || (c.id == Fcc("LIST") && c.listType == Fcc("rec ")));
+  return c.anomaly == Anomaly::kNone && (IsDataChunkId(c.id) || (c.id == Fcc("LIST") && c.listType == Fcc("rec ")));
 }
 
 std::string RunKey(const Chunk& c) { return c.IsList() ? "LIST rec " : FourCCText(c.id); }
@@ -137,7 +137,7 @@ class Layout {
         if (summary.stream >= 0) json_->Field("stream", summary.stream);
         json_->EndObject();
       }
-      if (!c.anomaly.empty()) json_->Field("anomaly", c.anomaly);
+      if (c.anomaly != Anomaly::kNone) json_->Field("anomaly", AnomalyText(c.anomaly));
       if (enter) {
         json_->BeginArray("children");
         Chunks(c.children, level + 1);
@@ -151,7 +151,7 @@ class Layout {
     std::printf("%*s%s  @%" PRId64 ", %" PRIu64 " bytes", 2 * level, "", name.c_str(), c.offset,
                 c.id == 0 ? static_cast<uint64_t>(c.present) : static_cast<uint64_t>(c.size));
     if (index && !summary.kind.empty()) std::printf("  [%s]", SummaryText(summary).c_str());
-    if (!c.anomaly.empty()) std::printf("  ! %s", c.anomaly.c_str());
+    if (c.anomaly != Anomaly::kNone) std::printf("  ! %s", AnomalyText(c.anomaly));
     std::printf("\n");
     if (enter) Chunks(c.children, level + 1);
   }

@@ -5,7 +5,19 @@
 
 namespace tool {
 
-const char kCutByFileEnd[] = "cut by the end of the file";
+const char* AnomalyText(Anomaly a) {
+  switch (a) {
+    case Anomaly::kNone: return "";
+    case Anomaly::kCut: return "cut by the end of the file";
+    case Anomaly::kBeyondParent: return "declares more than its parent holds";
+    case Anomaly::kNotAChunk: return "not a chunk";
+    case Anomaly::kNoFiller: return "odd size without a filler byte";
+    case Anomaly::kTooFewBytes: return "bytes too few for a chunk";
+    case Anomaly::kHeaderCut: return "a chunk header cut by the end of the file";
+    case Anomaly::kTooDeep: return "lists nested too deep: not entered";
+  }
+  return "";
+}
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -72,7 +84,7 @@ class Walker {
         Chunk damaged;
         damaged.offset = pos;
         damaged.present = again - pos;
-        damaged.anomaly = "not a chunk";
+        damaged.anomaly = Anomaly::kNotAChunk;
         out.push_back(damaged);
         pos = again;
         continue;
@@ -85,7 +97,7 @@ class Walker {
       Chunk stub;
       stub.offset = pos;
       stub.present = end - pos;
-      stub.anomaly = end == size_ ? "a chunk header cut by the end of the file" : "bytes too few for a chunk";
+      stub.anomaly = end == size_ ? Anomaly::kHeaderCut : Anomaly::kTooFewBytes;
       out.push_back(stub);
     }
   }
@@ -104,7 +116,7 @@ class Walker {
     if (c.size > room) {
       // Past what its parent declares is the chunk's fault; within that but
       // past the file's end is a cut.
-      c.anomaly = c.DeclaredEnd() > declaredEnd ? "declares more than its parent holds" : kCutByFileEnd;
+      c.anomaly = c.DeclaredEnd() > declaredEnd ? Anomaly::kBeyondParent : Anomaly::kCut;
     }
     const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
     if (list && got == 12 && c.size >= 4 && room >= 4) {
@@ -115,7 +127,7 @@ class Walker {
         WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, std::min(c.DeclaredEnd(), declaredEnd),
                   depth + 1, c.children);
       } else {
-        c.anomaly = "lists nested too deep: not entered";
+        c.anomaly = Anomaly::kTooDeep;
       }
     }
     return true;
@@ -129,7 +141,7 @@ class Walker {
     if ((c.size & 1) == 0 || c.present < c.size) return after;
     if (end - after < 9) return std::min<int64_t>(after + 1, end);
     if (!LooksLikeChunk(after + 1, end) && LooksLikeChunk(after, end)) {
-      if (c.anomaly.empty()) c.anomaly = "odd size without a filler byte";
+      if (c.anomaly == Anomaly::kNone) c.anomaly = Anomaly::kNoFiller;
       return after;
     }
     return after + 1;
@@ -169,7 +181,7 @@ class Walker {
 
 const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
   for (const Chunk& c : chunks) {
-    if (c.anomaly == kCutByFileEnd) {
+    if (c.anomaly == Anomaly::kCut) {
       const Chunk* inner = DeepestCut(c.children);
       return inner != nullptr ? inner : &c;
     }
@@ -186,7 +198,7 @@ RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   Walker(bytes, headersOnly).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.top);
   // The cut is in the last RIFF part that reaches past the end, at any depth.
   for (auto it = tree.top.rbegin(); it != tree.top.rend() && tree.cutInside == nullptr; ++it) {
-    if (it->id == Fcc("RIFF") && it->anomaly == kCutByFileEnd) {
+    if (it->id == Fcc("RIFF") && it->anomaly == Anomaly::kCut) {
       const Chunk* inner = DeepestCut(it->children);
       tree.cutInside = inner != nullptr ? inner : &*it;
     }

@@ -14,13 +14,27 @@
 
 namespace tool {
 
+// What is wrong with a chunk, as the walk finds it.
+enum class Anomaly : uint8_t {
+  kNone,
+  kCut,            // the file ends before the chunk does
+  kBeyondParent,   // it declares more than its parent holds
+  kNotAChunk,      // bytes that are no chunk (id 0 in the tree)
+  kNoFiller,       // an odd size and no filler byte after it
+  kTooFewBytes,    // bytes too few for a chunk header at the end of a list
+  kHeaderCut,      // a chunk header cut by the end of the file
+  kTooDeep,        // lists nested too deep: not entered
+};
+// The anomaly in words, as the layout shows it.
+const char* AnomalyText(Anomaly a);
+
 struct Chunk {
   uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch
   uint32_t listType = 0;  // RIFF and LIST: the form or list type
   int64_t offset = 0;     // where the 8-byte header starts
   uint32_t size = 0;      // the payload size the header declares
   int64_t present = 0;    // payload bytes the file holds within the parent (< size when cut or clipped)
-  std::string anomaly;    // what is wrong with it, empty when nothing
+  Anomaly anomaly = Anomaly::kNone;
   std::vector<Chunk> children;
 
   bool IsList() const { return listType != 0; }
@@ -28,9 +42,6 @@ struct Chunk {
   int64_t DeclaredEnd() const { return offset + 8 + size; }
 };
 
-// The anomaly of a chunk the end of the file cuts (the others are only
-// shown, this one is looked for).
-extern const char kCutByFileEnd[];
 
 struct RiffTree {
   int64_t fileSize = 0;
