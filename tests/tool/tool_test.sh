@@ -165,6 +165,8 @@ done
 [ "$("$tool" packets "$sample" --stream=1 | md5sum)" = "$("$tool" packets "$sample" --stream 1 | md5sum)" ] ||
   fail "--stream=1 is not --stream 1"
 "$tool" extract "$sample" --stream 1 -o"$work/o.raw" && cmp -s "$work/o.raw" "$work/tone.raw" || fail "-oOUT is not -o OUT"
+expect_error 2 "option --json takes no value" "$tool" probe --json=yes "$sample"
+expect_error 2 "option --stream needs a value (ID)" "$tool" packets "$sample" --stream
 # - reads standard input.
 [ "$("$tool" probe - <"$sample" | tail -n +2)" = "$("$tool" probe "$sample" | tail -n +2)" ] ||
   fail "probe - does not read standard input"
