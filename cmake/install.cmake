@@ -28,7 +28,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/aviplug
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h"
 )
-install(FILES ${PROJECT_SOURCE_DIR}/docs/aviplug.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page is printed by the tool from its own help (tools/aviplug).
+install(FILES ${CMAKE_BINARY_DIR}/man/aviplug.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT aviplugTargets NAMESPACE aviplug:: DESTINATION ${AVIPLUG_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/aviplugConfig.cmake.in

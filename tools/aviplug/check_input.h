@@ -4,7 +4,7 @@
 
 #include "avi_facts.h"
 #include "check_rules.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "inputs.h"
 #include "plugin_loader.h"
 #include "riff_tree.h"

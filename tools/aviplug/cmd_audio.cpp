@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "frame_session.h"
 #include "output_file.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 #include "riff_out.h"
 
 namespace tool {

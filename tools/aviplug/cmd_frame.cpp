@@ -12,7 +12,7 @@
 #include "frame_session.h"
 #include "output_file.h"
 #include "picture_out.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace tool {
 

@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "frame_session.h"
 #include "output.h"
-#include "reader/avireader.h"
+#include "aviplug/avireader.h"
 
 namespace tool {
 

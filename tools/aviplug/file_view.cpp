@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "avi_facts.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "output.h"
 
 namespace tool {

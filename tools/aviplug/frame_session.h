@@ -11,7 +11,7 @@
 
 #include "aviplug/aviplug.h"
 #include "commands.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "stream_command.h"
 
 namespace tool {

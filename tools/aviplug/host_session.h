@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "aviplug/aviplug.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 #include "inputs.h"
 #include "plugin_loader.h"
 

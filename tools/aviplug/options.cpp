@@ -2,7 +2,9 @@
 
 namespace tool {
 
-const OptionSpec kPluginOption = {"--plugin", "PATH", "the plug-in to load (default: the one beside the tool)"};
+const OptionSpec kPluginOption = {"--plugin", "PATH",
+                                  "the plug-in to load (default: $AVIPLUG_PLUGIN, else libaviplug.so beside the "
+                                  "tool, else in the installed lib/)"};
 const OptionSpec kJsonOption = {"--json", nullptr, "JSON on standard output (schema: docs/json.md)"};
 const OptionSpec kJsonlOption = {"--jsonl", nullptr, "JSON Lines: one record per file, as soon as it is done"};
 const OptionSpec kRecursiveOption = {"-r", nullptr, "every .avi file below the directories given"};

@@ -4,7 +4,7 @@
 
 #include "aviplug/fourcc.h"
 #include "avi_facts.h"
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 namespace tool {
 

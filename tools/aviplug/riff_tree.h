@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 namespace tool {
 

@@ -1,6 +1,6 @@
 #include "stream_index.h"
 
-#include "file_source.h"
+#include "aviplug/host/file_source.h"
 
 namespace tool {
 
