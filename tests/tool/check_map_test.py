@@ -171,8 +171,21 @@ def cut_file(folder):
         fail("--strict does not turn the warning of the FLAC file into exit 1")
 
 
+def anomalies(chunks):
+    for c in chunks:
+        if "anomaly" in c:
+            yield c["id"], c["anomaly"]
+        yield from anomalies(c.get("children", []))
+
+
 def corpus_extras(folder):
-    """What the other commands make of two corpus files."""
+    """What the other commands make of some corpus files."""
+    for name, marked in (("cut_in_movi", ("01wb", "cut by the end of the file")),
+                         ("bytes_that_are_no_chunk", ("", "not a chunk")),
+                         ("movi_beyond_riff", ("LIST", "declares more than its parent holds"))):
+        layout = json.loads(run("layout", "--json", os.path.join(folder, name + ".avi")).stdout)
+        if marked not in set(anomalies(layout["chunks"])):
+            fail(f"layout of {name} does not mark {marked}: {list(anomalies(layout['chunks']))}")
     scan = json.loads(run("scan", "--json", os.path.join(folder, "streams_beyond_99.avi")).stdout)[0]
     ids = [s["id"] for s in scan["streams"]]
     if ids != list(range(100)):

@@ -88,6 +88,16 @@ out=$("$tool" scan "$sample") || fail "scan failed"
   fail "scan printed: $out"
 "$tool" scan "$sample" --json | json_ok "scan --json"
 
+# layout: the tree, a run for the interleaved data, the index summarised
+out=$("$tool" layout "$sample") || fail "layout failed"
+[[ $out == *"  LIST 'movi'  @350, 6467204 bytes"*"    00db ×100, 01wb ×100  @362..6467562, 6465600 bytes"*"  idx1  @6467562, 3200 bytes  [idx1 index, 200 entries (stream 0: 100, stream 1: 100)]"* ]] ||
+  fail "layout printed: $out"
+[ "$("$tool" layout "$sample" --depth 0 | wc -l)" -eq 2 ] || fail "layout --depth 0 shows more than the top"
+[ "$("$tool" layout "$sample" --all | grep -c '^    0[01][dw]b  @')" -eq 200 ] || fail "layout --all does not show every chunk"
+"$tool" layout --json "$sample" | json_ok "layout --json"
+[[ $("$tool" layout --json "$sample") == *'{"run":["00db","01wb"],"counts":{"00db":100,"01wb":100},"count":200,"offset":362,"end":6467562,"bytes":6465600}'* ]] ||
+  fail "layout --json has no run of the data"
+
 # probe: flat, as a tree, and over a directory
 out=$("$tool" probe "$sample") || fail "probe failed"
 [[ $out == *"video 0 'BGR ' BGR24 Video (BGR24 Video Stream): 4.000 s"* && $out == *"44100 Hz, 2 channels"* ]] ||
