@@ -133,7 +133,12 @@ class Checker {
     const bool headerCut = cut == nullptr && last.id == 0 && last.anomaly == Anomaly::kHeaderCut;
     if (cut == nullptr && !headerCut) return;
     std::string message = "the file is cut at " + std::to_string(tree_.fileSize);
-    const Chunk& riff = tree_.top.front();
+    // The RIFF part the end falls in: the first, or an OpenDML extension.
+    const Chunk* part = &tree_.top.front();
+    for (const Chunk& c : tree_.top) {
+      if (c.id == Fcc("RIFF") && c.anomaly == Anomaly::kCut) part = &c;
+    }
+    const Chunk& riff = *part;
     if (riff.IsList() && riff.DeclaredEnd() > tree_.fileSize) {
       message += ", " + Plural(riff.DeclaredEnd() - tree_.fileSize, "byte", "bytes") + " short of what " + Name(riff) +
                  " declares";
