@@ -204,15 +204,21 @@ out=$(timeout 5 "$tool" probe -r --jsonl "$work/dir" 2>/dev/null)
 printf '%s\n' "$out" | json_ok "probe -r --jsonl" lines
 [[ $out == *'"file":"'"$work"'/dir/dangling.avi","error":"'*'dangling link'* && $out == *'/dir/fifo.avi","error":"'*'is a FIFO'* && $out == *'"seq":0,'* ]] ||
   fail "probe -r --jsonl does not report what it skips: $out"
-# A name that is not UTF-8: U+FFFD in "file", its bytes in "file_bytes".
-bad=$(printf '%s/bad\377.avi' "$work")
-cp "$sample" "$bad"
-"$tool" probe --json "$bad" | python3 -c '
-import json, sys
-r = json.load(sys.stdin)[0]
-assert r["file"].endswith("bad\ufffd.avi"), r["file"]
-assert bytes.fromhex(r["file_bytes"]).endswith(b"bad\xff.avi"), r["file_bytes"]
-assert r["streams"], r' || fail "probe --json of a name that is not UTF-8"
+# Names that are not UTF-8 (a stray byte, an overlong form, a surrogate, a
+# cut sequence): valid JSON, U+FFFD in "file", the bytes in "file_bytes".
+for name in 'bad\377' 'overlong\300\257' 'surrogate\355\240\200' 'cut\342\202'; do
+  cp "$sample" "$(printf '%s/%b.avi' "$work" "$name")"
+done
+"$tool" probe --jsonl "$work"/bad* "$work"/overlong* "$work"/surrogate* "$work"/cut?*.avi | python3 -c '
+import json, os, sys
+records = [json.loads(line) for line in sys.stdin]
+assert len(records) == 4, records
+for r in records:
+    raw = bytes.fromhex(r["file_bytes"])
+    assert os.path.exists(raw), raw
+    assert "\ufffd" in r["file"] and r["file"].encode("utf-8"), r["file"]
+    assert r["streams"], r' || fail "probe --jsonl of names that are not UTF-8"
+
 # No output destroys an input, by any name; a failed write leaves the old file.
 cp "$sample" "$work/in.avi"
 ln -s "$work/in.avi" "$work/link.avi"
