@@ -23,6 +23,7 @@ CORPUS = {
     "sound_rec_lists": (set(), "idx1"),
     "sound_odml": (set(), "odml"),
     "sound_dv": (set(), "odml"),
+    "odml_index_chunk_overwritten": ({"odml-index", "unindexed-chunks", "header-length"}, "odml"),
     "cut_in_movi": ({"truncated", "no-index", "data-lost"}, "scan"),
     "cut_in_headers": ({"truncated", "no-movi", "unreadable"}, "none"),
     "riff_header_only": ({"no-headers", "unreadable"}, "none"),

@@ -96,6 +96,15 @@ const File kFiles[] = {
        layout.streams[1].length = 4 * kAudioBytesPerFrame;
        return Build(layout);
      }},
+    {"odml_index_chunk_overwritten",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.odml = true;
+       layout.idx1 = Idx1Mode::kNone;
+       Bytes b = Build(layout);
+       b[Find(b, "ix00")] = 'J';  // the super index of stream 0 names a chunk that is no index now
+       return b;
+     }},
     {"sound_dv",
      [] {
        DvFrameSpec frame;
