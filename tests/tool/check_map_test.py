@@ -23,6 +23,8 @@ CORPUS = {
     "sound_rec_lists": (set(), "idx1"),
     "sound_odml": (set(), "odml"),
     "sound_dv": (set(), "odml"),
+    # Read once, the index names each frame once: nothing is wrong with them.
+    "super_index_naming_one_chunk_1000_times": (set(), "odml"),
     "odml_index_chunk_overwritten": ({"odml-index", "unindexed-chunks", "header-length"}, "odml"),
     "cut_in_movi": ({"truncated", "no-index", "data-lost"}, "scan"),
     "cut_in_headers": ({"truncated", "no-movi", "unreadable"}, "none"),

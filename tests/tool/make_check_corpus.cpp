@@ -67,6 +67,30 @@ Bytes DeepLists(int depth) {
   return Build(layout);
 }
 
+// A video stream's standard index before "movi" and a super index that
+// names it `times` times. Built twice: the sizes do not change, so the first build
+// tells where the chunks land.
+Bytes SuperIndexNamingOneChunk(size_t times) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "db", Pattern(192, static_cast<uint8_t>(i))});
+  layout.idx1 = Idx1Mode::kNone;
+  const auto place = [&](const std::vector<int64_t>& payloads, uint64_t ixOffset) {
+    std::vector<StdIndexEntry> entries;
+    for (int64_t payload : payloads) entries.push_back({payload, 192, true});
+    RiffBuilder ix;
+    ix.Chunk(FCC("ix00"), StandardIndexPayload(FCC("00db"), 0, entries));
+    RiffBuilder indx;
+    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, 0, 2})));
+    layout.beforeMovi = ix.Take();
+    layout.streams[0].afterFormat = indx.Take();
+  };
+  place(std::vector<int64_t>(layout.chunks.size(), 0), 0);
+  const BuiltAvi first = BuildAvi(layout);
+  place(first.payloadOffsets, Find(first.bytes, "ix00"));
+  return Build(layout);
+}
+
 struct File {
   const char* name;
   std::function<Bytes()> make;
@@ -105,6 +129,7 @@ const File kFiles[] = {
        b[Find(b, "ix00")] = 'J';  // the super index of stream 0 names a chunk that is no index now
        return b;
      }},
+    {"super_index_naming_one_chunk_1000_times", [] { return SuperIndexNamingOneChunk(1000); }},
     {"sound_dv",
      [] {
        DvFrameSpec frame;

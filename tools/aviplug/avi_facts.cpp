@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace tool {
 
@@ -55,7 +56,10 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
 
 // The "indx" chunk of a stream list: a super index of standard index
 // chunks, or (rarely) a standard index itself.
-void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s) {
+// Each index chunk is read once, whatever names it: a super index that
+// names one chunk many times, or many streams naming the same one, cannot
+// make the entries outgrow the file.
+void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s, std::set<int64_t>& read) {
   s.hasSuperIndex = true;
   const std::vector<uint8_t> p = bytes.ReadVector(indx.PayloadOffset(), std::min<uint32_t>(indx.size, kLargestHeader));
   if (p.size() < 24) return;
@@ -63,17 +67,17 @@ void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s) {
   const uint8_t indexType = p[3];
   const uint32_t inUse = Le32(&p[4]);
   if (indexType == 1) {
-    ReadStandardIndex(bytes, indx.offset, s);
+    if (read.insert(indx.offset).second) ReadStandardIndex(bytes, indx.offset, s);
     return;
   }
   if (indexType != 0 || longsPerEntry != 4) return;
   for (uint32_t i = 0; i < inUse && 24 + (i + 1) * 16 <= p.size(); ++i) {
-    const uint8_t* e = &p[24 + i * 16];
-    ReadStandardIndex(bytes, static_cast<int64_t>(Le64(e)), s);
+    const int64_t offset = static_cast<int64_t>(Le64(&p[24 + i * 16]));
+    if (read.insert(offset).second) ReadStandardIndex(bytes, offset, s);
   }
 }
 
-StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool indexes) {
+StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool indexes, std::set<int64_t>& read) {
   StreamFacts s;
   s.number = number;
   if (const Chunk* strh = FindChild(strl, Fcc("strh"))) {
@@ -94,7 +98,7 @@ StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool ind
   }
   if (const Chunk* indx = FindChild(strl, Fcc("indx"))) {
     s.hasSuperIndex = true;
-    if (indexes) ReadSuperIndex(bytes, *indx, s);
+    if (indexes) ReadSuperIndex(bytes, *indx, s, read);
   }
   return s;
 }
@@ -190,8 +194,9 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
       }
     }
     int number = 0;
+    std::set<int64_t> indexChunksRead;
     for (const Chunk& c : facts.hdrl->children) {
-      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++, indexes));
+      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++, indexes, indexChunksRead));
       if (c.listType == Fcc("odml")) {
         if (const Chunk* dmlh = FindChild(c, Fcc("dmlh"))) {
           const std::vector<uint8_t> h = bytes.ReadVector(dmlh->PayloadOffset(), 4);
