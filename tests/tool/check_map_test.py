@@ -207,11 +207,54 @@ def corpus_extras(folder):
         fail("frame --at --exact in a file without key frames fails")
 
 
+def size_fields(data, start, end, depth=0):
+    """The offsets of every chunk's size field, walking the RIFF tree."""
+    at = start
+    while at + 8 <= end and depth < 8:
+        fourcc, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
+        yield at + 4
+        stop = min(end, at + 8 + size)
+        if fourcc in (b"RIFF", b"LIST"):
+            yield from size_fields(data, at + 12, stop, depth + 1)
+        at = stop + size % 2
+
+
+def sweep(folder):
+    """Every cut and every lying size of three small files, checked in one
+    run: each gets a record, and nothing crashes."""
+    made = []
+    for name in ("sound_idx1", "sound_odml", "sound_dv"):
+        data = open(os.path.join(folder, name + ".avi"), "rb").read()
+        step = max(1, len(data) // 400)
+        variants = [data[:n] for n in range(0, len(data), step)]
+        for field in size_fields(data, 0, len(data)):
+            original = int.from_bytes(data[field:field + 4], "little")
+            for lie in (0, 1, original + 1, 0xFFFFFFFF, 0x7FFFFFFF, len(data)):
+                variants.append(data[:field] + lie.to_bytes(4, "little") + data[field + 4:])
+        for i, variant in enumerate(variants):
+            path = os.path.join(folder, f"sweep_{name}_{i}.avi")
+            open(path, "wb").write(variant)
+            made.append(path)
+    done = run("check", "--jsonl", "--jobs", "4", *made)
+    records = [json.loads(line) for line in done.stdout.splitlines()]
+    if done.returncode not in (0, 1) or len(records) != len(made):
+        fail(f"check over {len(made)} cut and lying files: exit {done.returncode}, {len(records)} records: "
+             f"{done.stderr[-500:]}")
+    for path in made[:: max(1, len(made) // 25)]:
+        for args in (["layout", "--json", path], ["map", path, "-o", path + ".svg"]):
+            result = run(*args)
+            if result.returncode not in (0, 1):
+                fail(f"{' '.join(args[:1])} {path}: exit {result.returncode}: {result.stderr[-300:]}")
+    for path in made:
+        os.remove(path)
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([MAKER, folder], check=True)
         check_all(folder, CORPUS)
         corpus_extras(folder)
+        sweep(folder)
         if shutil.which("ffmpeg") is None:
             print("ffmpeg is not installed: the files it writes are skipped")
         else:
