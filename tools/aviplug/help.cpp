@@ -1,5 +1,6 @@
 #include "help.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tool {
@@ -17,10 +18,12 @@ std::string OptionLabel(const OptionSpec& o) {
   return label;
 }
 
-// Text wrapped to the width, each line indented.
-void PrintWrapped(FILE* out, const std::string& text, size_t indent, size_t width = 78) {
+// Text wrapped to the width, each line indented (the first by `first`,
+// when it continues a line already begun); paragraphs apart by a blank line.
+void PrintWrapped(FILE* out, const std::string& text, size_t indent, size_t width = 78, size_t first = SIZE_MAX) {
   size_t at = 0;
   while (at < text.size()) {
+    if (at != 0) std::fputc('\n', out);
     const size_t nl = text.find('\n', at);
     const std::string paragraph = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
     at = nl == std::string::npos ? text.size() : nl + 1;
@@ -31,13 +34,15 @@ void PrintWrapped(FILE* out, const std::string& text, size_t indent, size_t widt
       if (space == std::string::npos) space = paragraph.size();
       const std::string word = paragraph.substr(p, space - p);
       if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
-        std::fprintf(out, "%*s%s\n", static_cast<int>(indent), "", line.c_str());
+        std::fprintf(out, "%*s%s\n", static_cast<int>(first != SIZE_MAX ? first : indent), "", line.c_str());
+        first = SIZE_MAX;
         line.clear();
       }
       line += (line.empty() ? "" : " ") + word;
       p = space + 1;
     }
-    std::fprintf(out, "%*s%s\n", static_cast<int>(indent), "", line.c_str());
+    std::fprintf(out, "%*s%s\n", static_cast<int>(first != SIZE_MAX ? first : indent), "", line.c_str());
+    first = SIZE_MAX;
   }
 }
 
@@ -81,7 +86,7 @@ void PrintCommandHelp(const CommandSpec& c, FILE* out) {
     const std::string label = OptionLabel(o);
     std::fprintf(out, "  %-22s", label.c_str());
     if (label.size() > 22) std::fprintf(out, "\n%24s", "");
-    std::fprintf(out, "%s\n", o.help);
+    PrintWrapped(out, o.help, 24, 78, 0);
   }
   std::fputs("  --help, -h            show this help\n\nexample:\n", out);
   PrintWrapped(out, c.example, 2);
@@ -98,7 +103,11 @@ void PrintManPage(FILE* out) {
              "registration tables and drives it as a host does. A FILE of \\- is standard input.\n"
              ".SH COMMANDS\n", out);
   for (const CommandSpec* c : Commands()) {
-    std::fprintf(out, ".SS %s\n%s\n", c->name, Roff(c->details).c_str());
+    std::string details = Roff(c->details);
+    for (size_t nl = details.find('\n'); nl != std::string::npos; nl = details.find('\n', nl + 5)) {
+      details.replace(nl, 1, "\n.PP\n");
+    }
+    std::fprintf(out, ".SS %s\n%s\n", c->name, details.c_str());
     for (const OptionSpec& o : c->options) {
       std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(OptionLabel(o)).c_str(), Roff(o.help).c_str());
     }
