@@ -44,6 +44,8 @@ CORPUS = {
     "chunk_in_no_index": ({"unindexed-chunks"}, "idx1"),
     "first_frame_not_key": ({"no-key-at-start"}, "idx1"),
     "no_key_frames": ({"no-key-frames"}, "idx1"),
+    "no_key_frames_marked_in_uncompressed_video": (set(), "idx1"),
+    "idx1_one_entry_past_the_end": ({"index-past-end", "header-length"}, "idx1"),
     "bytes_that_are_no_chunk": ({"not-a-chunk"}, "idx1"),
     "data_after_the_riff": ({"trailing-data"}, "idx1"),
     "header_length_wrong": ({"header-length"}, "idx1"),
@@ -196,14 +198,16 @@ def corpus_extras(folder):
     # An index that promises more than the file holds: fewer bytes come, and
     # that must not pass for success.
     out = os.path.join(folder, "short.raw")
-    done = run("extract", os.path.join(folder, "idx1_past_the_end_and_of_no_stream.avi"), "--stream", "1", "-o", out)
+    done = run("extract", os.path.join(folder, "idx1_one_entry_past_the_end.avi"), "--stream", "1", "-o", out)
     if done.returncode != 1 or "bytes the index promises" not in done.stderr:
         fail(f"extract of less than the index promises: exit {done.returncode}: {done.stderr}")
     # Without key frames the nearest one does not exist: said so, not "beyond".
     done = run("frame", os.path.join(folder, "no_key_frames.avi"), "--at", "2", "-o", out)
     if done.returncode != 1 or "marks no frame as a key frame" not in done.stderr:
         fail(f"frame --at in a file without key frames: exit {done.returncode}: {done.stderr}")
-    if run("frame", os.path.join(folder, "no_key_frames.avi"), "--at", "2", "--exact", "-o", out).returncode != 0:
+    if run("frame", os.path.join(folder, "no_key_frames.avi"), "--at", "2", "--exact", "-o", out).returncode != 0 or \
+            run("frame", os.path.join(folder, "no_key_frames_marked_in_uncompressed_video.avi"), "--at", "2", "-o",
+                out).returncode != 0:
         fail("frame --at --exact in a file without key frames fails")
 
 

@@ -29,6 +29,13 @@ AviSpec Sound(int frames = 4) {
   return layout;
 }
 
+// The same with video a reader cannot take as all key frames.
+AviSpec Compressed() {
+  AviSpec layout = Sound();
+  layout.streams[0] = VideoStream(8, 8, 24, FCC("XVID"), FCC("XVID"));
+  return layout;
+}
+
 Bytes Build(const AviSpec& layout) { return BuildAvi(layout).bytes; }
 
 Bytes Cut(Bytes b, size_t length) {
@@ -176,15 +183,37 @@ const File kFiles[] = {
      }},
     {"first_frame_not_key",
      [] {
-       AviSpec layout = Sound();
+       AviSpec layout = Compressed();
        layout.chunks[0].key = false;
        return Build(layout);
      }},
     {"no_key_frames",
      [] {
+       AviSpec layout = Compressed();
+       for (DataChunk& c : layout.chunks) c.key = false;
+       return Build(layout);
+     }},
+    {"no_key_frames_marked_in_uncompressed_video",
+     [] {
+       // Every uncompressed frame is a key frame, as the reader knows.
        AviSpec layout = Sound();
        for (DataChunk& c : layout.chunks) c.key = false;
        return Build(layout);
+     }},
+    {"idx1_one_entry_past_the_end",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.idx1 = Idx1Mode::kNone;
+       const BuiltAvi built = BuildAvi(layout);
+       std::vector<std::vector<uint32_t>> entries;
+       for (size_t i = 0; i < layout.chunks.size(); ++i) {
+         const DataChunk& c = layout.chunks[i];
+         entries.push_back({ChunkName(c.stream, c.kind), 0x10,
+                            static_cast<uint32_t>(built.payloadOffsets[i] - 8 - (built.moviOffset - 4)),
+                            static_cast<uint32_t>(c.data.size())});
+       }
+       entries.push_back({FCC("01wb"), 0x10, 0x7FFFFF00, kAudioBytesPerFrame});
+       return WithIdx1(entries);
      }},
     {"bytes_that_are_no_chunk",
      [] {

@@ -46,9 +46,9 @@ bool SameStreamAndKind(uint32_t a, uint32_t b) {
 
 class Checker {
  public:
-  Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described)
+  Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described, const ReaderKeyFrames& keys)
       : tree_(tree), facts_(facts), described_(described != nullptr ? *described : none_),
-        pluginReads_(described != nullptr) {}
+        pluginReads_(described != nullptr), keys_(keys) {}
 
   CheckReport Run() {
     if (!CheckForm()) return report_;
@@ -372,13 +372,18 @@ class Checker {
     }
   }
 
+  // By the index's marks, unless the reader answered for the stream: it
+  // takes every frame of an intra-only codec as a key frame.
   void CheckKeyFrames(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
     if (report_.index == "scan" || entries.empty()) return;
-    const bool any = std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.key; });
+    const bool asked = keys_.stream == s.number;
+    const bool any = asked ? keys_.anyKey
+                           : std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.key; });
+    const bool first = asked ? keys_.firstIsKey : entries.front().key;
     if (!any) {
       Add(Severity::kWarning, "no-key-frames",
           "the index marks no frame of stream " + std::to_string(s.number) + " as a key frame", -1, s.number);
-    } else if (!entries.front().key) {
+    } else if (!first) {
       Add(Severity::kWarning, "no-key-at-start",
           "the first frame of stream " + std::to_string(s.number) +
               " is no key frame: playing from the start shows damaged pictures until the first one",
@@ -391,13 +396,15 @@ class Checker {
   const std::set<int> none_;
   const std::set<int>& described_;
   bool pluginReads_;
+  ReaderKeyFrames keys_;
   CheckReport report_;
 };
 
 }  // namespace
 
-CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described) {
-  return Checker(tree, facts, described).Run();
+CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,
+                      const ReaderKeyFrames& keys) {
+  return Checker(tree, facts, described, keys).Run();
 }
 
 }  // namespace tool

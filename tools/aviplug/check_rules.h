@@ -29,9 +29,19 @@ struct CheckReport {
   std::vector<Finding> findings;
 };
 
+// What the library's frame reader says of the key frames of one video
+// stream: it knows codecs whose every frame is a key frame, whatever the
+// index marks.
+struct ReaderKeyFrames {
+  int stream = -1;  // -1: not asked
+  bool firstIsKey = false;
+  bool anyKey = false;
+};
+
 // `described` holds the numbers of the streams the plug-in describes; null
 // when the plug-in cannot read the file at all.
-CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described);
+CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,
+                      const ReaderKeyFrames& keys);
 
 }  // namespace tool
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "batch.h"
+#include "aviplug/avireader.h"
 #include "check_input.h"
 #include "commands.h"
 #include "file_view.h"
@@ -69,6 +70,33 @@ std::string ReportText(const std::string& name, const CheckReport& report, const
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kNoFrame = 0xFFFFFFFF;
+
+// The frame reader's key frames of the file's first video stream. A sample
+// reader of its own, not the shared readers of the registry: files are
+// checked side by side.
+ReaderKeyFrames AskReaderForKeyFrames(const Input& input, const AviFacts& facts) {
+  ReaderKeyFrames keys;
+  for (const StreamFacts& s : facts.streams) {
+    if (!s.IsVideo()) continue;
+    aviplug_host::FileSource source;
+    CAVIReader reader;
+    if (!source.Open(input.path) || reader.Open(source.Reader()) == 0) return keys;
+    if (reader.vid_SelectStream(static_cast<unsigned int>(s.number)) == 0 || reader.vid_GetID() != s.number) {
+      return keys;
+    }
+    keys.stream = s.number;
+    keys.firstIsKey = reader.IsKeyFrame(0);
+    keys.anyKey = keys.firstIsKey || reader.GetKeyFrame(0, 1) != kNoFrame;
+    return keys;
+  }
+  return keys;
+}
+
+}  // namespace
+
 CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::FileSource& source, RiffTree& tree,
                        AviFacts& facts) {
   FileBytes bytes(source);
@@ -79,7 +107,8 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
   for (const StreamView& s : view.streams) {
     if (s.described) described.insert(static_cast<int>(s.id));
   }
-  CheckReport report = CheckFile(tree, facts, view.error.empty() ? &described : nullptr);
+  CheckReport report =
+      CheckFile(tree, facts, view.error.empty() ? &described : nullptr, AskReaderForKeyFrames(input, facts));
   if (facts.riffAvi && !view.error.empty()) {
     report.findings.insert(report.findings.begin(),
                            Finding{Severity::kError, "unreadable", "the plug-in cannot read the file", -1, -1});
