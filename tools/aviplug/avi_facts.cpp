@@ -114,18 +114,15 @@ void CollectChunks(const Chunk& list, std::vector<DataChunk>& out) {
 }
 
 // idx1 offsets count from the "movi" list's type field in most files and
-// from the start of the file in some: the first entry tells which, by
-// naming a chunk of its id.
+// from the start of the file in some. The reader decides as this does: the
+// offsets are relative when, so read, the first data entry lands on a chunk
+// size field holding its length; absolute otherwise.
 bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const std::vector<IndexEntry>& entries) {
-  if (entries.empty()) return false;
-  const auto namesChunk = [&](int64_t header, uint32_t id) {
-    uint8_t h[4];
-    return bytes.Read(header, h, 4) == 4 && Le32(h) == id;
-  };
-  const IndexEntry& first = entries.front();
-  const int64_t relative = movi.PayloadOffset() + first.payload;  // header of the named chunk
-  if (namesChunk(relative, first.id)) return false;
-  return namesChunk(first.payload, first.id);
+  const auto first = std::find_if(entries.begin(), entries.end(), [](const IndexEntry& e) { return IsDataChunkId(e.id); });
+  if (first == entries.end()) return false;
+  uint8_t size[4];
+  const int64_t sizeField = movi.PayloadOffset() + first->payload + 4;
+  return !(bytes.Read(sizeField, size, 4) == 4 && Le32(size) == first->size);
 }
 
 void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
