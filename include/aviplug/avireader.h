@@ -57,6 +57,14 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   int GetAudioBlockSize(int block);
   uint32_t ReadAudioDataByIndex(long long block, void* buf, unsigned long bufSize);
   uint32_t ReadAudioData(long long pos, void* buf, unsigned long bufSize);
+  // The same, telling in `next` where the stream goes on after the bytes
+  // read: pos + the count, except where a DV frame's sound ends, which is
+  // shorter than the frame's entry: there the next entry starts.
+  uint32_t ReadAudioData(long long pos, void* buf, unsigned long bufSize, long long& next);
+  // DV type-1 sound: the position of a time (seconds into the sound), and
+  // the position after the last frame's sound.
+  int64_t DvSoundPosition(double seconds);
+  int64_t DvSoundEnd();
   // Reads one DV frame at the source position and writes its sound into buf;
   // `length` is the room in buf on entry and the bytes produced on return.
   uint32_t ParseAudioDataFromFrame(unsigned char* buf, unsigned long& length);
@@ -92,7 +100,12 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // frame, raw bytes otherwise.
   uint32_t ReadAudioPayload(void* buf, uint32_t n);
   // The sound of a DV frame from `offset` on; 0 when the frame holds less.
-  uint32_t ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room);
+  // `ended`: the bytes read reach the end of the frame's sound.
+  uint32_t ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room, bool& ended);
+  // ReadAudioData of a DV type-1 file, from the scan's `block` and its
+  // start position on.
+  uint32_t ReadDvSound(const CIndexList& table, size_t block, int64_t start, long long pos, void* buf,
+                       uint32_t room, const StageReads& reads, long long& next);
   // One frame of silence for a DV frame whose sound cannot be read.
   uint32_t Silence(unsigned char* buf, unsigned long& length);
 

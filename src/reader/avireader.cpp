@@ -106,22 +106,13 @@ void CAVIReader::ValidateAudioCursor() {
   }
 }
 
-uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room) {
-  // The most sound a frame holds: the largest frame-size code over the
-  // largest minimum, four bytes a sample frame; whatever the entry claims.
-  constexpr uint32_t kLargestFrameSound = (63 + 1896) * 4;
-  const uint32_t size = std::min(entry.dwSize, kLargestFrameSound);
-  std::vector<unsigned char> sound(size);
-  SEEK_FILE(entry.llOffset, 0);
-  unsigned long length = size;
-  const uint32_t produced = ParseAudioDataFromFrame(sound.data(), length);
-  if (offset >= produced) return 0;
-  const uint32_t n = std::min(room, produced - offset);
-  std::memcpy(buf, sound.data() + offset, n);
-  return n;
+uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSize) {
+  long long next = 0;
+  return ReadAudioData(pos, buf, bufSize, next);
 }
 
-uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSize) {
+uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSize, long long& next) {
+  next = pos;
   const CIndexList* table = AudioTable();
   if (table == nullptr || pos < 0 || static_cast<unsigned long long>(pos) >= table->m_llTotalSize) {
     return 0;
@@ -143,26 +134,22 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
   m_llAudCursorPos = running;
 
   const uint32_t room = static_cast<uint32_t>(std::min<unsigned long>(bufSize, UINT32_MAX));
+  if (IsDV1() != 0) return ReadDvSound(*table, block, running, pos, buf, room, reads, next);
+  uint32_t n = 0;
   if (running > pos) {
+    // Inside the previous block: the rest of it.
     const SingleIndex& entry = table->Entry(block - 1);
-    const int64_t start = running - entry.dwSize;
-    if (IsDV1() == 0) {
-      // Inside the previous block: the rest of it.
-      SEEK_FILE(entry.llOffset + (pos - start), 0);
-      return ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+    SEEK_FILE(entry.llOffset + (pos - (running - entry.dwSize)), 0);
+    n = ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+  } else {
+    // Empty entries are passed over; one that could not be read ends the read.
+    for (; room != 0 && block < count; ++block) {
+      const SingleIndex& entry = table->Entry(block);
+      SEEK_FILE(entry.llOffset, 0);
+      n = ReadSource(buf, std::min(room, entry.dwSize));
+      if (n != 0 || reads.Failed()) break;
     }
-    // A DV block is a whole frame, never sound as it stands: the rest of
-    // the frame's sound, or the next block when the position lies past it.
-    const uint32_t got = ReadDvSoundFrom(entry, static_cast<uint32_t>(pos - start), buf, room);
-    if (got != 0 || reads.Failed()) return got;
   }
-  // Empty entries are passed over; one that could not be read ends the read.
-  for (; room != 0 && block < count; ++block) {
-    const SingleIndex& entry = table->Entry(block);
-    SEEK_FILE(entry.llOffset, 0);
-    uint32_t n = ReadAudioPayload(buf, std::min(room, entry.dwSize));
-    if (n != 0 || reads.Failed()) return n;
-  }
-  return 0;
+  next = pos + n;
+  return n;
 }
-

@@ -191,8 +191,11 @@ uint32_t CAviReaderEx::vid_Reverse(unsigned int n, unsigned int exact) {
 
 uint32_t CAviReaderEx::aud_ReadData(void* buffer, unsigned long n) {
   if (m_pReader == nullptr) return 0;
-  const uint32_t got = m_pReader->ReadAudioData(m_llAudioPos, buffer, n);
-  m_llAudioPos += got;
+  // The reader says where the stream goes on: after the bytes read, or,
+  // at the end of a DV frame's sound, at the next frame's.
+  long long next = m_llAudioPos;
+  const uint32_t got = m_pReader->ReadAudioData(m_llAudioPos, buffer, n, next);
+  m_llAudioPos = next;
   return got;
 }
 
@@ -208,10 +211,8 @@ double CAviReaderEx::aud_Seek(double seconds) {
   if (t < 0.0) t = 0.0;
   const double into = std::max(0.0, t - delay);
   if (m_pReader->IsDV1() == 1) {
-    // DV sound positions count frames of the profile's size, whatever the
-    // sound of a frame holds: the start of the frame that holds the time.
-    const double frame = std::floor(into * m_pReader->vid_GetFrameRate());
-    m_llAudioPos = static_cast<int64_t>(frame) * std::max(0, m_pReader->GetAudioBlockSize(0));
+    // DV sound positions step by frame entries, not by the byte rate.
+    m_llAudioPos = m_pReader->DvSoundPosition(into);
     return t;
   }
   m_llAudioPos = static_cast<int64_t>(into * m_pReader->aud_GetByteRate());
@@ -224,6 +225,7 @@ double CAviReaderEx::aud_Seek(double seconds) {
 int CAviReaderEx::aud_IsEnd() {
   const WAVEFORMATEX* wfx = m_pReader != nullptr ? m_pReader->aud_GetWaveFormat() : nullptr;
   if (wfx == nullptr) return 0;
+  if (m_pReader->IsDV1() == 1) return m_llAudioPos >= m_pReader->DvSoundEnd() ? 1 : 0;
   const double end = m_pReader->aud_GetLength() * m_pReader->aud_GetByteRate() - 0.001;
   return static_cast<double>(m_llAudioPos) >= end ? 1 : 0;
 }

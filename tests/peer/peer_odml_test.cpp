@@ -68,62 +68,89 @@ TEST_F(PeerOdml, AFileOverTheLegacyLimit) {
   std::remove(path.c_str());
 }
 
-struct DvSystem {
+struct DvCase {
   const char* name;
   const char* picture;  // ffmpeg's test picture for the system
   const char* pixelFormat;
   uint32_t frameSize, rate, scale;
+  uint32_t sampleRate;
 };
 
-// ffmpeg encodes raw DV; our writer wraps the frames into a type-1 file with
-// an OpenDML index; the sound we deliver is the PCM ffmpeg decodes from the
-// raw frames, byte for byte.
+// The frame reader's cursor from the start to its end, in reads smaller
+// than a frame's sound.
+std::vector<uint8_t> CursorSound(const std::string& path) {
+  aviplug_host::FileSource file;
+  EXPECT_TRUE(file.Open(path));
+  CAviAudioReader cursor;
+  EXPECT_EQ(cursor.Open(file.Reader(), 0), 1);
+  cursor.aud_Seek(0);
+  std::vector<uint8_t> sound, buf(3000);
+  while (const uint32_t got = cursor.aud_ReadData(buf.data(), static_cast<unsigned long>(buf.size()))) {
+    sound.insert(sound.end(), buf.begin(), buf.begin() + got);
+    if (sound.size() > (uint64_t{1} << 26)) break;  // never endless
+  }
+  EXPECT_EQ(cursor.aud_IsEnd(), 1);
+  return sound;
+}
+
+// ffmpeg encodes raw DV at each rate its DV writer takes (32 and 44.1 kHz
+// only at 625/50); our writer wraps the frames into a type-1 file, with the
+// legacy index and with an OpenDML index. The sound the demultiplexer
+// delivers and the sound the frame reader's cursor reads are both the PCM
+// ffmpeg decodes from the raw frames, byte for byte.
 TEST_F(PeerOdml, DvType1SoundIsTheSoundOfTheFrames) {
-  const DvSystem systems[] = {
-      {"pal", "testsrc=size=720x576:rate=25", "yuv420p", 144000, 25, 1},
-      {"ntsc", "testsrc=size=720x480:rate=30000/1001", "yuv411p", 120000, 30000, 1001},
+  const DvCase cases[] = {
+      {"pal_32000", "testsrc=size=720x576:rate=25", "yuv420p", 144000, 25, 1, 32000},
+      {"pal_44100", "testsrc=size=720x576:rate=25", "yuv420p", 144000, 25, 1, 44100},
+      {"pal_48000", "testsrc=size=720x576:rate=25", "yuv420p", 144000, 25, 1, 48000},
+      {"ntsc_48000", "testsrc=size=720x480:rate=30000/1001", "yuv411p", 120000, 30000, 1001, 48000},
   };
-  for (const DvSystem& system : systems) {
-    SCOPED_TRACE(system.name);
-    const std::string raw = peer::WorkDir() + "/" + system.name + ".dv";
-    Make(raw, std::string("-f lavfi -i ") + system.picture +
-                  " -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 1 -pix_fmt " + system.pixelFormat +
+  for (const DvCase& c : cases) {
+    const std::string raw = peer::WorkDir() + "/" + c.name + ".dv";
+    Make(raw, std::string("-f lavfi -i ") + c.picture + " -f lavfi -i anoisesrc=a=0.3:s=7:r=" +
+                  std::to_string(c.sampleRate) + " -t 1 -pix_fmt " + c.pixelFormat +
                   " -c:v dvvideo -c:a pcm_s16le -ac 2 -f dv");
     const std::vector<uint8_t> frames = peer::ReadFile(raw);
-    ASSERT_EQ(frames.size() % system.frameSize, 0u);
-
-    avitest::AviSpec layout;
-    avitest::StreamSpec s;
-    s.type = avitest::FCC("iavs");
-    s.handler = avitest::FCC("dvsd");
-    s.rate = system.rate;
-    s.scale = system.scale;
-    s.format = avitest::Bytes(32, 0);
-    layout.streams.push_back(s);
-    layout.odml = true;
-    for (size_t at = 0; at < frames.size(); at += system.frameSize) {
-      layout.chunks.push_back(avitest::DataChunk{
-          0, "dc", avitest::Bytes(frames.begin() + static_cast<long>(at),
-                                  frames.begin() + static_cast<long>(at + system.frameSize))});
-    }
-    const std::string avi = peer::WorkDir() + "/" + system.name + "_type1.avi";
-    {
-      const avitest::Bytes bytes = avitest::BuildAvi(layout).bytes;
-      FILE* out = std::fopen(avi.c_str(), "wb");
-      ASSERT_NE(out, nullptr);
-      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-      std::fclose(out);
-    }
+    ASSERT_EQ(frames.size() % c.frameSize, 0u) << c.name;
     const std::string pcm = raw + ".pcm";
     std::string ignored;
     ASSERT_TRUE(peer::Capture("ffmpeg -v error -y -i '" + raw + "' -map 0:a -f s16le '" + pcm + "'", ignored));
     const std::vector<uint8_t> expected = peer::ReadFile(pcm);
-    const peer::Delivered ours = peer::Demultiplex(avi, false, 0);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(ours.content.size(), expected.size());
-    EXPECT_TRUE(ours.content == expected) << "the sound differs from ffmpeg's decode";
-    const peer::Delivered video = peer::Demultiplex(avi, true, 0, false);
-    EXPECT_EQ(video.sizes.size(), frames.size() / system.frameSize);
+    ASSERT_FALSE(expected.empty()) << c.name;
+
+    for (bool odml : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (odml ? " with an OpenDML index" : " with the legacy index"));
+      avitest::AviSpec layout;
+      avitest::StreamSpec s;
+      s.type = avitest::FCC("iavs");
+      s.handler = avitest::FCC("dvsd");
+      s.rate = c.rate;
+      s.scale = c.scale;
+      s.format = avitest::Bytes(32, 0);
+      layout.streams.push_back(s);
+      layout.odml = odml;
+      for (size_t at = 0; at < frames.size(); at += c.frameSize) {
+        layout.chunks.push_back(avitest::DataChunk{
+            0, "dc", avitest::Bytes(frames.begin() + static_cast<long>(at),
+                                    frames.begin() + static_cast<long>(at + c.frameSize))});
+      }
+      const std::string avi = peer::WorkDir() + "/" + c.name + (odml ? "_odml" : "") + "_type1.avi";
+      {
+        const avitest::Bytes bytes = avitest::BuildAvi(layout).bytes;
+        FILE* out = std::fopen(avi.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+      }
+      const peer::Delivered ours = peer::Demultiplex(avi, false, 0);
+      EXPECT_EQ(ours.content.size(), expected.size());
+      EXPECT_TRUE(ours.content == expected) << "the demultiplexer's sound differs from ffmpeg's decode";
+      const std::vector<uint8_t> cursor = CursorSound(avi);
+      EXPECT_EQ(cursor.size(), expected.size());
+      EXPECT_TRUE(cursor == expected) << "the frame reader's sound differs from ffmpeg's decode";
+      const peer::Delivered video = peer::Demultiplex(avi, true, 0, false);
+      EXPECT_EQ(video.sizes.size(), frames.size() / c.frameSize);
+    }
   }
 }
 
