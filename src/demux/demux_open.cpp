@@ -13,6 +13,7 @@
 
 namespace {
 constexpr uint16_t kFormatAc3 = 0x2000;
+constexpr uint32_t kAc3SyncInfoBytes = 7;  // what a52_syncinfo looks at
 }
 
 CAVIDemux::CAVIDemux()
@@ -75,7 +76,12 @@ void CAVIDemux::Close() {
   m_dwAudioTimedFor = 0xFFFFFFFF;
 }
 
-uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwMaxBlock + m_wAC3FrameSize; }
+// An AC-3 block is the held-back part of a frame and one read: the held
+// part can be one byte short of the largest frame the stream may change to
+// (its frames need not keep the first one's size), whatever the chunks.
+uint32_t CAVIDemux::GetMaxBlockSize() {
+  return m_dwMaxBlock + (m_wAC3FrameSize != 0 ? audio::kLargestAc3Frame : 0);
+}
 
 unsigned int CAVIDemux::EnableMultiThread(unsigned int on) {
   if (m_Reader.handle == nullptr) return 0;
@@ -129,10 +135,15 @@ void CAVIDemux::ProbeAc3() {
   m_nAC3Offset = 0;
   const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
   if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return;
-  // A plain read of the first audio bytes: one index entry at most.
-  std::vector<uint8_t> probe(m_dwMaxBlock);
-  const uint32_t got = m_pReader->ReadAudioData(0, probe.data(), m_dwMaxBlock);
-  for (uint32_t i = 0; i + 7 <= got; ++i) {
+  // The first sync frame may lie past the first chunk (chunks smaller than
+  // a frame, a stream cut inside a frame): the probe reads across chunks,
+  // the first one whole and at least two of the largest frames.
+  const int first = m_pReader->GetAudioBlockSize(0);
+  const uint32_t window = std::max(std::min(m_dwMaxBlock, static_cast<uint32_t>(std::max(first, 0))),
+                                   2 * audio::kLargestAc3Frame + kAc3SyncInfoBytes);
+  std::vector<uint8_t> probe(window);
+  const uint32_t got = ReadAudioSpan(0, probe.data(), window);
+  for (uint32_t i = 0; i + kAc3SyncInfoBytes <= got; ++i) {
     int sampleRate = 0, bitRate = 0;
     const int length = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
     if (length != 0) {

@@ -2,6 +2,9 @@
 // regrouping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "audio_frames.h"
 #include "aviplug/aviplug.h"
 #include "demux_helpers.h"
@@ -148,6 +151,45 @@ TEST(BlockDelivery, Ac3FramesOfTwoSizesStayWhole) {
     delivered.insert(delivered.end(), b.data.begin(), b.data.end());
   }
   EXPECT_EQ(delivered, stream) << "every frame, the last included, byte for byte";
+}
+
+// Chunks below, at and above a frame's size, with frames of one size and
+// with frames that grow past the first one's size, and with the first sync
+// frame in the first chunk or past it: every AC-3 byte from the first sync
+// frame on is delivered, each block whole frames, within the block size the
+// host was told.
+TEST(BlockDelivery, Ac3InChunksOfAnySizeComesInWholeFrames) {
+  const size_t chunkSizes[] = {5, 777, 1536, 1537, 4000};
+  for (bool growing : {false, true}) {
+    for (size_t lead : {0u, 1000u}) {
+      Bytes stream(lead, 0x11);
+      std::vector<size_t> frameEnds;
+      for (int i = 0; i < 6; ++i) {
+        // 384 kbit/s, then 640 kbit/s: frames of 1536 and of 2560 bytes.
+        const Bytes frame = growing && i >= 2 ? Ac3Frame(2560, 37, 8, static_cast<uint8_t>(i))
+                                              : Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        frameEnds.push_back(stream.size() - lead);
+      }
+      for (size_t chunk : chunkSizes) {
+        SCOPED_TRACE(std::string(growing ? "growing" : "even") + " frames, lead " + std::to_string(lead) +
+                     ", chunks of " + std::to_string(chunk));
+        DemuxFile f(Ac3AviOf(stream, chunk));
+        ASSERT_EQ(f.Open(), 1u);
+        EXPECT_EQ(f.demux.m_wAC3FrameSize, 1536u);
+        EXPECT_EQ(f.demux.m_nAC3Offset, static_cast<int32_t>(lead));
+        Bytes delivered;
+        for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 0)) {
+          delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+          if (b.size == 0) continue;
+          EXPECT_TRUE(std::count(frameEnds.begin(), frameEnds.end(), delivered.size()) == 1)
+              << "a block of " << b.size << " bytes ends inside a frame, at " << delivered.size();
+        }
+        EXPECT_TRUE(delivered == Bytes(stream.begin() + static_cast<long>(lead), stream.end()))
+            << delivered.size() << " of " << stream.size() - lead << " bytes";
+      }
+    }
+  }
 }
 
 // The stream header's start delays the sound: stamps and seeks count from it.

@@ -72,7 +72,7 @@ TEST(DemuxOpen, Ac3FramingFindsTheFirstSyncFrame) {
     ASSERT_EQ(f.Open(), 1u);
     EXPECT_EQ(f.demux.m_wAC3FrameSize, 1536u);
     EXPECT_EQ(f.demux.m_nAC3Offset, c.offset);
-    EXPECT_EQ(f.demux.GetMaxBlockSize(), 1000u + 1536u);
+    EXPECT_EQ(f.demux.GetMaxBlockSize(), 1000u + 3840u) << "a chunk and the largest frame AC-3 has";
     EXPECT_EQ(f.demux.m_llPos, 0) << "the probe leaves no trace";
     EXPECT_EQ(f.demux.m_dwCurStream, 0xFFFFFFFFu);
   }

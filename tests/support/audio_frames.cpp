@@ -35,6 +35,10 @@ AviSpec Ac3Avi(size_t lead, size_t chunkSize, size_t frames) {
     const Bytes frame = Ac3Frame(1536, 0x1C, 8, static_cast<uint8_t>(i));
     stream.insert(stream.end(), frame.begin(), frame.end());
   }
+  return Ac3AviOf(stream, chunkSize);
+}
+
+AviSpec Ac3AviOf(const Bytes& stream, size_t chunkSize) {
   AviSpec layout;
   StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
   s.format = WaveFormat(0x2000, 2, 48000, 0, 48000, 1536);

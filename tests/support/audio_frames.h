@@ -24,6 +24,10 @@ Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid = 8, uint8_t seed = 0)
 struct AviSpec;
 AviSpec Ac3Avi(size_t lead, size_t chunkSize, size_t frames);
 
+// An audio-only file of the AC-3 bytes `stream` (tagged 48 kHz), cut into
+// chunks of `chunkSize`.
+AviSpec Ac3AviOf(const Bytes& stream, size_t chunkSize);
+
 }  // namespace avitest
 
 #endif
