@@ -55,6 +55,9 @@ uint32_t CAVIReader::ReadDvSound(const CIndexList& table, size_t block, int64_t 
     if (reads.Failed()) return 0;  // a frame that could not be read ends the read
     start = end;
   }
+  // No sound is left after pos (it lay past the last frame's sound): the
+  // stream goes on at its end, so that the end is seen.
+  if (block == table.Count()) next = start;
   return 0;
 }
 

@@ -132,9 +132,17 @@ TEST(DvSoundCursor, SeeksLandOnTheSampleOfTheTime) {
       EXPECT_TRUE(rest == Bytes(file.sound.begin() + static_cast<long>(t.at), file.sound.end()))
           << "from " << t.seconds << " s: " << rest.size() << " bytes, " << file.sound.size() - t.at << " expected";
     }
+    uint8_t buf[16];
+    const size_t lastSamples = (file.sound.size() - file.starts[kFrames - 1]) / 4;
+    if (lastSamples + 0.5 < c.sampleRate * frame) {
+      // A 525/60 frame holding fewer samples than the average: a time past
+      // its sound has none left, and the cursor sees the end.
+      cursor.aud_Seek((kFrames - 1) * frame + (lastSamples + 0.5) / c.sampleRate);
+      EXPECT_EQ(cursor.aud_ReadData(buf, sizeof buf), 0u);
+      EXPECT_EQ(cursor.aud_IsEnd(), 1) << "after the last frame's sound";
+    }
     cursor.aud_Seek(kFrames * frame);
     EXPECT_EQ(cursor.aud_IsEnd(), 1) << "a seek to the length is the end";
-    uint8_t buf[16];
     EXPECT_EQ(cursor.aud_ReadData(buf, sizeof buf), 0u);
   }
 }
