@@ -28,7 +28,8 @@ class AVIPLUG_API CAVIDemux {
 
   unsigned int Open(STREAM_READER reader);
   void Close();
-  // The size every block buffer the host hands in must have.
+  // The size every block buffer the host hands in must have, fixed at open
+  // for whichever stream it asks for; 0 while closed.
   uint32_t GetMaxBlockSize();
   unsigned int EnableMultiThread(unsigned int on);
   int GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG flag);
@@ -65,8 +66,11 @@ class AVIPLUG_API CAVIDemux {
  private:
   void SwitchMultiThread(uint32_t on);
   // The largest sample of any stream, so that the host's buffer holds a block
-  // of whichever stream it asks for.
-  uint32_t LargestBlockOfAnyStream();
+  // of whichever stream it asks for; `anyAc3`: one of them is framed AC-3.
+  uint32_t LargestBlockOfAnyStream(bool& anyAc3);
+  // The first sync frame of the selected stream when it is AC-3: its length
+  // and its position in the stream.
+  bool FindFirstAc3Frame(uint16_t& length, int32_t& offset);
   void ProbeAc3();
   // The figures that time and frame the selected stream. A handle may be
   // asked for any stream, so they follow the selection, not only the

@@ -76,12 +76,7 @@ void CAVIDemux::Close() {
   m_dwAudioTimedFor = 0xFFFFFFFF;
 }
 
-// An AC-3 block is the held-back part of a frame and one read: the held
-// part can be one byte short of the largest frame the stream may change to
-// (its frames need not keep the first one's size), whatever the chunks.
-uint32_t CAVIDemux::GetMaxBlockSize() {
-  return m_dwMaxBlock + (m_wAC3FrameSize != 0 ? audio::kLargestAc3Frame : 0);
-}
+uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwHostBlockSize; }
 
 unsigned int CAVIDemux::EnableMultiThread(unsigned int on) {
   if (m_Reader.handle == nullptr) return 0;
@@ -114,8 +109,11 @@ static uint32_t LargestOf(int count, List list, Select select, Id current, Size 
   return largest;
 }
 
-uint32_t CAVIDemux::LargestBlockOfAnyStream() {
+uint32_t CAVIDemux::LargestBlockOfAnyStream(bool& anyAc3) {
   CAVIReader& r = *m_pReader;
+  anyAc3 = false;
+  uint16_t length = 0;
+  int32_t offset = 0;
   const uint32_t video = LargestOf(
       r.vid_GetCount(), [&](int* ids, int n) { return r.vid_get_id_list(ids, n); },
       [&](unsigned int id) { return r.vid_SelectStream(id); }, [&] { return r.vid_GetID(); },
@@ -123,8 +121,34 @@ uint32_t CAVIDemux::LargestBlockOfAnyStream() {
   const uint32_t audio = LargestOf(
       r.aud_GetCount(), [&](int* ids, int n) { return r.aud_get_id_list(ids, n); },
       [&](unsigned int id) { return static_cast<unsigned int>(r.aud_SelectStream(id)); },
-      [&] { return r.aud_GetID(); }, [&] { return r.aud_GetMaxBlockSize(); });
+      [&] { return r.aud_GetID(); },
+      [&] {
+        anyAc3 = anyAc3 || FindFirstAc3Frame(length, offset);
+        return r.aud_GetMaxBlockSize();
+      });
   return std::max(video, audio);
+}
+
+bool CAVIDemux::FindFirstAc3Frame(uint16_t& length, int32_t& offset) {
+  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+  if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return false;
+  // The first sync frame may lie past the first chunk (chunks smaller than
+  // a frame, a stream cut inside a frame): the probe reads across chunks,
+  // the first one whole and at least two of the largest frames.
+  const uint32_t first = static_cast<uint32_t>(std::max(m_pReader->GetAudioBlockSize(0), 0));
+  const uint32_t window = std::max(first, 2 * audio::kLargestAc3Frame + kAc3SyncInfoBytes);
+  std::vector<uint8_t> probe(window);
+  const uint32_t got = ReadAudioSpan(0, probe.data(), window);
+  for (uint32_t i = 0; i + kAc3SyncInfoBytes <= got; ++i) {
+    int sampleRate = 0, bitRate = 0;
+    const int bytes = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
+    if (bytes != 0) {
+      length = static_cast<uint16_t>(bytes);
+      offset = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 void CAVIDemux::ProbeAc3() {
@@ -133,27 +157,13 @@ void CAVIDemux::ProbeAc3() {
   m_nCarry = 0;
   m_wAC3FrameSize = 0;
   m_nAC3Offset = 0;
-  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
-  if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return;
-  // The first sync frame may lie past the first chunk (chunks smaller than
-  // a frame, a stream cut inside a frame): the probe reads across chunks,
-  // the first one whole and at least two of the largest frames.
-  const int first = m_pReader->GetAudioBlockSize(0);
-  const uint32_t window = std::max(std::min(m_dwMaxBlock, static_cast<uint32_t>(std::max(first, 0))),
-                                   2 * audio::kLargestAc3Frame + kAc3SyncInfoBytes);
-  std::vector<uint8_t> probe(window);
-  const uint32_t got = ReadAudioSpan(0, probe.data(), window);
-  for (uint32_t i = 0; i + kAc3SyncInfoBytes <= got; ++i) {
-    int sampleRate = 0, bitRate = 0;
-    const int length = a52_syncinfo(&probe[i], &sampleRate, &bitRate);
-    if (length != 0) {
-      m_wAC3FrameSize = static_cast<uint16_t>(length);
-      // The held-back tail is shorter than a frame, and no frame is longer.
-      m_pCarry = new uint8_t[std::max<size_t>(audio::kLargestAc3Frame, static_cast<size_t>(length))];
-      m_nAC3Offset = static_cast<int32_t>(i);
-      return;
-    }
-  }
+  uint16_t length = 0;
+  int32_t offset = 0;
+  if (!FindFirstAc3Frame(length, offset)) return;
+  m_wAC3FrameSize = length;
+  // The held-back tail is shorter than a frame, and no frame is longer.
+  m_pCarry = new uint8_t[std::max<size_t>(audio::kLargestAc3Frame, length)];
+  m_nAC3Offset = offset;
 }
 
 void CAVIDemux::SetUpVideoTiming() {
@@ -201,7 +211,8 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
     m_pReader = nullptr;
     return 0;
   }
-  m_dwMaxBlock = LargestBlockOfAnyStream();
+  bool anyAc3 = false;
+  m_dwMaxBlock = LargestBlockOfAnyStream(anyAc3);
   SetUpAudioTiming();
   SetUpVideoTiming();
   // Neither stream has any data, or a read on the way failed: figures worked
@@ -215,7 +226,11 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   m_dwCurStream = 0xFFFFFFFF;
   m_dwStreamType = 0;
   m_llBlockIndex = 0;
-  m_dwHostBlockSize = GetMaxBlockSize();
+  // Whichever stream the host asks for: an AC-3 block is the held-back
+  // part of a frame and one read, and the held part can be one byte short
+  // of the largest frame a stream may change to (its frames need not keep
+  // the first one's size).
+  m_dwHostBlockSize = m_dwMaxBlock + (anyAc3 ? audio::kLargestAc3Frame : 0);
   SwitchMultiThread(1);
   return 1;
 }

@@ -153,11 +153,11 @@ TEST(BlockDelivery, Ac3FramesOfTwoSizesStayWhole) {
   EXPECT_EQ(delivered, stream) << "every frame, the last included, byte for byte";
 }
 
-// Chunks below, at and above a frame's size, with frames of one size and
-// with frames that grow past the first one's size, and with the first sync
-// frame in the first chunk or past it: every AC-3 byte from the first sync
-// frame on is delivered, each block whole frames, within the block size the
-// host was told.
+// Chunks below, at and above a frame's size; frames of one size and frames
+// that grow past the first one's size; the first sync frame in the first
+// chunk or past it; the AC-3 stream first or after a PCM stream of smaller
+// chunks. Every AC-3 byte from the first sync frame on is delivered, each
+// block whole frames, within the block size the host was told at open.
 TEST(BlockDelivery, Ac3InChunksOfAnySizeComesInWholeFrames) {
   const size_t chunkSizes[] = {5, 777, 1536, 1537, 4000};
   for (bool growing : {false, true}) {
@@ -172,21 +172,32 @@ TEST(BlockDelivery, Ac3InChunksOfAnySizeComesInWholeFrames) {
         frameEnds.push_back(stream.size() - lead);
       }
       for (size_t chunk : chunkSizes) {
-        SCOPED_TRACE(std::string(growing ? "growing" : "even") + " frames, lead " + std::to_string(lead) +
-                     ", chunks of " + std::to_string(chunk));
-        DemuxFile f(Ac3AviOf(stream, chunk));
-        ASSERT_EQ(f.Open(), 1u);
-        EXPECT_EQ(f.demux.m_wAC3FrameSize, 1536u);
-        EXPECT_EQ(f.demux.m_nAC3Offset, static_cast<int32_t>(lead));
-        Bytes delivered;
-        for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 0)) {
-          delivered.insert(delivered.end(), b.data.begin(), b.data.end());
-          if (b.size == 0) continue;
-          EXPECT_TRUE(std::count(frameEnds.begin(), frameEnds.end(), delivered.size()) == 1)
-              << "a block of " << b.size << " bytes ends inside a frame, at " << delivered.size();
+        for (bool second : {false, true}) {
+          SCOPED_TRACE(std::string(growing ? "growing" : "even") + " frames, lead " + std::to_string(lead) +
+                       ", chunks of " + std::to_string(chunk) + (second ? ", after a PCM stream" : ""));
+          AviSpec layout = Ac3AviOf(stream, chunk);
+          const uint32_t id = second ? 1 : 0;
+          if (second) {
+            layout.streams.insert(layout.streams.begin(), AudioStream(1, 2, 48000, 16));
+            for (DataChunk& c : layout.chunks) c.stream = 1;
+            for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "wb", Bytes(4, 1)});
+          }
+          DemuxFile f(layout);
+          ASSERT_EQ(f.Open(), 1u);
+          const uint32_t told = f.demux.GetMaxBlockSize();
+          Bytes delivered;
+          for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, id)) {
+            EXPECT_LE(b.size, told) << "within the block size told at open";
+            delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+            if (b.size == 0) continue;
+            EXPECT_TRUE(std::count(frameEnds.begin(), frameEnds.end(), delivered.size()) == 1)
+                << "a block of " << b.size << " bytes ends inside a frame, at " << delivered.size();
+          }
+          EXPECT_EQ(f.demux.m_nAC3Offset, static_cast<int32_t>(lead));
+          EXPECT_TRUE(delivered == Bytes(stream.begin() + static_cast<long>(lead), stream.end()))
+              << delivered.size() << " of " << stream.size() - lead << " bytes";
+          EXPECT_EQ(f.demux.GetMaxBlockSize(), told) << "whichever stream was asked for";
         }
-        EXPECT_TRUE(delivered == Bytes(stream.begin() + static_cast<long>(lead), stream.end()))
-            << delivered.size() << " of " << stream.size() - lead << " bytes";
       }
     }
   }
