@@ -15,6 +15,7 @@
 #include "aviplug/host_api.h"
 #include "aviplug/host_records.h"
 #include "aviplug/media_info.h"
+#include "aviplug/path_source.h"
 #include "aviplug/picture_api.h"
 #include "aviplug/registration.h"
 #include "aviplug/version.h"

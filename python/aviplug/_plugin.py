@@ -1,0 +1,118 @@
+"""Finding and loading the plug-in, and its registration tables.
+
+The plug-in is loaded once per process, on first use, and kept: a Dask
+worker pays for it once however many files it probes. Like every host, we
+find the AVI entries through GetDemuxInfoArray and GetFileInfoSupport and
+call through their function pointers. The host library's functions (the file
+source, the release of descriptions, string frees) are looked up through the
+plug-in's own handle, so they come from the very library it is linked with.
+"""
+import ctypes
+import os
+import threading
+
+from . import _records as r
+from .errors import Error
+
+PLUGIN_NAME = "libaviplug.so"
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+_lock = threading.Lock()
+_loaded = None
+load_count = 0  # how many times this process has loaded the plug-in
+
+
+def candidates():
+    """Where the plug-in is looked for, in order: AVIPLUG_PLUGIN, the copy
+    inside the package, then the system's library search (an installed
+    libaviplug.so in the loader's path)."""
+    env = os.environ.get("AVIPLUG_PLUGIN")
+    if env:
+        return [env]
+    return [os.path.join(_HERE, "lib", PLUGIN_NAME), PLUGIN_NAME]
+
+
+class Plugin:
+    """The loaded plug-in: its AVI demultiplexer and file-type entries, and
+    the host functions the package calls."""
+
+    def __init__(self, path):
+        try:
+            self.library = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+        except OSError as e:
+            raise Error(f"cannot load the plug-in {path}: {e}") from None
+        self.path = path
+        self._bind_exports()
+        self.demux = self._find(self._demux_table, r.DEMUX_INFO, "Create",
+                                "the plug-in offers no AVI demultiplexer")
+        self.file_type = self._find(self._file_table, r.FILE_INFO_ENTRY, "GetFileInfo",
+                                    "the plug-in offers no AVI file type")
+
+    def _symbol(self, name, restype, *argtypes):
+        try:
+            fn = getattr(self.library, name)
+        except AttributeError:
+            raise Error(f"the plug-in has no entry point {name}") from None
+        fn.restype = restype
+        fn.argtypes = argtypes
+        return fn
+
+    def _bind_exports(self):
+        s = self._symbol
+        self._demux_table = s("GetDemuxInfoArray", ctypes.c_void_p)()
+        self._file_table = s("GetFileInfoSupport", ctypes.c_void_p)()
+        if not self._demux_table or not self._file_table:
+            raise Error("the plug-in's registration tables are missing")
+        self._get_version = s("GetMultiVersion", ctypes.c_int, ctypes.c_char_p)
+        reader = ctypes.POINTER(r.STREAM_READER)
+        self.open_file_source = s("AviplugOpenFileSource", ctypes.c_int, ctypes.c_char_p, reader)
+        self.close_file_source = s("AviplugCloseFileSource", None, reader)
+        self.release_file_info = s("MFIRelease", None, ctypes.POINTER(r.MEDIA_FILE_INFO))
+        self.free_string = s("SysFreeString", None, ctypes.c_void_p)
+        self.guid_from_string = s("CLSIDFromString", ctypes.c_int32, ctypes.c_wchar_p,
+                                  ctypes.POINTER(r.GUID))
+
+    @staticmethod
+    def _find(table, record, fn_field, missing):
+        """The AVI entry of a registration table, which ends with a record
+        whose function pointer is null."""
+        entries = ctypes.cast(table, ctypes.POINTER(record))
+        for i in range(64):
+            entry = entries[i]
+            if not ctypes.cast(getattr(entry, fn_field), ctypes.c_void_p).value:
+                break
+            if entry.fourcc == r.fourcc("AVI "):
+                return entry
+        raise Error(missing)
+
+    def version(self):
+        text = ctypes.create_string_buffer(16)
+        self._get_version(text)
+        return text.value.decode("ascii", "replace")
+
+    def guid(self, text):
+        out = r.GUID()
+        if self.guid_from_string(text, ctypes.byref(out)) < 0:
+            raise Error(f"not an interface identifier: {text}")
+        return out
+
+
+def plugin():
+    """The process's plug-in, loaded on first use from the first candidate
+    that loads."""
+    global _loaded, load_count
+    if _loaded is not None:
+        return _loaded
+    with _lock:
+        if _loaded is None:
+            errors = []
+            for path in candidates():
+                try:
+                    _loaded = Plugin(path)
+                    load_count += 1
+                    break
+                except Error as e:
+                    errors.append(str(e))
+            else:
+                raise Error("; ".join(errors) + " (set AVIPLUG_PLUGIN to the plug-in's path)")
+    return _loaded
