@@ -4,89 +4,28 @@
 // sanitizer build watches), nor hang.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "audio_frames.h"
 #include "avi_writer.h"
+#include "corpus.h"
 #include "dv_writer.h"
 #include "front_ends.h"
 #include "aviplug/host/memory_source.h"
 #include "aviplug/avireader.h"
 
 using namespace avitest;
+using namespace hostile;
 
 namespace {
 
-AviSpec Plain(int frames = 4) {
-  AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB ")));
-  layout.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(16, 1));
-  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
-  for (int i = 0; i < frames; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 2 == 0});
-    layout.chunks.push_back(DataChunk{1, "wb", Pattern(31, static_cast<uint8_t>(i))});
-  }
-  return layout;
-}
-
-AviSpec Odml() {
-  AviSpec layout = Plain(2);
-  layout.odml = true;
-  layout.idx1 = Idx1Mode::kNone;
-  for (int i = 0; i < 2; ++i) {
-    DataChunk c{0, "db", Pattern(64, 7), true};
-    c.part = 1;
-    layout.chunks.push_back(c);
-  }
-  return layout;
-}
-
-AviSpec Dv() {
-  DvFrameSpec frame;
-  frame.frameSizeCode = 24;
-  AviSpec layout = DvType1Avi(frame, 2, 25, 1);
-  layout.odml = true;
-  return layout;
-}
-
-// Offsets of every chunk's size field, found by walking the RIFF tree.
-void SizeFields(const Bytes& b, size_t from, size_t to, std::vector<size_t>& out, int depth = 0) {
-  size_t at = from;
-  while (at + 8 <= to && depth < 8) {
-    const uint32_t fourcc = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-    const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<uint32_t>(b[at + 7]) << 24;
-    out.push_back(at + 4);
-    const size_t end = std::min<size_t>(to, at + 8 + size);
-    if (fourcc == FCC("RIFF") || fourcc == FCC("LIST")) SizeFields(b, at + 12, end, out, depth + 1);
-    at = end + (size % 2);
-  }
-}
-
-void PutU32At(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-struct Kind {
-  const char* name;
-  std::function<AviSpec()> make;
-};
-
-const Kind kKinds[] = {{"idx1", [] { return Plain(); }}, {"odml", Odml}, {"dv", Dv}};
-
 TEST(BadFiles, EveryChunkSizeThatLies) {
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : Kinds()) {
     const Bytes good = BuildAvi(kind.make()).bytes;
-    std::vector<size_t> fields;
-    SizeFields(good, 0, good.size(), fields);
+    const std::vector<size_t> fields = SizeFields(good);
     ASSERT_GT(fields.size(), 8u) << kind.name;
     for (size_t field : fields) {
-      const uint32_t original = good[field] | good[field + 1] << 8 | good[field + 2] << 16 |
-                                static_cast<uint32_t>(good[field + 3]) << 24;
-      for (uint32_t lie : {0u, 1u, original + 1, original | 1u, 0xFFFFFFFFu, 0x7FFFFFFFu,
-                           static_cast<uint32_t>(good.size())}) {
+      for (uint32_t lie : SizeLies(U32At(good, field), good.size())) {
         Bytes bad = good;
         PutU32At(bad, field, lie);
         SCOPED_TRACE(std::string(kind.name) + ": size at " + std::to_string(field) + " = " + std::to_string(lie));
@@ -99,7 +38,7 @@ TEST(BadFiles, EveryChunkSizeThatLies) {
 }
 
 TEST(BadFiles, EveryCutOfEveryKind) {
-  for (const Kind& kind : kKinds) {
+  for (const Kind& kind : Kinds()) {
     const Bytes good = BuildAvi(kind.make()).bytes;
     // Every byte of the small files; a spread of cuts through the DV frames.
     const size_t step = good.size() > 20000 ? 997 : 1;
@@ -111,99 +50,8 @@ TEST(BadFiles, EveryCutOfEveryKind) {
   }
 }
 
-struct Pattern {
-  const char* name;
-  std::function<Bytes()> file;
-  bool opens;  // the demultiplexer accepts it
-};
-
-Bytes WithIdx1Entries(const std::vector<std::array<uint32_t, 4>>& entries) {
-  AviSpec layout = Plain(2);
-  layout.idx1 = Idx1Mode::kNone;
-  RiffBuilder idx1;
-  Bytes payload;
-  for (const auto& e : entries) {
-    for (uint32_t v : e) PutU32(payload, v);
-  }
-  idx1.Chunk(FCC("idx1"), payload);
-  layout.afterIdx1 = idx1.Take();
-  return BuildAvi(layout).bytes;
-}
-
-Bytes DeepLists(int depth) {
-  AviSpec layout = Plain(2);
-  RiffBuilder nested;
-  std::vector<size_t> marks;
-  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
-  for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
-  layout.beforeMovi = nested.Take();
-  return BuildAvi(layout).bytes;
-}
-
 TEST(BadFiles, HostilePatterns) {
-  const Pattern patterns[] = {
-      {"lists nested 20 000 deep before movi", [] { return DeepLists(20000); }, true},
-      {"idx1 entries of no stream, past the end and wrapping 32 bits",
-       [] {
-         return WithIdx1Entries({{FCC("07dc"), 0x10, 4, 64},
-                                 {FCC("00db"), 0x10, 0xFFFFFFF0, 64},
-                                 {FCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
-                                 {FCC("01wb"), 0, 0xFFFFFFFF, 31}});
-       },
-       false},  // every entry lies past the end: no data, so no demultiplexer
-      {"an idx1 whose offsets are neither relative nor absolute",
-       [] { return WithIdx1Entries({{FCC("00db"), 0x10, 12345, 64}, {FCC("01wb"), 0, 999999, 31}}); },
-       false},  // both entries lie past the end
-      {"a DV type-1 file whose first frame is empty",
-       [] {
-         AviSpec layout = Dv();
-         layout.chunks[0].data.clear();
-         return BuildAvi(layout).bytes;
-       },
-       true},
-      {"DV frames shorter than their profile",
-       [] {
-         AviSpec layout = Dv();
-         for (DataChunk& c : layout.chunks) c.data.resize(5000);
-         return BuildAvi(layout).bytes;
-       },
-       true},
-      {"MPEG audio with every reserved header value",
-       [] {
-         AviSpec layout;
-         StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-         s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-         layout.streams.push_back(s);
-         layout.idx1 = Idx1Mode::kNone;
-         for (int version : {0, 1, 2, 3}) {
-           for (int layer : {0, 1, 2, 3}) {
-             layout.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 15, 3, 2)});
-             layout.chunks.push_back(DataChunk{0, "wb", MpegHeader(version, layer, 0, 3, 2)});
-           }
-         }
-         return BuildAvi(layout).bytes;
-       },
-       true},
-      {"AC-3 with reserved sample rates and frame sizes",
-       [] {
-         AviSpec layout;
-         StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-         s.format = WaveFormat(0x2000, 2, 48000, 0, 4000, 128);
-         layout.streams.push_back(s);
-         for (uint8_t b4 : {uint8_t{0xC0}, uint8_t{0x3F}, uint8_t{0xFF}, uint8_t{0x26}}) layout.chunks.push_back(DataChunk{0, "wb", Ac3Frame(64, b4, 31)});
-         return BuildAvi(layout).bytes;
-       },
-       true},
-      {"nothing but a RIFF header", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}; }, false},
-      {"an avih announcing 0 streams",
-       [] {
-         AviSpec layout = Plain(2);
-         layout.declaredStreams = 0;
-         return BuildAvi(layout).bytes;
-       },
-       false},
-  };
-  for (const Pattern& p : patterns) {
+  for (const hostile::Pattern& p : Patterns()) {
     SCOPED_TRACE(p.name);
     const hostile::Outcome out = hostile::RunAll(p.file());
     EXPECT_EQ(out.demuxOpened, p.opens);
