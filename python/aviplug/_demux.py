@@ -66,6 +66,10 @@ class _Handle:
         size = min(b.size, len(self._view))
         return Packet(b.timeStamp, size, self._view[:size])
 
+    def empty(self):
+        """True when the stream gave no first block."""
+        return self._pending is None
+
     def packets(self, copy):
         while True:
             p, self._pending = self._pending, None
@@ -147,6 +151,9 @@ class AviFile:
         h = self._handles.get(key)
         if h is None:
             h = _Handle(self._source, *key)
+            if h.empty() and not any((s.type, s.id) == key for s in self.streams):
+                h.close()
+                raise Error(f"{self.name} has no {key[0]} stream {key[1]}")
             self._handles[key] = h
         return h
 

@@ -1,0 +1,80 @@
+"""Probing many files with Dask: a bag of paths mapped over the probe, on a
+distributed cluster or on local threads.
+
+Each worker process imports this module once and loads the plug-in on its
+first file (aviplug._plugin keeps it for the process), so a worker pays for
+the loading once however many files it probes. The probe itself runs in the
+plug-in with the interpreter's lock released, so threads of one worker probe
+side by side.
+"""
+import json
+import os
+
+from ._describe import probe
+from .errors import Error
+
+OUTPUTS = ("dataframe", "jsonl", "records")
+
+
+def probe_record(path):
+    """The probe of one file as the tool writes it: its description, or a
+    record with its file and error."""
+    try:
+        return probe(path)
+    except Error as e:
+        return {"file": os.fsdecode(path), "error": str(e)}
+
+
+def _default_client():
+    try:
+        from distributed import default_client
+        return default_client()
+    except (ImportError, ValueError):
+        return None
+
+
+def _partitions(client, count):
+    """A few partitions per worker thread, so that a slow file does not hold
+    back a whole share of the list."""
+    if client is not None:
+        threads = sum(client.nthreads().values()) or 1
+    else:
+        threads = os.cpu_count() or 1
+    return max(1, min(count, 4 * threads))
+
+
+def probe_many(paths, client=None, *, partitions=None, output="dataframe"):
+    """Probes every path, in order, on a Dask cluster.
+
+    client: a distributed.Client; by default the current one if there is one,
+    else local threads. output: "dataframe" (pandas, one row a file, with the
+    columns of the records: file, length, bitrate, streams, and error where a
+    file could not be probed), "jsonl" (one JSON record a line, as the tool
+    writes them) or "records" (the list of dicts).
+    """
+    if output not in OUTPUTS:
+        raise ValueError(f"output is one of {', '.join(OUTPUTS)}, not {output!r}")
+    import dask.bag as db
+
+    paths = [os.fsdecode(p) for p in paths]
+    client = client if client is not None else _default_client()
+    records = []
+    if paths:
+        bag = db.from_sequence(paths, npartitions=partitions or _partitions(client, len(paths)))
+        bag = bag.map(probe_record)
+        if client is not None:
+            records = client.compute(bag).result()
+        else:
+            records = bag.compute(scheduler="threads")
+    if output == "records":
+        return records
+    if output == "jsonl":
+        return "".join(json.dumps(r, separators=(",", ":")) + "\n" for r in records)
+    import pandas
+    return pandas.DataFrame.from_records(records, columns=_columns(records))
+
+
+def _columns(records):
+    columns = ["file", "length", "bitrate", "streams", "error"]
+    extra = sorted({k for r in records for k in r} - set(columns))
+    return columns + extra

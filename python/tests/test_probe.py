@@ -1,0 +1,90 @@
+"""The probe and the tree say what the tool says, from a path or a file
+object; failures are the tool's messages as exceptions."""
+import io
+
+import pytest
+
+import aviplug
+from conftest import tool_probe
+
+
+def test_probe_of_a_path_equals_the_tools(sample, peer_files):
+    paths = [sample, *peer_files]
+    expected = tool_probe(paths)
+    for path in paths:
+        assert aviplug.probe(path) == expected[path]
+
+
+def test_probe_of_a_file_object_equals_that_of_its_path(sample, peer_files):
+    for path in [sample, *peer_files]:
+        with open(path, "rb") as f:
+            assert aviplug.probe(f) == aviplug.probe(path)
+        with open(path, "rb") as f:
+            memory = io.BytesIO(f.read())
+        assert aviplug.probe(memory) == dict(aviplug.probe(path), file="<stream>")
+
+
+def test_tree_streams_equal_the_tools_tree(sample, peer_files):
+    paths = [sample, *peer_files]
+    expected = tool_probe(paths, tree=True)
+    for path in paths:
+        t = aviplug.tree(path)
+        assert t["fourcc"] == "AVI "
+        assert (t["length"], t["bitrate"]) == (expected[path]["length"], expected[path]["bitrate"])
+        shared = [{k: s[k] for k in e} for s, e in
+                  zip([s for p in t["programs"] for s in p["streams"]], expected[path]["streams"])]
+        assert shared == expected[path]["streams"]
+
+
+def test_a_dv_tree_carries_the_source_picture(peer_files):
+    dv = [p for p in peer_files if p.endswith("dv_pcm.avi")]
+    if not dv:
+        pytest.skip("ffmpeg wrote no DV file")
+    video = aviplug.tree(dv[0])["programs"][0]["streams"][0]
+    assert video["type"] == "video"
+    assert (video["source"]["width"], video["source"]["height"]) == (720, 576)
+
+
+def test_failures_carry_the_tools_messages(tmp_path):
+    text = tmp_path / "notes.txt"
+    text.write_text("not a video")
+    empty = tmp_path / "empty.avi"
+    empty.write_bytes(b"")
+    missing = str(tmp_path / "missing.avi")
+    expected = tool_probe([str(text), str(empty), missing])
+    cases = [(str(text), aviplug.NotAvi), (str(empty), aviplug.NotAvi), (missing, aviplug.Error)]
+    for path, kind in cases:
+        with pytest.raises(kind) as caught:
+            aviplug.probe(path)
+        assert str(caught.value) == expected[path]["error"]
+    with pytest.raises(aviplug.Error, match="Invalid argument"):
+        aviplug.probe(str(tmp_path))
+    with pytest.raises(aviplug.Error, match="readinto and seek"):
+        aviplug.probe(42)
+
+
+class FailingReads(io.BytesIO):
+    """Serves its header, then fails as a network read does."""
+
+    def __init__(self, data, good):
+        super().__init__(data)
+        self.good = good
+
+    def readinto(self, buffer):
+        if self.tell() >= self.good:
+            raise ConnectionError("the connection dropped")
+        return super().readinto(buffer[: self.good - self.tell()])
+
+
+def test_an_exception_in_a_file_object_becomes_an_error(sample):
+    with open(sample, "rb") as f:
+        data = f.read()
+    for call in (aviplug.probe, aviplug.tree, aviplug.open):
+        with pytest.raises(aviplug.Error, match="the connection dropped"):
+            call(FailingReads(data, 600))
+    source = FailingReads(data, len(data))
+    with aviplug.open(source) as f:
+        source.good = len(data) // 2  # the connection drops after the open
+        with pytest.raises(aviplug.Error, match="the connection dropped"):
+            for _ in f.packets(0):
+                pass
