@@ -3,9 +3,9 @@ distributed cluster or on local threads.
 
 Each worker process imports this module once and loads the plug-in on its
 first file (aviplug._plugin keeps it for the process), so a worker pays for
-the loading once however many files it probes. The probe itself runs in the
-plug-in with the interpreter's lock released, so threads of one worker probe
-side by side.
+the loading once however many files it probes. The plug-in's own work runs
+with the interpreter's lock released, but for small files most of a probe is
+Python work under the lock: worker processes scale, threads hardly.
 """
 import json
 import os

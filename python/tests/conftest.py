@@ -10,7 +10,12 @@ import os
 import shutil
 import subprocess
 
+import sys
+
 import pytest
+
+# The package's build backend sits beside the package, one folder up.
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), os.pardir))
 
 BUILD = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "build", "release")
 

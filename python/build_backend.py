@@ -1,0 +1,88 @@
+"""The package's own build backend: it writes the wheel with the standard
+library alone, so that `pip install ./python` works offline in any virtual
+environment, with or without setuptools and wheel.
+
+The wheel holds the package's modules and, when a build of the checkout is
+there (scripts/run makes build/release), the plug-in and the host library
+in aviplug/lib/, where the package looks first. AVIPLUG_BUILD_DIR names
+another folder holding libaviplug.so and libaviplug-host.so.
+"""
+import base64
+import glob
+import hashlib
+import os
+import re
+import sysconfig
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NAME = "aviplug"
+SUMMARY = "Read AVI files (with the OpenDML extensions) through the aviplug plug-in"
+
+
+def _version():
+    with open(os.path.join(HERE, NAME, "__init__.py"), encoding="utf-8") as f:
+        return re.search(r'^__version__ = "([^"]+)"', f.read(), re.M).group(1)
+
+
+def _plugin_files():
+    folder = os.environ.get("AVIPLUG_BUILD_DIR",
+                            os.path.join(HERE, os.pardir, "build", "release", "bin"))
+    plugin = os.path.join(folder, "libaviplug.so")
+    if not os.path.exists(plugin):
+        return []
+    return [plugin] + sorted(glob.glob(os.path.join(folder, "libaviplug-host.so*")))
+
+
+def _metadata(version):
+    return (f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {version}\nSummary: {SUMMARY}\n"
+            "Requires-Python: >=3.8\nProvides-Extra: dask\n"
+            'Requires-Dist: dask[bag]; extra == "dask"\n'
+            'Requires-Dist: distributed; extra == "dask"\n'
+            'Requires-Dist: pandas; extra == "dask"\n')
+
+
+def _tag(binary):
+    """A wheel with the plug-in inside fits this platform only."""
+    if not binary:
+        return "py3-none-any"
+    return "py3-none-" + sysconfig.get_platform().replace("-", "_").replace(".", "_")
+
+
+def _record_line(arcname, data):
+    digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+    return f"{arcname},sha256={digest},{len(data)}\n"
+
+
+def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
+    version = _version()
+    libs = _plugin_files()
+    tag = _tag(bool(libs))
+    files = []
+    for path in sorted(glob.glob(os.path.join(HERE, NAME, "*.py"))):
+        files.append((f"{NAME}/{os.path.basename(path)}", path))
+    for path in libs:
+        files.append((f"{NAME}/lib/{os.path.basename(path)}", path))
+    info = f"{NAME}-{version}.dist-info"
+    wheel_name = f"{NAME}-{version}-{tag}.whl"
+    record = ""
+    with zipfile.ZipFile(os.path.join(wheel_directory, wheel_name), "w",
+                         zipfile.ZIP_DEFLATED) as whl:
+        def add(arcname, data, executable=False):
+            nonlocal record
+            entry = zipfile.ZipInfo(arcname, date_time=(2020, 1, 1, 0, 0, 0))
+            entry.external_attr = (0o755 if executable else 0o644) << 16
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            whl.writestr(entry, data)
+            record += _record_line(arcname, data)
+
+        for arcname, path in files:
+            with open(path, "rb") as f:
+                add(arcname, f.read(), executable=arcname.endswith(".so") or ".so." in arcname)
+        add(f"{info}/METADATA", _metadata(version).encode())
+        add(f"{info}/WHEEL", (f"Wheel-Version: 1.0\nGenerator: {NAME} build_backend\n"
+                              f"Root-Is-Purelib: {'false' if libs else 'true'}\nTag: {tag}\n").encode())
+        add(f"{info}/top_level.txt", f"{NAME}\n".encode())
+        record += f"{info}/RECORD,,\n"
+        whl.writestr(f"{info}/RECORD", record)
+    return wheel_name

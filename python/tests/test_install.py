@@ -1,0 +1,64 @@
+"""The wheel that `pip install ./python` builds: it installs without the
+network and finds the plug-in inside itself; the C entry points of the file
+source behave with bad arguments."""
+import ctypes
+import errno
+import os
+import subprocess
+import sys
+
+import pytest
+
+import build_backend
+from aviplug import _records as r
+from aviplug._plugin import plugin
+
+
+def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample, monkeypatch):
+    monkeypatch.setenv("AVIPLUG_BUILD_DIR", os.path.dirname(os.environ["AVIPLUG_PLUGIN"]))
+    wheel = tmp_path / build_backend.build_wheel(str(tmp_path))
+    assert wheel.name.endswith("linux_x86_64.whl")
+    target = tmp_path / "site"
+    subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-index", "--no-deps",
+                    "--target", str(target), str(wheel)], check=True, capture_output=True)
+    env = {k: v for k, v in os.environ.items() if k not in ("AVIPLUG_PLUGIN", "PYTHONPATH")}
+    env["PYTHONPATH"] = str(target)
+    script = ("import aviplug, aviplug._plugin as p, sys; "
+              "print(p.plugin().path); print(aviplug.probe(sys.argv[1])['length'])")
+    done = subprocess.run([sys.executable, "-c", script, sample], env=env, cwd=tmp_path,
+                          capture_output=True, text=True, check=True)
+    path, length = done.stdout.split()
+    assert path == str(target / "aviplug" / "lib" / "libaviplug.so")
+    assert float(length) > 0
+
+
+def test_a_missing_plug_in_is_an_error(tmp_path):
+    env = dict(os.environ, AVIPLUG_PLUGIN=str(tmp_path / "none.so"))
+    script = ("import aviplug\ntry:\n  aviplug.probe('x.avi')\n"
+              "except aviplug.Error as e:\n  print(e)")
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert done.stdout.startswith(f"cannot load the plug-in {tmp_path / 'none.so'}")
+
+
+def test_the_file_source_entry_points(tmp_path):
+    pl = plugin()
+    reader = r.STREAM_READER()
+    reader.spare1 = 7
+    assert pl.open_file_source(str(tmp_path / "missing").encode(), ctypes.byref(reader)) == errno.ENOENT
+    assert reader.spare1 == 0, "a failed open leaves the record zeroed"
+    assert pl.open_file_source(str(tmp_path).encode(), ctypes.byref(reader)) == errno.EINVAL
+    assert pl.open_file_source(None, ctypes.byref(reader)) == errno.EINVAL
+    (tmp_path / "f").write_bytes(b"0123456789")
+    assert pl.open_file_source(str(tmp_path / "f").encode(), ctypes.byref(reader)) == 0
+    assert reader.GetSize(reader.handle) == 10
+    buffer = ctypes.create_string_buffer(4)
+    reader.Seek(reader.handle, 6, 0)
+    assert reader.Read(reader.handle, buffer, 4) == 4 and buffer.raw == b"6789"
+    pl.close_file_source(ctypes.byref(reader))
+    assert not reader.handle
+    pl.close_file_source(ctypes.byref(reader))  # a zeroed record: nothing
+    pl.close_file_source(None)
+    # A record of another kind is not ours to free.
+    foreign = r.STREAM_READER(ctypes.addressof(buffer), r.ReadFn(lambda h, b, n: 0))
+    pl.close_file_source(ctypes.byref(foreign))
+    assert foreign.handle == ctypes.addressof(buffer)
