@@ -1,22 +1,15 @@
 // Writes the seed corpora of the fuzz targets: one file of every kind the
 // fixture writer makes. Usage: aviplug_make_seeds DIR
-#include <cstdio>
 #include <string>
 
 #include "audio_frames.h"
 #include "avi_writer.h"
 #include "dv_writer.h"
+#include "fixture_folder.h"
 
 using namespace avitest;
 
 namespace {
-
-bool Write(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 AviSpec Small(int frames) {
   AviSpec layout;
@@ -33,15 +26,9 @@ AviSpec Small(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = argv[1];
-  int failures = 0;
-  auto seed = [&](const std::string& name, const AviSpec& layout) {
-    if (!Write(dir + "/" + name + ".avi", BuildAvi(layout).bytes)) ++failures;
-  };
+  FixtureFolder folder;
+  if (!folder.FromArguments(argc, argv)) return 2;
+  auto seed = [&](const std::string& name, const AviSpec& layout) { folder.Put(name, BuildAvi(layout).bytes); };
   seed("idx1", Small(6));
   AviSpec absolute = Small(4);
   absolute.idx1 = Idx1Mode::kAbsolute;
@@ -81,5 +68,5 @@ int main(int argc, char** argv) {
   info.infoText = {'s', 'e', 'e', 'd'};
   info.streams.push_back(StreamSpec{FCC("txts"), 0, 1, 1, {}, 0, 0, 0, true, {}, Bytes(4), {}});
   seed("info_and_text", info);
-  return failures == 0 ? 0 : 1;
+  return folder.Finish();
 }

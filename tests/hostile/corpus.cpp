@@ -69,6 +69,15 @@ Bytes WithIdx1Entries(const std::vector<std::array<uint32_t, 4>>& entries) {
   return BuildAvi(layout).bytes;
 }
 
+// A file of one audio stream in that wave format, with no chunks yet.
+AviSpec OneAudioStream(uint16_t tag, uint32_t rate, uint32_t avgBytes, uint16_t blockAlign) {
+  AviSpec layout;
+  StreamSpec s = AudioStream(tag, 2, rate, 0);
+  s.format = WaveFormat(tag, 2, rate, 0, avgBytes, blockAlign);
+  layout.streams.push_back(s);
+  return layout;
+}
+
 Bytes DeepLists(int depth) {
   AviSpec layout = Plain(2);
   RiffBuilder nested;
@@ -134,10 +143,7 @@ const std::vector<Pattern>& Patterns() {
        true},
       {"MPEG audio with every reserved header value",
        [] {
-         AviSpec layout;
-         StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-         s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-         layout.streams.push_back(s);
+         AviSpec layout = OneAudioStream(0x55, 44100, 16000, 417);
          layout.idx1 = Idx1Mode::kNone;
          for (int version : {0, 1, 2, 3}) {
            for (int layer : {0, 1, 2, 3}) {
@@ -150,10 +156,7 @@ const std::vector<Pattern>& Patterns() {
        true},
       {"AC-3 with reserved sample rates and frame sizes",
        [] {
-         AviSpec layout;
-         StreamSpec s = AudioStream(0x2000, 2, 48000, 0);
-         s.format = WaveFormat(0x2000, 2, 48000, 0, 4000, 128);
-         layout.streams.push_back(s);
+         AviSpec layout = OneAudioStream(0x2000, 48000, 4000, 128);
          for (uint8_t b4 : {uint8_t{0xC0}, uint8_t{0x3F}, uint8_t{0xFF}, uint8_t{0x26}}) layout.chunks.push_back(DataChunk{0, "wb", Ac3Frame(64, b4, 31)});
          return BuildAvi(layout).bytes;
        },
