@@ -1,6 +1,7 @@
 """Demultiplexing: `with aviplug.open(src) as f:` and the packets of each
 stream, one demultiplexer handle per stream as the plug-in serves them."""
 import ctypes
+from contextlib import ExitStack
 from typing import NamedTuple
 
 from . import _records as r
@@ -52,7 +53,11 @@ class _Handle:
         self._block = r.MEDIA_BLOCK()
         # A handle seeks only once a block has fixed the stream it serves, so
         # the first block is fetched here and handed out first.
-        self._pending = self._next()
+        try:
+            self._pending = self._next()
+        except BaseException:
+            self.close()
+            raise
 
     def _next(self):
         b = self._block
@@ -101,14 +106,11 @@ class AviFile:
     """An opened AVI file. Use it in a with block, or call close()."""
 
     def __init__(self, src):
-        self._opened = opened(src)
-        self._source = self._opened.__enter__()
         self._handles = {}
-        try:
+        with ExitStack() as stack:
+            self._source = stack.enter_context(opened(src))
             self.info = describe(plugin(), self._source)
-        except BaseException:
-            self._opened.__exit__(None, None, None)
-            raise
+            self._closing = stack.pop_all()
         self.name = self._source.name
         self.streams = [Stream(s["type"], s["id"], s) for s in self.info["streams"]]
 
@@ -126,7 +128,7 @@ class AviFile:
             h.close()
         self._handles.clear()
         self._source = None
-        self._opened.__exit__(None, None, None)
+        self._closing.close()
 
     def _resolve(self, stream):
         """(kind, id) of a Stream, an id, or a (kind, id) pair. A bare id is

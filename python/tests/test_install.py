@@ -7,8 +7,6 @@ import os
 import subprocess
 import sys
 
-import pytest
-
 import build_backend
 from aviplug import _records as r
 from aviplug._plugin import plugin

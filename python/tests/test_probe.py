@@ -88,3 +88,22 @@ def test_an_exception_in_a_file_object_becomes_an_error(sample):
         with pytest.raises(aviplug.Error, match="the connection dropped"):
             for _ in f.packets(0):
                 pass
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4096
+
+
+def test_probe_and_tree_release_what_they_take(sample):
+    # Each tree holds a dozen component objects and copies of the records
+    # (several kilobytes); a reference or a description left behind shows as
+    # tens of megabytes over these runs, a sound walk as a fraction of one.
+    for _ in range(100):
+        aviplug.tree(sample)
+        aviplug.probe(sample)
+    before = resident_bytes()
+    for _ in range(3000):
+        aviplug.tree(sample)
+        aviplug.probe(sample)
+    assert resident_bytes() - before < 8 * 2**20
