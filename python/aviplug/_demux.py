@@ -117,12 +117,20 @@ class AviFile:
     def __enter__(self):
         return self
 
+    def __del__(self):
+        # A file dropped without close() still gives back its handles and
+        # its descriptor; at interpreter exit there may be nothing left to call.
+        try:
+            self.close()
+        except Exception:  # noqa: BLE001
+            pass
+
     def __exit__(self, *exc):
         self.close()
 
     def close(self):
         """Destroys every handle, then the byte source."""
-        if self._source is None:
+        if getattr(self, "_source", None) is None:
             return
         for h in self._handles.values():
             h.close()

@@ -54,6 +54,13 @@ def tool_probe(paths, tree=False):
     return {r["file"]: r for r in records}
 
 
+def resident_bytes():
+    """This process's resident memory: what a leak of the plug-in's objects
+    shows in (they live outside Python's heap)."""
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
 @pytest.fixture(scope="session")
 def sample():
     path = build_path("AVIPLUG_SAMPLE", "sample", "sample.avi")

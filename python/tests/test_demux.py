@@ -6,7 +6,7 @@ import struct
 import pytest
 
 import aviplug
-from conftest import run_tool, tool_json
+from conftest import resident_bytes, run_tool, tool_json
 
 
 def all_streams(paths):
@@ -95,3 +95,19 @@ def test_stream_errors(sample):
             f.seek(0, -1)
     with pytest.raises(aviplug.Error, match="is closed"):
         f.packets(0)
+
+
+
+def test_a_file_dropped_without_close_gives_back_its_handles(sample):
+    # Each open file holds two demultiplexer handles with their index
+    # tables: left behind they show as megabytes over these runs.
+    def drop(times):
+        for _ in range(times):
+            f = aviplug.open(sample)
+            next(f.packets(0))
+            next(f.packets(1))
+            del f
+    drop(100)
+    before = resident_bytes()
+    drop(2000)
+    assert resident_bytes() - before < 4 * 2**20

@@ -5,7 +5,7 @@ import io
 import pytest
 
 import aviplug
-from conftest import tool_probe
+from conftest import resident_bytes, tool_probe
 
 
 def test_probe_of_a_path_equals_the_tools(sample, peer_files):
@@ -88,11 +88,6 @@ def test_an_exception_in_a_file_object_becomes_an_error(sample):
         with pytest.raises(aviplug.Error, match="the connection dropped"):
             for _ in f.packets(0):
                 pass
-
-
-def resident_bytes():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * 4096
 
 
 def test_probe_and_tree_release_what_they_take(sample):
