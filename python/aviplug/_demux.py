@@ -60,6 +60,8 @@ class _Handle:
             raise
 
     def _next(self):
+        if not self._handle:  # an iterator kept past the file's close()
+            raise Error("the file is closed")
         b = self._block
         ctypes.memset(ctypes.byref(b), 0, ctypes.sizeof(b))
         b.streamType, b.streamId = self._kind, self._id

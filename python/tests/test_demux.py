@@ -95,6 +95,11 @@ def test_stream_errors(sample):
             f.seek(0, -1)
     with pytest.raises(aviplug.Error, match="is closed"):
         f.packets(0)
+    with aviplug.open(sample) as f:
+        kept = f.packets(0)
+        next(kept)
+    with pytest.raises(aviplug.Error, match="is closed"):
+        next(kept)
 
 
 
