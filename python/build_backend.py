@@ -26,12 +26,17 @@ def _version():
 
 
 def _plugin_files():
+    """The plug-in and the host library under the name the plug-in asks the
+    loader for: its soname, libaviplug-host.so.MAJOR, where the build
+    versions it (a wheel holds no symbolic links, so one name only)."""
     folder = os.environ.get("AVIPLUG_BUILD_DIR",
                             os.path.join(HERE, os.pardir, "build", "release", "bin"))
     plugin = os.path.join(folder, "libaviplug.so")
     if not os.path.exists(plugin):
         return []
-    return [plugin] + sorted(glob.glob(os.path.join(folder, "libaviplug-host.so*")))
+    hosts = sorted(glob.glob(os.path.join(folder, "libaviplug-host.so.*")), key=len)
+    hosts = hosts[:1] or glob.glob(os.path.join(folder, "libaviplug-host.so"))
+    return [plugin] + hosts
 
 
 def _metadata(version):

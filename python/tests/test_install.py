@@ -4,8 +4,10 @@ source behave with bad arguments."""
 import ctypes
 import errno
 import os
+import re
 import subprocess
 import sys
+import zipfile
 
 import build_backend
 from aviplug import _records as r
@@ -16,6 +18,11 @@ def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample,
     monkeypatch.setenv("AVIPLUG_BUILD_DIR", os.path.dirname(os.environ["AVIPLUG_PLUGIN"]))
     wheel = tmp_path / build_backend.build_wheel(str(tmp_path))
     assert wheel.name.endswith("linux_x86_64.whl")
+    with zipfile.ZipFile(wheel) as z:
+        libs = sorted(n.split("/")[-1] for n in z.namelist() if n.startswith("aviplug/lib/"))
+    # The plug-in and the host library under its soname, which the plug-in
+    # asks for (the build's own run path would hide a missing one).
+    assert libs[1] == "libaviplug.so" and re.fullmatch(r"libaviplug-host\.so\.\d+", libs[0]), libs
     target = tmp_path / "site"
     subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-index", "--no-deps",
                     "--target", str(target), str(wheel)], check=True, capture_output=True)
