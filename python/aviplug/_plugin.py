@@ -9,6 +9,7 @@ plug-in's own handle, so they come from the very library it is linked with.
 """
 import ctypes
 import os
+import shutil
 import threading
 
 from . import _records as r
@@ -23,13 +24,20 @@ load_count = 0  # how many times this process has loaded the plug-in
 
 
 def candidates():
-    """Where the plug-in is looked for, in order: AVIPLUG_PLUGIN, the copy
-    inside the package, then the system's library search (an installed
-    libaviplug.so in the loader's path)."""
+    """Where the plug-in is looked for, in order: AVIPLUG_PLUGIN; the copy
+    inside the package; beside the aviplug tool on the PATH, as the tool
+    itself finds it (PREFIX/lib of an installed prefix, or the build folder);
+    then the system's library search (libaviplug.so in the loader's path)."""
     env = os.environ.get("AVIPLUG_PLUGIN")
     if env:
         return [env]
-    return [os.path.join(_HERE, "lib", PLUGIN_NAME), PLUGIN_NAME]
+    found = [os.path.join(_HERE, "lib", PLUGIN_NAME)]
+    tool = shutil.which("aviplug")
+    if tool:
+        bin_dir = os.path.dirname(os.path.realpath(tool))
+        found += [os.path.join(bin_dir, os.pardir, "lib", PLUGIN_NAME),
+                  os.path.join(bin_dir, PLUGIN_NAME)]
+    return [p for p in found if os.path.exists(p)] + [PLUGIN_NAME]
 
 
 class Plugin:

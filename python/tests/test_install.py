@@ -9,6 +9,8 @@ import subprocess
 import sys
 import zipfile
 
+import pytest
+
 import build_backend
 from aviplug import _records as r
 from aviplug._plugin import plugin
@@ -35,6 +37,21 @@ def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample,
     path, length = done.stdout.split()
     assert path == str(target / "aviplug" / "lib" / "libaviplug.so")
     assert float(length) > 0
+
+
+def test_without_a_copy_the_plug_in_is_found_beside_the_tool(sample):
+    # The package from the source folder holds no plug-in; the tool on the
+    # PATH has one beside it (a build folder; PREFIX/bin and PREFIX/lib once
+    # installed).
+    tool_dir = os.path.dirname(os.environ["AVIPLUG_TOOL"]) if os.environ.get("AVIPLUG_TOOL") else None
+    if tool_dir is None or not os.path.exists(os.path.join(tool_dir, "libaviplug.so")):
+        pytest.skip("no tool with the plug-in beside it")
+    env = {k: v for k, v in os.environ.items() if k != "AVIPLUG_PLUGIN"}
+    env["PATH"] = tool_dir + os.pathsep + env.get("PATH", "")
+    script = "import aviplug._plugin as p, os; print(os.path.realpath(p.plugin().path))"
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
+                          check=True)
+    assert done.stdout.strip() == os.path.realpath(os.path.join(tool_dir, "libaviplug.so"))
 
 
 def test_a_missing_plug_in_is_an_error(tmp_path):
