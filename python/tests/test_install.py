@@ -17,6 +17,7 @@ from aviplug._plugin import plugin
 
 
 def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample, monkeypatch):
+    pytest.importorskip("pip", reason="no pip for this python3 (Debian: python3-pip)")
     monkeypatch.setenv("AVIPLUG_BUILD_DIR", os.path.dirname(os.environ["AVIPLUG_PLUGIN"]))
     wheel = tmp_path / build_backend.build_wheel(str(tmp_path))
     assert wheel.name.endswith("linux_x86_64.whl")
