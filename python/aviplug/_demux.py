@@ -27,8 +27,8 @@ class Packet(NamedTuple):
 
 
 class Stream(NamedTuple):
-    """A described stream: "video" or "audio", its AVI stream number, and the
-    rest of its description as probe() gives it."""
+    """A stream the plug-in describes: "video" or "audio", its AVI stream
+    number, and its record as probe() gives it."""
     type: str
     id: int
     info: dict
@@ -114,7 +114,9 @@ class AviFile:
             self.info = describe(plugin(), self._source)
             self._closing = stack.pop_all()
         self.name = self._source.name
-        self.streams = [Stream(s["type"], s["id"], s) for s in self.info["streams"]]
+        # What the plug-in describes it can deliver; info["streams"] also
+        # lists the streams it does not describe.
+        self.streams = [Stream(s["type"], s["id"], s) for s in self.info["streams"] if s["described"]]
 
     def __enter__(self):
         return self

@@ -1,8 +1,9 @@
 """The flat description of a file (GetFileInfo), in the shape and with the
-names of the tool's `probe --json`."""
+names of the tool's `probe --json` (docs/json.md)."""
 from contextlib import contextmanager
 
 from . import _records as r
+from ._headers import audio_fields, stream_headers, undescribed
 from ._plugin import plugin
 from ._sources import open_source
 from .errors import NotAvi
@@ -26,21 +27,37 @@ def not_avi(source):
 
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,
                   block_align=None):
-    """One stream as the tool prints it; block_align only where the source
-    carries it (the component interfaces do not)."""
+    """One described stream as the tool writes it; block_align only where the
+    source carries it (the component interfaces do not)."""
     s = {"type": "video" if type_ == r.AV_STREAM_TYPE_VIDEO else "audio", "id": id_,
-         "fourcc": r.fourcc_text(fourcc), "name": name, "description": description,
-         "length": length, "bitrate": bitrate}
+         "described": True, "fourcc": r.fourcc_text(fourcc), "name": name,
+         "description": description, "length_s": length, "bitrate_bps": bitrate}
     if type_ == r.AV_STREAM_TYPE_VIDEO:
-        s.update(width=video.width, height=video.height, frame_rate=video.frameRate,
+        s.update(width=video.width, height=video.height, frame_rate_fps=video.frameRate,
                  frame_count=video.frameCount, compression=r.compression_text(video.compression),
                  bit_count=video.bitCount)
     else:
-        s.update(sample_rate=audio.sampleRate, channels=audio.channels,
-                 bits_per_sample=audio.bitsPerSample, avg_bytes_per_sec=audio.avgBytesPerSec)
+        s.update(sample_rate_hz=audio.sampleRate, channels=audio.channels,
+                 bits_per_sample=audio.bitsPerSample, avg_bytes_per_s=audio.avgBytesPerSec)
         if block_align is not None:
             s["block_align"] = block_align
     return s
+
+
+def with_headers(streams, source):
+    """The described streams with what the file's own stream headers add, and
+    a record for each stream the plug-in does not describe; by stream number,
+    video before audio for one number (DV type-1)."""
+    headers = stream_headers(source.reader)
+    out = []
+    for s in streams:
+        if s["type"] == "audio" and s["id"] < len(headers):
+            s.update(audio_fields(headers[s["id"]]))
+        out.append(s)
+    described = {s["id"] for s in streams}
+    out += [undescribed(i, h) for i, h in enumerate(headers) if i not in described]
+    out.sort(key=lambda s: (s["id"], s["type"] != "video"))
+    return out
 
 
 def _from_record(s):
@@ -58,14 +75,16 @@ def describe(plugin, source):
         raise not_avi(source)
     try:
         f = info.contents
+        length, bitrate = f.length, f.bitrate
         streams = []
         for p in range(max(f.programCount, 0)):
             program = f.programs[p]
             streams += [_from_record(program.videoStreams[i]) for i in range(program.videoCount)]
             streams += [_from_record(program.audioStreams[i]) for i in range(program.audioCount)]
-        return {"file": source.name, "length": f.length, "bitrate": f.bitrate, "streams": streams}
     finally:
         plugin.release_file_info(info)
+    return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,
+            "streams": with_headers(streams, source)}
 
 
 def probe(src):

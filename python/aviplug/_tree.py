@@ -97,7 +97,7 @@ def stream_src(obj):
         v = info(src, STREAM_SRC["video"], r.QNVideoInfo)
         return {"scan_type": call(src, STREAM_SRC["scan_type"], c_uint32),
                 "src_scan_type": call(src, STREAM_SRC["src_scan_type"], c_uint32),
-                "source": {"width": v.width, "height": v.height, "frame_rate": v.frameRate,
+                "source": {"width": v.width, "height": v.height, "frame_rate_fps": v.frameRate,
                            "frame_count": v.frameCount,
                            "compression": r.compression_text(v.compression),
                            "bit_count": v.bitCount}}
@@ -136,8 +136,8 @@ def listed(obj, slot, each):
 def program(obj):
     p = PROGRAM
     return {"number": call(obj, p["number"], c_uint32), "id": call(obj, p["id"], c_uint32),
-            "length": call(obj, p["length"], c_double),
-            "bitrate": call(obj, p["bitrate"], c_uint32),
+            "length_s": call(obj, p["length"], c_double),
+            "bitrate_bps": call(obj, p["bitrate"], c_uint32),
             "time_stamp_reference_stream_id": call(obj, p["reference"], c_uint32),
             "streams": listed(obj, p["video"], stream) + listed(obj, p["audio"], stream),
             "subpictures": listed(obj, p["subpictures"], subpicture)}
@@ -148,7 +148,7 @@ def tree(src):
     interfaces: the root's fields and its programs, each with its streams
     (video first) and subpicture streams, as a nested dict.
 
-    Streams carry the fields of `aviplug probe --tree --json` and what only
+    Streams carry the plug-in's fields of `aviplug probe --tree --json` and what only
     the interfaces tell (state, start_pts, pts_offset, and from the source
     interface scan_type, src_scan_type and the source picture). Raises NotAvi
     when the plug-in cannot read the file.
@@ -164,7 +164,7 @@ def tree(src):
             return {"file": source.name, "fourcc": r.fourcc_text(call(root, m["fourcc"], c_uint32)),
                     "file_name": text(root, m["file_name"]),
                     "description": text(root, m["description"]),
-                    "length": call(root, m["length"], c_double),
-                    "bitrate": call(root, m["bitrate"], c_uint32),
+                    "length_s": call(root, m["length"], c_double),
+                    "bitrate_bps": call(root, m["bitrate"], c_uint32),
                     "scan_type": call(root, m["scan_type"], c_int32),
                     "programs": listed(root, m["programs"], program)}

@@ -48,7 +48,7 @@ def probe_many(paths, client=None, *, partitions=None, output="dataframe"):
 
     client: a distributed.Client; by default the current one if there is one,
     else local threads. output: "dataframe" (pandas, one row a file, with the
-    columns of the records: file, length, bitrate, streams, and error where a
+    columns of the records: file, length_s, bitrate_bps, streams, and error where a
     file could not be probed), "jsonl" (one JSON record a line, as the tool
     writes them) or "records" (the list of dicts).
     """
@@ -75,6 +75,6 @@ def probe_many(paths, client=None, *, partitions=None, output="dataframe"):
 
 
 def _columns(records):
-    columns = ["file", "length", "bitrate", "streams", "error"]
+    columns = ["file", "length_s", "bitrate_bps", "streams", "error"]
     extra = sorted({k for r in records for k in r} - set(columns))
     return columns + extra

@@ -35,6 +35,9 @@ PEER_FILES = [
     ("bgr24_pcm8.avi", ["-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_u8", "-ac", "1"]),
     ("dv_pcm.avi", ["-c:v", "dvvideo", "-s", "720x576", "-r", "25", "-pix_fmt", "yuv420p",
                     "-c:a", "pcm_s16le", "-ar", "48000"]),
+    # The extensible wave format, and a sound format the plug-in does not describe.
+    ("mjpeg_pcm24_6ch.avi", ["-c:v", "mjpeg", "-c:a", "pcm_s24le", "-ac", "6"]),
+    ("mjpeg_flac.avi", ["-c:v", "mjpeg", "-c:a", "flac"]),
 ]
 
 

@@ -20,8 +20,9 @@ def all_streams(paths):
 def test_packets_equal_the_tools_packets_and_bytes(sample, peer_files):
     for path, s in all_streams([sample, *peer_files]):
         ids = ["--stream", str(s.id), "--type", s.type]
-        expected = tool_json("packets", path, *ids, ok=(0,))
-        content = run_tool("extract", path, *ids, "-o", "-").stdout
+        expected = [{"pts": p["pts_100ns"], "size": p["size"]}
+                    for p in tool_json("packets", path, *ids)["packets"]]
+        content = run_tool("extract", path, *ids, "-o", "-", ok=(0, 1)).stdout
         with aviplug.open(path) as f:
             digest = hashlib.md5()
             got = []
@@ -52,9 +53,9 @@ def test_seek_equals_the_tools_seek(sample, peer_files):
             with aviplug.open(path) as f:
                 resumes = f.seek(s, seconds)
                 block = next(f.packets(s), None)
-            assert round(resumes * 1e7) == expected["resumes"], (path, s, seconds)
+            assert round(resumes * 1e7) == expected["resumes_100ns"], (path, s, seconds)
             want = expected["block"]
-            assert (block.pts, block.size) == (want["pts"], want["size"]) if block else want == "end"
+            assert (block.pts, block.size) == (want["pts_100ns"], want["size"]) if block else want is None
 
 
 def format_extras(path):

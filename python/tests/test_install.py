@@ -32,7 +32,7 @@ def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample,
     env = {k: v for k, v in os.environ.items() if k not in ("AVIPLUG_PLUGIN", "PYTHONPATH")}
     env["PYTHONPATH"] = str(target)
     script = ("import aviplug, aviplug._plugin as p, sys; "
-              "print(p.plugin().path); print(aviplug.probe(sys.argv[1])['length'])")
+              "print(p.plugin().path); print(aviplug.probe(sys.argv[1])['length_s'])")
     done = subprocess.run([sys.executable, "-c", script, sample], env=env, cwd=tmp_path,
                           capture_output=True, text=True, check=True)
     path, length = done.stdout.split()

@@ -1,6 +1,7 @@
 """The probe and the tree say what the tool says, from a path or a file
 object; failures are the tool's messages as exceptions."""
 import io
+import os
 
 import pytest
 
@@ -30,10 +31,27 @@ def test_tree_streams_equal_the_tools_tree(sample, peer_files):
     for path in paths:
         t = aviplug.tree(path)
         assert t["fourcc"] == "AVI "
-        assert (t["length"], t["bitrate"]) == (expected[path]["length"], expected[path]["bitrate"])
-        shared = [{k: s[k] for k in e} for s, e in
-                  zip([s for p in t["programs"] for s in p["streams"]], expected[path]["streams"])]
-        assert shared == expected[path]["streams"]
+        assert (t["length_s"], t["bitrate_bps"]) == (expected[path]["length_s"],
+                                                     expected[path]["bitrate_bps"])
+        # The tree carries the plug-in's fields; the tool adds the file's own
+        # stream headers beside them.
+        streams = [s for p in t["programs"] for s in p["streams"]]
+        described = [e for e in expected[path]["streams"] if e["described"]]
+        assert len(streams) == len(described)
+        for s, e in zip(streams, described):
+            assert {k: v for k, v in e.items() if k in s} == {k: s[k] for k in e if k in s}
+            assert {"fourcc", "name", "length_s", "bitrate_bps", "channels", "width"} & set(s) <= set(e)
+
+
+def test_the_files_own_headers_complete_the_records(peer_files):
+    by_name = {os.path.basename(p): aviplug.probe(p)["streams"] for p in peer_files}
+    surround = by_name["mjpeg_pcm24_6ch.avi"][1]
+    assert (surround["format_tag"], surround["sub_format_tag"], surround["channel_mask"],
+            surround["stored_bits_per_sample"]) == (0xFFFE, 1, 0x3F, 24)
+    assert by_name["mjpeg_flac.avi"][1] == {
+        "type": "audio", "id": 1, "described": False, "stream_type": "auds", "handler": "????",
+        "format_tag": 0xF1AC, "note": "not described by the plug-in"}
+    assert by_name["bgr24_pcm8.avi"][1]["stored_bits_per_sample"] == 8
 
 
 def test_a_dv_tree_carries_the_source_picture(peer_files):
