@@ -50,7 +50,7 @@ def probe_many(paths, client=None, *, partitions=None, output="dataframe"):
     else local threads. output: "dataframe" (pandas, one row a file, with the
     columns of the records: file, length_s, bitrate_bps, streams, and error where a
     file could not be probed), "jsonl" (one JSON record a line, as the tool
-    writes them) or "records" (the list of dicts).
+    writes them with --jsonl, seq included) or "records" (the list of dicts).
     """
     if output not in OUTPUTS:
         raise ValueError(f"output is one of {', '.join(OUTPUTS)}, not {output!r}")
@@ -69,9 +69,25 @@ def probe_many(paths, client=None, *, partitions=None, output="dataframe"):
     if output == "records":
         return records
     if output == "jsonl":
-        return "".join(json.dumps(r, separators=(",", ":")) + "\n" for r in records)
+        # As the tool's --jsonl: each record carries seq, its place in the batch.
+        return "".join(json.dumps({"seq": i, **_utf8_name(r)}, separators=(",", ":")) + "\n"
+                       for i, r in enumerate(records))
     import pandas
     return pandas.DataFrame.from_records(records, columns=_columns(records))
+
+
+def _utf8_name(record):
+    """A record whose file name is no valid UTF-8, as the tool writes it: each
+    invalid byte replaced by U+FFFD, the exact bytes beside it in hex."""
+    name = record["file"]
+    try:
+        name.encode("utf-8")
+        return record
+    except UnicodeEncodeError:
+        raw = os.fsencode(name)
+        # os.fsdecode gives one surrogate escape for each invalid byte.
+        text = "".join("\ufffd" if "\udc80" <= c <= "\udcff" else c for c in os.fsdecode(raw))
+        return {"file": text, "file_bytes": raw.hex(), **{k: v for k, v in record.items() if k != "file"}}
 
 
 def _columns(records):

@@ -51,6 +51,13 @@ def tool_json(*args, ok=(0, 1)):
     return json.loads(run_tool(*args, "--json", ok=ok).stdout)
 
 
+def tool_probe_lines(paths):
+    """The tool's --jsonl records of the files, in the order of the paths."""
+    done = run_tool("probe", *paths, "--jsonl", "--jobs", "4", ok=(0, 1))
+    records = [json.loads(line) for line in done.stdout.splitlines()]
+    return sorted(records, key=lambda r: r["seq"])
+
+
 def tool_probe(paths, tree=False):
     """The tool's probe records of the files, by path."""
     records = tool_json("probe", *paths, *(["--tree"] if tree else []))

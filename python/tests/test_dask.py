@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from conftest import tool_probe
+from conftest import tool_probe, tool_probe_lines
 
 distributed = pytest.importorskip("distributed")
 pytest.importorskip("pandas")
@@ -31,15 +31,26 @@ def loads_per_worker(client):
 
 def test_probe_many_on_a_cluster_equals_the_tool(client, sample, peer_files, bad_files):
     paths = [sample, *peer_files, *bad_files]
-    expected = tool_probe(paths)
+    expected = tool_probe_lines(paths)
+    lines = aviplug.dask.probe_many(paths, client, output="jsonl").splitlines()
+    assert [json.loads(line) for line in lines] == expected
     frame = aviplug.dask.probe_many(paths, client)
     assert list(frame["file"]) == paths
     records = [{k: v for k, v in row.items() if not (isinstance(v, float) and v != v)}
                for row in frame.to_dict("records")]
-    assert records == [expected[p] for p in paths]
-    lines = aviplug.dask.probe_many(paths[:8], client, output="jsonl").splitlines()
-    assert [json.loads(line) for line in lines] == [expected[p] for p in paths[:8]]
+    assert records == [{k: v for k, v in e.items() if k != "seq"} for e in expected]
     assert sorted(loads_per_worker(client).values()) == [1, 1]
+
+
+def test_names_that_are_not_utf8_are_written_as_the_tool_writes_them(sample, tmp_path):
+    paths = []
+    for n, raw in enumerate([b"\xff", b"caf\xe9", b"\xe2\x82", b"\xed\xa0\x80", b"ok-\xc3\xa9"]):
+        path = os.path.join(os.fsencode(tmp_path), b"%d-" % n + raw + b".avi")
+        with open(sample, "rb") as src, open(path, "wb") as out:
+            out.write(src.read())
+        paths.append(os.fsdecode(path))
+    lines = aviplug.dask.probe_many(paths, output="jsonl").splitlines()
+    assert [json.loads(line) for line in lines] == tool_probe_lines(paths)
 
 
 def test_probe_many_without_a_cluster(sample, tmp_path):
