@@ -80,11 +80,7 @@ AviSpec OneAudioStream(uint16_t tag, uint32_t rate, uint32_t avgBytes, uint16_t 
 
 Bytes DeepLists(int depth) {
   AviSpec layout = Plain(2);
-  RiffBuilder nested;
-  std::vector<size_t> marks;
-  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
-  for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
-  layout.beforeMovi = nested.Take();
+  layout.beforeMovi = NestedLists(depth);
   return BuildAvi(layout).bytes;
 }
 

@@ -49,4 +49,12 @@ size_t RiffBuilder::ChunkHeader(uint32_t fourcc, uint32_t size) {
   return Size();
 }
 
+Bytes NestedLists(int depth) {
+  RiffBuilder nested;
+  std::vector<size_t> marks;
+  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
+  for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
+  return nested.Take();
+}
+
 }  // namespace avitest

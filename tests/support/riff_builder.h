@@ -46,6 +46,10 @@ class RiffBuilder {
   Bytes bytes_;
 };
 
+// `depth` empty "LIST" "deep" chunks, each inside the one before: a tree
+// that a recursive walk without a depth limit would follow to the end.
+Bytes NestedLists(int depth);
+
 // Little-endian field builders for payloads.
 void PutU16(Bytes& b, uint16_t v);
 void PutU32(Bytes& b, uint32_t v);

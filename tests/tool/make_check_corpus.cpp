@@ -66,11 +66,7 @@ Bytes WithIdx1(const std::vector<std::vector<uint32_t>>& entries) {
 
 Bytes DeepLists(int depth) {
   AviSpec layout = Sound(2);
-  RiffBuilder nested;
-  std::vector<size_t> marks;
-  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
-  for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
-  layout.beforeMovi = nested.Take();
+  layout.beforeMovi = NestedLists(depth);
   return Build(layout);
 }
 
