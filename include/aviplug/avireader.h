@@ -109,7 +109,7 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // One frame of silence for a DV frame whose sound cannot be read.
   uint32_t Silence(unsigned char* buf, unsigned long& length);
 
-  const std::vector<uint32_t>* KeyFrameList() const;
+  const KeyFrameNumbers* KeyFrameList() const;
 
   uint32_t m_dwCursorGeneration;
 };

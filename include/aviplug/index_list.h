@@ -12,15 +12,8 @@
 #include <vector>
 
 #include "aviplug/export.h"
-
-// One sample: where its payload starts (never the chunk header), its size,
-// and a key-frame marker of which only "non-zero" matters.
-struct SingleIndex {
-  int64_t llOffset;
-  uint32_t dwSize;
-  uint32_t dwFlags;
-};
-static_assert(sizeof(SingleIndex) == 16, "an entry costs 16 bytes");
+#include "index/key_frame_numbers.h"
+#include "index/packed_entries.h"
 
 // A remembered chunk position: "avih", "strf", "indx", "send", "movi".
 struct ChunkOffset {
@@ -41,6 +34,9 @@ class AVIPLUG_API CIndexList {
   // Appends one sample. The total and the maximum are kept up to date here,
   // so that rates, lengths and buffer sizes never need a second pass.
   void Add(long long offset, unsigned long size, unsigned int flags);
+  // Changes the size of sample n, keeping the total and the maximum as they
+  // are (the caller that resizes samples sets those itself).
+  void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }
   // Largest gap between neighbouring key frames: 0 without key frames, 1 when
   // every sample is a key frame.
   uint32_t GetMaxKeyDistance() const;
@@ -48,14 +44,17 @@ class AVIPLUG_API CIndexList {
   // Reserves room for n more entries (keys of them key frames), so that a
   // source that knows its counts ahead fills the table without reallocating.
   void Reserve(size_t n, size_t keys = 0);
-  // Gives back the room that growing by doubling left unused.
+  // Gives back the room that growing left unused.
   void ShrinkToFit();
 
-  size_t Count() const { return m_Entries.size(); }
-  const SingleIndex& Entry(size_t n) const { return m_Entries[n]; }
+  size_t Count() const { return m_Entries.Count(); }
+  // Sample n, unpacked.
+  SingleIndex Entry(size_t n) const { return m_Entries.Entry(n); }
+  // Bytes the table holds for its entries and key-frame list.
+  size_t HeldBytes() const { return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes(); }
 
-  std::vector<SingleIndex> m_Entries;
-  std::vector<uint32_t> m_KeyFrames;  // ascending sample numbers
+  PackedEntries m_Entries;
+  KeyFrameNumbers m_KeyFrames;  // ascending sample numbers
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
 };

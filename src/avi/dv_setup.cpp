@@ -99,7 +99,7 @@ void CAVInfo::FillDvAudioFromVideo() {
   if (m_pAudIndex == nullptr) m_pAudIndex = new CIndexList();
   m_pAudIndex->Clear();
   m_pAudIndex->Reserve(m_pVidIndex->Count());
-  for (const SingleIndex& frame : m_pVidIndex->m_Entries) m_pAudIndex->Add(frame.llOffset, 0, 0);
+  for (size_t i = 0; i < m_pVidIndex->Count(); ++i) m_pAudIndex->Add(m_pVidIndex->Entry(i).llOffset, 0, 0);
   ++m_dwIndexGeneration;
   SizeDvAudio();
   m_pAudIndex->m_dwMaxSize = DvAudioBytesPerFrame();

@@ -41,7 +41,7 @@ int64_t CAVIDemux::SeekVideo(long long time) {
   const CIndexList* table = m_pReader->m_pVidIndex;
   int64_t frame = 0;
   if (table != nullptr && !table->m_KeyFrames.empty()) {
-    const std::vector<uint32_t>& keys = table->m_KeyFrames;
+    const KeyFrameNumbers& keys = table->m_KeyFrames;
     const uint32_t limit = static_cast<uint32_t>(std::min<int64_t>(target, UINT32_MAX));
     auto after = std::upper_bound(keys.begin(), keys.end(), limit);
     if (after != keys.begin()) frame = *(after - 1);

@@ -17,7 +17,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
 }
 
 void CIndexList::Clear() {
-  m_Entries.clear();
+  m_Entries.Clear();
   m_KeyFrames.clear();
   m_llTotalSize = 0;
   m_dwMaxSize = 0;
@@ -27,13 +27,13 @@ void CIndexList::Add(long long offset, unsigned long size, unsigned int flags) {
   const uint32_t size32 = static_cast<uint32_t>(size);
   if (size32 > m_dwMaxSize) m_dwMaxSize = size32;
   m_llTotalSize += size32;
-  if (flags != 0) m_KeyFrames.push_back(static_cast<uint32_t>(m_Entries.size()));
-  m_Entries.push_back(SingleIndex{offset, size32, flags});
+  if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
+  m_Entries.Add(offset, size32, flags);
 }
 
 uint32_t CIndexList::GetMaxKeyDistance() const {
   if (m_KeyFrames.empty()) return 0;
-  if (m_KeyFrames.size() == m_Entries.size()) return 1;
+  if (m_KeyFrames.size() == m_Entries.Count()) return 1;
   int32_t largest = 0;
   for (size_t i = 1; i < m_KeyFrames.size(); ++i) {
     int32_t gap = static_cast<int32_t>(m_KeyFrames[i] - m_KeyFrames[i - 1]);
@@ -43,12 +43,14 @@ uint32_t CIndexList::GetMaxKeyDistance() const {
 }
 
 void CIndexList::Reserve(size_t n, size_t keys) {
-  m_Entries.reserve(m_Entries.size() + n);
-  m_KeyFrames.reserve(m_KeyFrames.size() + keys);
+  m_Entries.Reserve(n);
+  // When every sample is a key frame they form the leading run, which needs
+  // no room.
+  if (keys < n) m_KeyFrames.reserve(keys);
 }
 
 void CIndexList::ShrinkToFit() {
-  m_Entries.shrink_to_fit();
+  m_Entries.ShrinkToFit();
   m_KeyFrames.shrink_to_fit();
 }
 

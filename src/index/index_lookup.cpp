@@ -7,7 +7,7 @@ bool CAVInfo::IsKeyFrame(unsigned int frame) {
   if (m_pVidIndex == nullptr) return false;
   // The key-frame list is strictly ascending, so bisection answers exactly
   // what a walk would, without walking.
-  const std::vector<uint32_t>& keys = m_pVidIndex->m_KeyFrames;
+  const KeyFrameNumbers& keys = m_pVidIndex->m_KeyFrames;
   return std::binary_search(keys.begin(), keys.end(), frame);
 }
 

@@ -130,7 +130,7 @@ void CAVInfo::SizeDvAudio() {
   m_pAudIndex->m_llTotalSize = static_cast<uint64_t>(perFrame) * frames;
   audio->dLength = audio->dBytesPerSec == 0.0 ? 0.0 : seconds;
   const size_t sized = std::min(frames, m_pAudIndex->Count());
-  for (size_t i = 0; i < sized; ++i) m_pAudIndex->m_Entries[i].dwSize = perFrame;
+  for (size_t i = 0; i < sized; ++i) m_pAudIndex->SetSize(i, perFrame);
 }
 
 // The streams not selected have their own indexes: read for their figures

@@ -7,12 +7,12 @@ namespace {
 constexpr uint32_t kNoFrame = 0xFFFFFFFF;
 }
 
-const std::vector<uint32_t>* CAVIReader::KeyFrameList() const {
+const KeyFrameNumbers* CAVIReader::KeyFrameList() const {
   return m_pVidIndex != nullptr ? &m_pVidIndex->m_KeyFrames : nullptr;
 }
 
 uint32_t CAVIReader::GetOwnerKey(unsigned int frame) {
-  const std::vector<uint32_t>* keys = KeyFrameList();
+  const KeyFrameNumbers* keys = KeyFrameList();
   if (keys == nullptr || keys->empty()) return kNoFrame;
   if (frame < m_pVidIndex->Count() && m_pVidIndex->Entry(frame).dwFlags != 0) return frame;
   auto lower = std::lower_bound(keys->begin(), keys->end(), frame);
@@ -21,7 +21,7 @@ uint32_t CAVIReader::GetOwnerKey(unsigned int frame) {
 }
 
 uint32_t CAVIReader::GetKeyFrame(unsigned int frame, int direction) {
-  const std::vector<uint32_t>* keys = KeyFrameList();
+  const KeyFrameNumbers* keys = KeyFrameList();
   if (keys == nullptr || keys->empty()) return kNoFrame;
   if (direction < 0) {
     if (keys->front() >= frame) return kNoFrame;

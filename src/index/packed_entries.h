@@ -1,0 +1,87 @@
+// The storage of a sample table: 8 bytes an entry where the layout allows.
+//
+// An entry keeps its offset as 32 bits above the base of its segment (a run
+// of entries within 4 GiB of one another, as the chunks of one RIFF part
+// are), its size in 31 bits and the key-frame mark in the top bit. A table
+// whose entries do not fit (a size of 2 GiB or more, or a second kind of
+// key-frame flag) falls back to the full 16-byte entry.
+//
+// The entries live in one block grown and trimmed with realloc: for large
+// blocks that moves pages instead of copying them, so that filling a table
+// never holds two copies of it at once. It depends on nothing else of the
+// library.
+#ifndef AVIPLUG_INDEX_PACKED_ENTRIES_H
+#define AVIPLUG_INDEX_PACKED_ENTRIES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "aviplug/export.h"
+
+// One sample: where its payload starts (never the chunk header), its size,
+// and a key-frame marker of which only "non-zero" matters.
+struct SingleIndex {
+  int64_t llOffset;
+  uint32_t dwSize;
+  uint32_t dwFlags;
+};
+static_assert(sizeof(SingleIndex) == 16, "a full entry costs 16 bytes");
+
+class AVIPLUG_API PackedEntries {
+ public:
+  PackedEntries() = default;
+  ~PackedEntries();
+  PackedEntries(const PackedEntries& other);
+  PackedEntries& operator=(const PackedEntries& other);
+
+  void Clear();
+  void Add(int64_t offset, uint32_t size, uint32_t flags);
+  void SetSize(size_t n, uint32_t size);
+  // Room for at least n more entries; grows by half again at least, so that
+  // many small reservations still cost a linear time.
+  void Reserve(size_t n);
+  void ShrinkToFit();
+
+  size_t Count() const { return count_; }
+  SingleIndex Entry(size_t n) const {
+    if (wide_) return static_cast<const SingleIndex*>(block_)[n];
+    const Packed& p = static_cast<const Packed*>(block_)[n];
+    const int64_t base = segments_.size() == 1 ? segments_[0].base : BaseOf(n);
+    return SingleIndex{base + p.offset, p.sizeAndKey & kSizeMask, (p.sizeAndKey & kKeyBit) != 0 ? keyFlag_ : 0u};
+  }
+  // Whether the entries are held in the 16-byte fallback.
+  bool IsWide() const { return wide_; }
+  // Bytes held for the entries and their segments.
+  size_t HeldBytes() const;
+
+ private:
+  struct Packed {
+    uint32_t offset;      // above the segment's base
+    uint32_t sizeAndKey;  // size in bits 0-30, key frame in bit 31
+  };
+  static_assert(sizeof(Packed) == 8, "a packed entry costs 8 bytes");
+  struct Segment {
+    size_t first;  // the first entry of the segment
+    int64_t base;
+  };
+  static constexpr uint32_t kKeyBit = 0x80000000u;
+  static constexpr uint32_t kSizeMask = 0x7FFFFFFFu;
+
+  size_t EntryBytes() const { return wide_ ? sizeof(SingleIndex) : sizeof(Packed); }
+  int64_t BaseOf(size_t n) const;
+  // Moves every entry into the 16-byte layout.
+  void Widen();
+  // Makes room for one more entry.
+  void Grow();
+  void Resize(size_t capacity);
+
+  void* block_ = nullptr;
+  size_t count_ = 0;
+  size_t capacity_ = 0;
+  bool wide_ = false;
+  uint32_t keyFlag_ = 0;  // the one non-zero flag value the packed entries stand for
+  std::vector<Segment> segments_;
+};
+
+#endif
