@@ -18,7 +18,14 @@ constexpr uint32_t kReadAhead = 64 * 1024;
 }  // namespace
 
 FileSource::FileSource()
-    : fd_(-1), size_(0), pos_(0), multiThread_(1), bufferStart_(0), bufferLength_(0) {}
+    : fd_(-1),
+      size_(0),
+      pos_(0),
+      multiThread_(1),
+      bufferStart_(0),
+      bufferLength_(0),
+      previousEnd_(0),
+      previousSmall_(false) {}
 
 FileSource::~FileSource() { Close(); }
 
@@ -38,6 +45,10 @@ bool FileSource::Open(const std::string& path) {
   pos_ = 0;
   bufferStart_ = 0;
   bufferLength_ = 0;
+  previousEnd_ = 0;
+  previousSmall_ = false;
+  fileReads_ = 0;
+  fileBytes_ = 0;
   buffer_.resize(kReadAhead);
   return true;
 }
@@ -68,6 +79,8 @@ uint32_t FileSource::ReadAt(int64_t offset, uint8_t* out, uint32_t count) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<uint32_t>(got);
+    ++fileReads_;
+    fileBytes_ += static_cast<uint64_t>(got);
   }
   return done;
 }
@@ -81,23 +94,35 @@ uint32_t FileSource::CopyFromBuffer(uint8_t* out, uint32_t count) {
   return n;
 }
 
+bool FileSource::WorthReadingAhead(uint32_t count) const {
+  // Reads ahead only for a run of small reads close together: chunk headers
+  // walked one after another, or small samples stored side by side. A small
+  // read after a large one (a sound chunk between two pictures) is no such
+  // run: what followed it would be the next picture, read straight through,
+  // so a read-ahead there would copy bytes that are read again.
+  return count < kSmallRead && previousSmall_ && pos_ >= previousEnd_ && pos_ - previousEnd_ < kReadAhead;
+}
+
 uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
   if (fd_ < 0 || out == nullptr || count == 0 || pos_ < 0 || pos_ >= size_) return 0;
+  const bool readAhead = WorthReadingAhead(count);
   uint32_t done = CopyFromBuffer(out, count);
   pos_ += done;
   if (done < count) {
     uint32_t rest = count - done;
     uint32_t got;
-    if (rest >= kSmallRead) {
-      got = ReadAt(pos_, out + done, rest);
-    } else {
+    if (readAhead) {
       bufferStart_ = pos_;
       bufferLength_ = ReadAt(pos_, buffer_.data(), kReadAhead);
       got = CopyFromBuffer(out + done, rest);
+    } else {
+      got = ReadAt(pos_, out + done, rest);
     }
     pos_ += got;
     done += got;
   }
+  previousSmall_ = count < kSmallRead;
+  previousEnd_ = pos_;
   return done;
 }
 

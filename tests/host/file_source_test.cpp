@@ -67,6 +67,44 @@ TEST_F(FileSourceTest, ReadsAtAndPastTheEnd) {
   EXPECT_EQ(r.Read(r.handle, buf.data(), 64), 0u);
 }
 
+struct PatternCase {
+  const char* name;
+  std::vector<std::pair<int64_t, uint32_t>> reads;  // (position, count)
+  uint64_t maxFileReads;
+  uint64_t maxFileBytes;
+};
+
+// What each read pattern costs in reads from the file, beside the bytes
+// delivered being the file's.
+TEST_F(FileSourceTest, ReadsAheadOnlyForRunsOfSmallReads) {
+  std::vector<std::pair<int64_t, uint32_t>> headers, interleaved, scattered;
+  for (int i = 0; i < 500; ++i) headers.push_back({i * 100, 8});  // a header walk over small payloads
+  for (int i = 0; i < 8; ++i) {
+    // A picture, then a sound chunk just after it, as an interleaved file holds them.
+    interleaved.push_back({i * 36000, 30000});
+    interleaved.push_back({i * 36000 + 30008, 2048});
+  }
+  for (int64_t at : {250000, 5, 170000, 80000, 290000, 100}) scattered.push_back({at, 16});
+  const PatternCase cases[] = {
+      {"header walk", headers, 2, 2 * 65536},
+      {"sound between pictures is read once", interleaved, 16, 8 * (30000 + 2048)},
+      {"small reads far apart are not read ahead", scattered, 6, 6 * 16},
+  };
+  for (const PatternCase& c : cases) {
+    aviplug_host::FileSource file;
+    ASSERT_TRUE(file.Open(path_));
+    STREAM_READER r = file.Reader();
+    for (const auto& [at, count] : c.reads) {
+      std::vector<uint8_t> buf(count);
+      r.Seek(r.handle, at, 0);
+      ASSERT_EQ(r.Read(r.handle, buf.data(), count), count) << c.name;
+      EXPECT_TRUE(std::equal(buf.begin(), buf.end(), data_.begin() + at)) << c.name << " at " << at;
+    }
+    EXPECT_LE(file.FileReads(), c.maxFileReads) << c.name;
+    EXPECT_LE(file.FileBytes(), c.maxFileBytes) << c.name;
+  }
+}
+
 TEST(FileSource, RefusesWhatIsNotARegularFile) {
   aviplug_host::FileSource file;
   EXPECT_FALSE(file.Open("/nonexistent/aviplug"));

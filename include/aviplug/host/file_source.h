@@ -1,9 +1,10 @@
 // A byte source over a file, for hosts that read from disk.
 //
 // Every byte the plug-in parses or delivers goes through here, so it is built
-// for the plug-in's pattern: many small reads of chunk headers (served from a
-// read-ahead buffer), large sample reads (straight into the caller's buffer)
-// and seeks that only move a number.
+// for the plug-in's pattern: runs of small reads close together (chunk
+// headers, small samples side by side: served from a read-ahead buffer),
+// large sample reads and small ones between them (straight into the
+// caller's buffer) and seeks that only move a number.
 //
 // Part of the reference host library (libaviplug-host), C++ only. The object
 // owns its file; the STREAM_READER record it hands out points at it, so the
@@ -40,6 +41,10 @@ class AVIPLUG_HOST_API FileSource {
   int64_t Size() const { return size_; }
   int64_t Position() const { return pos_; }
   uint32_t MultiThreadSetting() const { return multiThread_; }
+  // Reads from the file and the bytes they brought, since it was opened:
+  // what the read-ahead costs beside what the caller asked for.
+  uint64_t FileReads() const { return fileReads_; }
+  uint64_t FileBytes() const { return fileBytes_; }
 
  private:
   static uint32_t ReadCallback(void* handle, void* buffer, uint32_t count);
@@ -49,6 +54,9 @@ class AVIPLUG_HOST_API FileSource {
   static uint32_t MultiThreadCallback(void* handle, uint32_t on);
 
   uint32_t Read(uint8_t* out, uint32_t count);
+  // Whether a read of count bytes at pos_ that the buffer cannot serve
+  // should fill the buffer rather than go straight to the caller.
+  bool WorthReadingAhead(uint32_t count) const;
   // Copies what the read-ahead buffer holds at pos_; returns the count copied.
   uint32_t CopyFromBuffer(uint8_t* out, uint32_t count);
   // Reads from the file at an offset until count bytes or the end.
@@ -61,6 +69,10 @@ class AVIPLUG_HOST_API FileSource {
   std::vector<uint8_t> buffer_;
   int64_t bufferStart_;
   uint32_t bufferLength_;
+  int64_t previousEnd_;  // where the last read ended
+  bool previousSmall_;   // whether it was a small read
+  uint64_t fileReads_ = 0;
+  uint64_t fileBytes_ = 0;
 };
 
 }  // namespace aviplug_host
