@@ -16,6 +16,10 @@ namespace {
 constexpr uint32_t kEntrySize = 16;
 constexpr uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
 constexpr uint32_t kReadStep = 4u << 20;
+// Stream numbers looked up in a table: every number ChunkStreamNumber can
+// give (at most 165), and every one of the older reading but those of
+// characters below '0'.
+constexpr uint32_t kNumbers = 256;
 
 struct Idx1Entry {
   uint32_t ckid;
@@ -101,45 +105,45 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
   const bool twoCharacterNumbers = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size() >= 6;
 
-  // The record position of an entry's stream (0 for numbers no record has),
-  // and its table, or null for the streams not selected.
-  auto posOf = [&](const Idx1Entry& e) -> uint32_t {
-    return StreamIDtoPos(twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid));
-  };
-  auto tableOf = [&](const Idx1Entry& e, uint32_t pos) -> CIndexList* {
-    const uint32_t number =
-        twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
+  // The record position of an entry's stream (0 for numbers no record has)
+  // and its table (null for the streams not selected): worked out once for
+  // each stream number a chunk name can spell, so that the pass over the
+  // entries looks them up.
+  auto slowPosOf = [&](uint32_t number) -> uint32_t { return StreamIDtoPos(number); };
+  auto slowTableOf = [&](uint32_t number, uint32_t pos) -> CIndexList* {
     if (pos == 0 || (number != videoId && number != audioId)) return nullptr;
     return (pos >> 16) == (kStreamPosVideo >> 16) ? m_pVidIndex : m_pAudIndex;
   };
+  uint32_t posByNumber[kNumbers];
+  CIndexList* tableByNumber[kNumbers];
+  for (uint32_t n = 0; n < kNumbers; ++n) {
+    posByNumber[n] = slowPosOf(n);
+    tableByNumber[n] = slowTableOf(n, posByNumber[n]);
+  }
+  auto numberOf = [&](const Idx1Entry& e) -> uint32_t {
+    return twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
+  };
+  auto posOf = [&](uint32_t number) { return number < kNumbers ? posByNumber[number] : slowPosOf(number); };
+  auto tableOf = [&](uint32_t number, uint32_t pos) {
+    return number < kNumbers ? tableByNumber[number] : slowTableOf(number, pos);
+  };
 
-  // The index is read twice, a block at a time: once to count, so that each
-  // table is sized exactly, then to fill the tables. Only the tables stay,
-  // never a copy of the whole index.
+  // One pass over the index, a block at a time; only the tables stay, never
+  // a copy of the whole index. The tables grow as they fill (without copies:
+  // see PackedEntries).
   const int64_t payload = m_llPos;
   const uint32_t size = chunk.dwSize;
-  size_t videoCount = 0, audioCount = 0, videoKeys = 0, audioKeys = 0;
-  ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-    CIndexList* table = tableOf(e, posOf(e));
-    const bool key = (e.dwFlags & kKeyFrameFlag) != 0;
-    if (table == m_pVidIndex && table != nullptr) {
-      ++videoCount;
-      videoKeys += key ? 1 : 0;
-    } else if (table == m_pAudIndex && table != nullptr) {
-      ++audioCount;
-      audioKeys += key ? 1 : 0;
-    }
-  });
-  m_pVidIndex->Reserve(videoCount, videoKeys);
-  m_pAudIndex->Reserve(audioCount, audioKeys);
   ResetStreamTallies();
 
+  bool decided = false;
+  int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
   // at the end of the file, whatever size the entry claims.
   struct Held {
     CIndexList* table = nullptr;
     uint32_t pos = 0;
+    uint32_t above = 0;  // the entry's offset, above `base`
     int64_t offset = 0;
     uint32_t size = 0;
     uint32_t flags = 0;
@@ -153,13 +157,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
     holding = false;
     held.size = HeldBefore(held.offset, held.size, end, fileSize);
     TallyChunk(held.pos, held.offset, held.size);
-    if (held.table != nullptr) held.table->Add(held.offset, held.size, held.flags);
+    if (held.table != nullptr) held.table->AddAbove(base, held.above, held.size, held.flags);
   };
 
-  bool decided = false;
-  int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-    const uint32_t pos = posOf(e);
+    const uint32_t number = numberOf(e);
+    const uint32_t pos = posOf(number);
     if (pos == 0) return;
     if ((pos >> 16) == (kStreamPosAudio >> 16)) {
       AUD_INFO& record = m_pAviInfo->AudList[pos & 0xFFFF];
@@ -178,7 +181,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
     }
     const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
     release(offset - 8);  // the next chunk's header comes first
-    held = Held{tableOf(e, pos), pos, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+    held = Held{tableOf(number, pos), pos, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
     holding = true;
   });
   release(moviEnd);
