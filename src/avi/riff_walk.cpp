@@ -3,93 +3,21 @@
 
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
+#include "avi/chunk_search.h"
 #include "avi/source_checks.h"
 
 using namespace avi;
 
-namespace {
-
-bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-
-bool StopsTheSearch(uint32_t fourcc) {
-  return fourcc == kAvih || fourcc == kStrh || fourcc == kStrf || fourcc == kIndx ||
-         fourcc == kIdx1 || fourcc == kIsft;
-}
-
-// Drops the first byte of the header, making room for one more at the end.
-void ShiftLeft(uint8_t* header) { std::memmove(header, header + 1, 7); }
-
-// The offset (1 to n - 4) at which "indx" starts within what was read, or 0.
-uint32_t FindIndxInside(const uint8_t* header, uint32_t n) {
-  for (uint32_t at = 1; at + 4 <= n; ++at) {
-    if (std::memcmp(header + at, "indx", 4) == 0) return at;
-  }
-  return 0;
-}
-
-}  // namespace
-
 uint32_t CAVInfo::ReadAviChunk(AVICHUNK* chunk, unsigned int bSkip, unsigned int bStopAtData) {
-  if (chunk == nullptr) return 0;
-  for (;;) {
-    uint8_t header[8];
-    uint32_t n = ReadSource(header, 8);
-    // The end of the data: no further chunk, and nothing left in the record
-    // that a caller could take for one.
-    if (n < 8) {
-      *chunk = AVICHUNK{0, 0, 0};
-      return 0;
-    }
-    // Step over the filler byte after an odd-sized chunk (the walk seeks over
-    // payloads by their exact size) and one further stray byte.
-    if (bSkip != 0 && !IsPrintable(header[0])) {
-      ShiftLeft(header);
-      n = ReadSource(header + 7, 1);
-      if (n == 1 && header[0] < 0x20) {
-        ShiftLeft(header);
-        n = ReadSource(header + 7, 1);
-      }
-      if (n < 1) {
-        *chunk = AVICHUNK{0, 0, 0};
-        return 0;
-      }
-      std::memcpy(chunk, header, 8);
-      if (header[0] < 0x20 || header[1] < 0x20 || header[2] < 0x20 || header[3] < 0x20) {
-        chunk->dwListType = 0;
-        return 0;
-      }
-    }
-    // An "indx" header standing a few bytes off is taken whole.
-    if (uint32_t at = FindIndxInside(header, n)) {
-      std::memmove(header, header + at, 8 - at);
-      if (ReadSource(header + 8 - at, at) < at) {
-        *chunk = AVICHUNK{0, 0, 0};
-        return 0;
-      }
-    }
-    std::memcpy(chunk, header, 8);
-    chunk->dwListType = 0;
-
-    const uint32_t fourcc = chunk->dwFourCC;
-    if (fourcc == kRiff || fourcc == kList) {
-      ReadSource(&chunk->dwListType, 4);
-      return fourcc;
-    }
-    if (StopsTheSearch(fourcc)) return fourcc;
-
-    if (m_pAviInfo != nullptr) {
-      const int64_t remaining = static_cast<int64_t>(m_pAviInfo->llFileSize) - m_llPos;
-      if (static_cast<int64_t>(chunk->dwSize) > remaining) {
-        // A "JUNK" chunk that claims more than the file holds is taken as its
-        // header alone; any other chunk that runs past the end ends the walk.
-        if (fourcc == kJunk && bSkip != 0) continue;
-        return 0;
-      }
-    }
-    if (bSkip == 0) return 0;
-    if (bStopAtData != 0 && IsDataChunk(fourcc)) return fourcc;
-    if (chunk->dwSize > 0) SkipForward(chunk->dwSize);
-  }
+  // The chunk search over the byte source itself.
+  struct SourceBytes {
+    CAVInfo& parser;
+    uint32_t Read(void* out, uint32_t count) { return parser.ReadSource(out, count); }
+    void Skip(int64_t count) { parser.SkipForward(count); }
+    int64_t Pos() const { return parser.m_llPos; }
+  } bytes{*this};
+  const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
+  return NextChunk(bytes, chunk, bSkip != 0, bStopAtData != 0, fileSize);
 }
 
 uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {

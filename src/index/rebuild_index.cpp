@@ -1,10 +1,13 @@
 // The index rebuilt by scanning the data chunks from the start of "movi" to
 // the end of the file, for files whose index is missing or unusable.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
+#include "avi/chunk_search.h"
 #include "index/chunk_stream.h"
 #include "index/table_ready.h"
 
@@ -14,6 +17,8 @@ namespace {
 
 constexpr uint16_t kFormatMp3 = 0x0055;
 constexpr size_t kVbrTestChunks = 100;
+constexpr uint32_t kScanBlock = 64 * 1024;
+constexpr uint32_t kNearBlock = 4 * 1024;
 
 // MPEG audio bit rates in kbit/s (ISO/IEC 11172-3, ISO/IEC 13818-3), by the
 // header's bit-rate index; columns: MPEG-1 Layer I, II, III; MPEG-2 and 2.5
@@ -79,14 +84,54 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   // The parser's size: measured when the source cannot tell its own.
   const int64_t length = static_cast<int64_t>(m_pAviInfo->llFileSize);
   ResetStreamTallies();
-  SEEK_FILE(movi->llOffset, 0);
+  // The chunk headers are walked inside a block of the file held here: one
+  // read of the source per block rather than a read and a seek per chunk.
+  // After a payload larger than a block the next refill is small, since the
+  // chunks there are large and most of a full block would be passed over.
+  struct HeldBlock {
+    CAVInfo& parser;
+    int64_t pos, start = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> data = std::vector<uint8_t>(kScanBlock);
+
+    uint32_t Read(void* out, uint32_t count) {
+      if (pos >= start && pos - start < length && count <= length - static_cast<uint32_t>(pos - start)) {
+        std::memcpy(out, data.data() + (pos - start), count);  // the common case: inside the block
+        pos += count;
+        return count;
+      }
+      uint8_t* to = static_cast<uint8_t*>(out);
+      uint32_t done = 0;
+      while (done < count) {
+        if (pos < start || pos - start >= length) {
+          if (!Refill()) break;
+        }
+        const uint32_t at = static_cast<uint32_t>(pos - start);
+        const uint32_t n = std::min(count - done, length - at);
+        std::memcpy(to + done, data.data() + at, n);
+        done += n;
+        pos += n;
+      }
+      return done;
+    }
+    bool Refill() {
+      const bool farPast = pos - start > static_cast<int64_t>(length) + kScanBlock;
+      parser.SEEK_FILE(pos, 0);
+      start = pos;
+      length = parser.ReadSource(data.data(), farPast ? kNearBlock : kScanBlock);
+      return length != 0;
+    }
+    void Skip(int64_t count) { pos += count; }
+    int64_t Pos() const { return pos; }
+  } block{*this, movi->llOffset};
+  const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
   AVICHUNK chunk{};
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
   // the "movi" of every further RIFF part), every payload is passed. Every
   // stream's chunks are counted, so that each stream has its own figures.
-  while (m_llPos <= length - 8) {
-    if (ReadAviChunk(&chunk, 1, 1) == 0 || chunk.dwFourCC == 0) break;
-    const int64_t payload = m_llPos;
+  while (block.pos <= length - 8) {
+    if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
+    const int64_t payload = block.pos;
     const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
     // No chunk reaches past the end of the file, whatever its size claims.
     const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload)));
@@ -99,8 +144,9 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     } else if (IsVideoChunk(chunk.dwFourCC) && number == videoId) {
       m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
     }
-    if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) SkipForward(chunk.dwSize);
+    if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
+  SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
   if (audio != nullptr && audio->wfx.wFormatTag == kFormatMp3) DetectMp3VariableBitRate(*audio);
   if (video != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
   const uint32_t result = m_pVidIndex->Count() != 0 || m_pAudIndex->Count() != 0 ? 1 : 0;
