@@ -1,5 +1,7 @@
 // aviplug extract: a stream's blocks, concatenated, to a file or standard
 // output; with --wav, PCM audio behind a WAV header.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,24 @@
 namespace tool {
 
 namespace {
+
+// Blocks of this size or more go to the file straight from the block buffer
+// (after what stdio holds); smaller ones are gathered by stdio.
+constexpr size_t kDirectWrite = 64 * 1024;
+
+bool WriteBlock(FILE* file, const uint8_t* data, size_t size) {
+  if (size < kDirectWrite) return std::fwrite(data, 1, size, file) == size;
+  if (std::fflush(file) != 0) return false;
+  const int fd = fileno(file);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 int RunExtract(const Options& options) {
   StreamCommand command;
@@ -35,7 +55,7 @@ int RunExtract(const Options& options) {
   OutputFile out;
   if (!out.Open(options.Value("-o"), command.InputPaths(), error)) return Fail(error);
   FILE* file = out.Stream();
-  static char buffer[1 << 20];
+  static char buffer[kDirectWrite];
   std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   WaveWriter wave(file, format);
   bool ok = !wav || wave.Begin();
@@ -44,7 +64,7 @@ int RunExtract(const Options& options) {
   int64_t written = 0;
   for (; more && ok; more = stream.Next()) {
     const MEDIA_BLOCK& b = stream.Block();
-    ok = std::fwrite(b.buffer, 1, b.size, file) == b.size;
+    ok = WriteBlock(file, static_cast<const uint8_t*>(b.buffer), b.size);
     written += b.size;
     progress.Update(written);
   }
