@@ -33,7 +33,13 @@ class AVIPLUG_API CIndexList {
   void Clear();
   // Appends one sample. The total and the maximum are kept up to date here,
   // so that rates, lengths and buffer sizes never need a second pass.
-  void Add(long long offset, unsigned long size, unsigned int flags);
+  void Add(long long offset, unsigned long size, unsigned int flags) {
+    const uint32_t size32 = static_cast<uint32_t>(size);
+    if (size32 > m_dwMaxSize) m_dwMaxSize = size32;
+    m_llTotalSize += size32;
+    if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
+    m_Entries.Add(offset, size32, flags);
+  }
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }

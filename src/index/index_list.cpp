@@ -23,14 +23,6 @@ void CIndexList::Clear() {
   m_dwMaxSize = 0;
 }
 
-void CIndexList::Add(long long offset, unsigned long size, unsigned int flags) {
-  const uint32_t size32 = static_cast<uint32_t>(size);
-  if (size32 > m_dwMaxSize) m_dwMaxSize = size32;
-  m_llTotalSize += size32;
-  if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
-  m_Entries.Add(offset, size32, flags);
-}
-
 uint32_t CIndexList::GetMaxKeyDistance() const {
   if (m_KeyFrames.empty()) return 0;
   if (m_KeyFrames.size() == m_Entries.Count()) return 1;

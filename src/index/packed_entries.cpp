@@ -9,7 +9,7 @@
 PackedEntries::~PackedEntries() { std::free(block_); }
 
 PackedEntries::PackedEntries(const PackedEntries& other)
-    : wide_(other.wide_), keyFlag_(other.keyFlag_), segments_(other.segments_) {
+    : wide_(other.wide_), keyFlag_(other.keyFlag_), lastBase_(other.lastBase_), segments_(other.segments_) {
   Resize(other.count_);
   if (other.count_ != 0) std::memcpy(block_, other.block_, other.count_ * EntryBytes());
   count_ = other.count_;
@@ -23,6 +23,7 @@ PackedEntries& PackedEntries::operator=(const PackedEntries& other) {
     std::swap(capacity_, copy.capacity_);
     std::swap(wide_, copy.wide_);
     std::swap(keyFlag_, copy.keyFlag_);
+    std::swap(lastBase_, copy.lastBase_);
     std::swap(segments_, copy.segments_);
   }
   return *this;
@@ -35,6 +36,7 @@ void PackedEntries::Clear() {
   capacity_ = 0;
   wide_ = false;
   keyFlag_ = 0;
+  lastBase_ = INT64_MAX;
   segments_.clear();
 }
 
@@ -84,7 +86,7 @@ void PackedEntries::Widen() {
   segments_.shrink_to_fit();
 }
 
-void PackedEntries::Add(int64_t offset, uint32_t size, uint32_t flags) {
+void PackedEntries::AddSlow(int64_t offset, uint32_t size, uint32_t flags) {
   if (count_ == capacity_) Grow();
   if (!wide_ && (size > kSizeMask || (flags != 0 && keyFlag_ != 0 && flags != keyFlag_))) Widen();
   if (wide_) {
@@ -97,6 +99,7 @@ void PackedEntries::Add(int64_t offset, uint32_t size, uint32_t flags) {
   if (segments_.empty() || offset < segments_.back().base ||
       static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base) > UINT32_MAX) {
     segments_.push_back(Segment{count_, offset});
+    lastBase_ = offset;
   }
   const uint64_t above = static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base);
   static_cast<Packed*>(block_)[count_++] = Packed{static_cast<uint32_t>(above), size | (flags != 0 ? kKeyBit : 0u)};

@@ -36,7 +36,18 @@ class AVIPLUG_API PackedEntries {
   PackedEntries& operator=(const PackedEntries& other);
 
   void Clear();
-  void Add(int64_t offset, uint32_t size, uint32_t flags);
+  // Appends an entry; the common case (room left, fits the current segment)
+  // inline, the rest in AddSlow.
+  void Add(int64_t offset, uint32_t size, uint32_t flags) {
+    if (count_ != 0 && count_ < capacity_ && !wide_ && size <= kSizeMask && (flags == 0 || flags == keyFlag_) &&
+        offset >= lastBase_ && static_cast<uint64_t>(offset) - static_cast<uint64_t>(lastBase_) <= UINT32_MAX) {
+      static_cast<Packed*>(block_)[count_++] =
+          Packed{static_cast<uint32_t>(static_cast<uint64_t>(offset) - static_cast<uint64_t>(lastBase_)),
+                 size | (flags != 0 ? kKeyBit : 0u)};
+      return;
+    }
+    AddSlow(offset, size, flags);
+  }
   void SetSize(size_t n, uint32_t size);
   // Room for at least n more entries; grows by half again at least, so that
   // many small reservations still cost a linear time.
@@ -70,6 +81,7 @@ class AVIPLUG_API PackedEntries {
 
   size_t EntryBytes() const { return wide_ ? sizeof(SingleIndex) : sizeof(Packed); }
   int64_t BaseOf(size_t n) const;
+  void AddSlow(int64_t offset, uint32_t size, uint32_t flags);
   // Moves every entry into the 16-byte layout.
   void Widen();
   // Makes room for one more entry.
@@ -81,6 +93,7 @@ class AVIPLUG_API PackedEntries {
   size_t capacity_ = 0;
   bool wide_ = false;
   uint32_t keyFlag_ = 0;  // the one non-zero flag value the packed entries stand for
+  int64_t lastBase_ = INT64_MAX;  // the last segment's base (the first entry opens one)
   std::vector<Segment> segments_;
 };
 
