@@ -86,30 +86,29 @@ def command(mode, target, build):
             os.path.abspath(__file__), mode, target]
 
 
-def rows(args, tool, folder, big, measure, table):
-    """Probes of a folder of small files and the packets of a big file, each
-    beside the tool."""
+def rows(ctx, Row, folder, big):
+    """Probes of a folder of files and the packets of a big file, each set
+    beside the tool; and a note of the cluster's time without its start and
+    stop."""
     import subprocess
     files = files_of(folder)
-    jobs = os.cpu_count()
-    entries = [("aviplug", [tool, "probe", "-r", "--jobs", str(jobs), folder]),
-               ("python probe loop", command("loop", folder, args.build)),
-               ("python probe_many threads", command("threads", folder, args.build)),
-               ("python probe_many cluster", command("cluster", folder, args.build))]
+    build = ctx.args.build
+    task = f"probe {len(files)} files from Python ({os.cpu_count()} cores; the cluster has 4 workers)"
+    tool = ctx.ours("probe", "-r", folder)
+    found = [Row(task, "python probe loop", command("loop", folder, build), "aviplug probe -r", tool),
+             Row(task, "python probe_many threads", command("threads", folder, build), "aviplug probe -r", tool),
+             Row(task, "python probe_many cluster", command("cluster", folder, build), "aviplug probe -r", tool)]
     try:
         ctypes.CDLL("libmediainfo.so.0")
-        entries.append(("libmediainfo one by one", command("mediainfo", folder, args.build)))
+        found.append(Row(task, "python probe loop", command("loop", folder, build), "libmediainfo one by one",
+                         command("mediainfo", folder, build)))
     except OSError:
         pass
-    table(f"probe {len(files)} small files from Python ({jobs} cores; the cluster has 4 workers)",
-          measure(args.rounds, entries))
-    done = subprocess.run(command("cluster", folder, args.build), capture_output=True, text=True)
-    print("  cluster, without its start and stop: " +
-          next((line for line in done.stderr.splitlines() if line.startswith("probe only")), "failed"))
-    size = os.path.getsize(big) / 2**30
-    table(f"read every block of a {size:.2f} GiB file from Python",
-          measure(args.rounds, [("aviplug", [tool, "scan", big]),
-                                ("python f.packets", command("packets", big, args.build))]))
+    found.append(Row(f"read every block of a {os.path.getsize(big) / 1e9:.2f} GB file from Python",
+                     "python f.packets", command("packets", big, build), "aviplug scan", ctx.ours("scan", big)))
+    done = subprocess.run(command("cluster", folder, build), capture_output=True, text=True)
+    probe_only = next((line for line in done.stderr.splitlines() if line.startswith("probe only")), "failed")
+    return found, f"{task}: the cluster without its start and stop, {probe_only}"
 
 
 if __name__ == "__main__":
