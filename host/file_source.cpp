@@ -105,6 +105,15 @@ bool FileSource::WorthReadingAhead(uint32_t count) const {
 
 uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
   if (fd_ < 0 || out == nullptr || count == 0 || pos_ < 0 || pos_ >= size_) return 0;
+  // The common case first: the whole read inside the buffer.
+  if (pos_ >= bufferStart_ && pos_ - bufferStart_ < bufferLength_ &&
+      count <= bufferLength_ - static_cast<uint32_t>(pos_ - bufferStart_)) {
+    std::memcpy(out, buffer_.data() + (pos_ - bufferStart_), count);
+    pos_ += count;
+    previousSmall_ = count < kSmallRead;
+    previousEnd_ = pos_;
+    return count;
+  }
   const bool readAhead = WorthReadingAhead(count);
   uint32_t done = CopyFromBuffer(out, count);
   pos_ += done;

@@ -55,9 +55,10 @@ class KeyFrameNumbers {
   };
   using iterator = const_iterator;
 
-  // Appends a key frame; numbers come in ascending order.
+  // Appends a key frame; numbers come in ascending order, so once one is
+  // listed no later one can continue the run.
   void Append(uint32_t sample) {
-    if (listed_.empty() && sample == run_) {
+    if (sample == run_) {
       ++run_;
     } else {
       listed_.push_back(sample);
