@@ -45,21 +45,25 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
     if (SwitchFailed()) return 0;
   }
   // Empty frames (dropped, or an index gap) are skipped; the end is the
-  // stream header's length, or the index's when it holds fewer entries.
-  const CIndexList* table = m_pReader->m_pVidIndex;
-  const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
-  const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
+  // stream header's length, or the index's when it holds fewer entries
+  // (worked out only when a frame is empty: it costs a query per block).
   const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
   // The frame loop below walks from the position: it starts inside the table.
   if (m_llPos < 0) m_llPos = 0;
   if (m_llPos >= entries) return 0;
   uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
+  int64_t length = -1;
   for (;;) {
     // A frame that could not be read is not an empty one to pass over:
     // delivery stops at it, and the next request reads it again.
     if (m_pReader->ReadFaulted()) return 0;
     ++m_llPos;
     if (size != 0) break;
+    if (length < 0) {
+      const CIndexList* table = m_pReader->m_pVidIndex;
+      const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
+      length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
+    }
     if (m_llPos >= length) return 0;
     size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   }
