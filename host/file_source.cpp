@@ -114,6 +114,10 @@ uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
     previousEnd_ = pos_;
     return count;
   }
+  return ReadOutsideBuffer(out, count);
+}
+
+uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
   const bool readAhead = WorthReadingAhead(count);
   uint32_t done = CopyFromBuffer(out, count);
   pos_ += done;

@@ -24,6 +24,7 @@ PackedEntries& PackedEntries::operator=(const PackedEntries& other) {
     std::swap(wide_, copy.wide_);
     std::swap(keyFlag_, copy.keyFlag_);
     std::swap(lastBase_, copy.lastBase_);
+    std::swap(fastEnd_, copy.fastEnd_);
     std::swap(segments_, copy.segments_);
   }
   return *this;
@@ -37,6 +38,7 @@ void PackedEntries::Clear() {
   wide_ = false;
   keyFlag_ = 0;
   lastBase_ = INT64_MAX;
+  fastEnd_ = 0;
   segments_.clear();
 }
 
@@ -45,6 +47,7 @@ void PackedEntries::Resize(size_t capacity) {
     std::free(block_);
     block_ = nullptr;
     capacity_ = 0;
+    fastEnd_ = 0;
     return;
   }
   if (capacity > SIZE_MAX / EntryBytes()) throw std::bad_alloc();
@@ -52,6 +55,7 @@ void PackedEntries::Resize(size_t capacity) {
   if (grown == nullptr) throw std::bad_alloc();
   block_ = grown;
   capacity_ = capacity;
+  fastEnd_ = wide_ || segments_.empty() ? 0 : capacity_;
 }
 
 void PackedEntries::Reserve(size_t n) {
@@ -82,6 +86,7 @@ void PackedEntries::Widen() {
         SingleIndex{base + p.offset, p.sizeAndKey & kSizeMask, (p.sizeAndKey & kKeyBit) != 0 ? keyFlag_ : 0u};
   }
   wide_ = true;
+  fastEnd_ = 0;
   segments_.clear();
   segments_.shrink_to_fit();
 }
@@ -100,6 +105,7 @@ void PackedEntries::AddSlow(int64_t offset, uint32_t size, uint32_t flags) {
       static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base) > UINT32_MAX) {
     segments_.push_back(Segment{count_, offset});
     lastBase_ = offset;
+    fastEnd_ = capacity_;
   }
   const uint64_t above = static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base);
   static_cast<Packed*>(block_)[count_++] = Packed{static_cast<uint32_t>(above), size | (flags != 0 ? kKeyBit : 0u)};

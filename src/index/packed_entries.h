@@ -38,7 +38,7 @@ class AVIPLUG_API PackedEntries {
   // Appends an entry; the common case (room left, fits the current segment)
   // inline, the rest in AddSlow.
   void Add(int64_t offset, uint32_t size, uint32_t flags) {
-    if (count_ != 0 && count_ < capacity_ && !wide_ && size <= kSizeMask && (flags == 0 || flags == keyFlag_) &&
+    if (count_ < fastEnd_ && size <= kSizeMask && (flags == 0 || flags == keyFlag_) &&
         offset >= lastBase_ && static_cast<uint64_t>(offset) - static_cast<uint64_t>(lastBase_) <= UINT32_MAX) {
       static_cast<Packed*>(block_)[count_++] =
           Packed{static_cast<uint32_t>(static_cast<uint64_t>(offset) - static_cast<uint64_t>(lastBase_)),
@@ -93,6 +93,9 @@ class AVIPLUG_API PackedEntries {
   bool wide_ = false;
   uint32_t keyFlag_ = 0;  // the one non-zero flag value the packed entries stand for
   int64_t lastBase_ = INT64_MAX;  // the last segment's base (the first entry opens one)
+  // Where the inline Add stops: the capacity once the entries are packed
+  // and a segment is open, else 0.
+  size_t fastEnd_ = 0;
   std::vector<Segment> segments_;
 };
 

@@ -54,6 +54,8 @@ class AVIPLUG_HOST_API FileSource {
   static uint32_t MultiThreadCallback(void* handle, uint32_t on);
 
   uint32_t Read(uint8_t* out, uint32_t count);
+  // A read that the buffer cannot serve whole.
+  uint32_t ReadOutsideBuffer(uint8_t* out, uint32_t count);
   // Whether a read of count bytes at pos_ that the buffer cannot serve
   // should fill the buffer rather than go straight to the caller.
   bool WorthReadingAhead(uint32_t count) const;
