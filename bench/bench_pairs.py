@@ -76,8 +76,8 @@ class Row:
         if self.failed or not self.ratios:
             return [self.task, self.ours_name, self.theirs_name, self.failed or "no rounds", "", "", "", "", "", ""]
         goal = f"<= {self.goal:g}" if self.goal is not None else ""
-        return [self.task, self.ours_name, self.theirs_name, f"{self.median():.3f}",
-                f"{min(self.ratios):.3f}-{max(self.ratios):.3f}",
+        return [self.task, self.ours_name, self.theirs_name, f"{self.median():.3g}",
+                f"{min(self.ratios):.3g}-{max(self.ratios):.3g}",
                 f"{statistics.median(self.ours_s) * 1000:.1f}", f"{statistics.median(self.theirs_s) * 1000:.1f}",
                 f"{self.ours_peak / 1024:.1f} / {self.theirs_peak / 1024:.1f}", goal, self.verdict()]
 
