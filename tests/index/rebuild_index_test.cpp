@@ -1,6 +1,8 @@
 // The index rebuilt by scanning the data chunks.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "audio_frames.h"
 #include "parser_helpers.h"
 
@@ -27,6 +29,35 @@ TEST(RebuildIndex, EveryCompleteChunkIsFound) {
   EXPECT_EQ(file.parser.vid_GetLength(), 4u);
   EXPECT_EQ(file.parser.m_pAudIndex->Count(), 3u);
   EXPECT_EQ(file.parser.m_pAudIndex->m_KeyFrames.size(), 0u);
+}
+
+// The scan walks the headers inside blocks of the file: chunks of every size
+// around the block's, odd sizes with their filler bytes, and headers that
+// straddle two blocks must give what the file's own index says.
+TEST(RebuildIndex, FindsWhatTheIndexListsWhateverTheChunkSizes) {
+  // The scan's first block starts at the first chunk header; after 65524
+  // bytes of payload the next header has 4 of its 8 bytes in that block.
+  const size_t sizes[] = {65524, 1, 7, 300, 65535, 65536, 70001, 3, 150000, 12, 8190, 65529, 0, 5, 131072, 9};
+  AviSpec layout = SimpleAvi(0);
+  for (size_t i = 0; i < 3 * std::size(sizes); ++i) {
+    const size_t n = sizes[i % std::size(sizes)];
+    layout.chunks.push_back(DataChunk{static_cast<int>(i % 2), i % 2 == 0 ? "db" : "wb",
+                                      Pattern(n, static_cast<uint8_t>(i))});
+  }
+  ParsedFile indexed(BuildAvi(layout).bytes);
+  layout.idx1 = Idx1Mode::kNone;
+  ParsedFile scanned(BuildAvi(layout).bytes);
+  ASSERT_EQ(indexed.Open(), 1u);
+  ASSERT_EQ(scanned.Open(), 1u);
+  for (auto table : {&CAVInfo::m_pVidIndex, &CAVInfo::m_pAudIndex}) {
+    const CIndexList& want = *(indexed.parser.*table);
+    const CIndexList& got = *(scanned.parser.*table);
+    ASSERT_EQ(got.Count(), want.Count());
+    for (size_t i = 0; i < want.Count(); ++i) {
+      EXPECT_EQ(got.Entry(i).llOffset, want.Entry(i).llOffset) << i;
+      EXPECT_EQ(got.Entry(i).dwSize, want.Entry(i).dwSize) << i;
+    }
+  }
 }
 
 TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
