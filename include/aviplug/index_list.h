@@ -3,7 +3,8 @@
 //
 // A table belongs to the parser that built it (avinfo.h) and lives until the
 // parser drops or rebuilds its tables. This header depends on nothing else of
-// the library; the parser includes it.
+// the library but its storage (packed_entries.h, key_frame_numbers.h); the
+// parser includes it.
 #ifndef AVIPLUG_INDEX_LIST_H
 #define AVIPLUG_INDEX_LIST_H
 
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "aviplug/export.h"
-#include "index/key_frame_numbers.h"
-#include "index/packed_entries.h"
+#include "aviplug/key_frame_numbers.h"
+#include "aviplug/packed_entries.h"
 
 // A remembered chunk position: "avih", "strf", "indx", "send", "movi".
 struct ChunkOffset {

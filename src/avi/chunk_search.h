@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "avi/avi_records.h"
+#include "aviplug/avi_records.h"
 #include "avi/chunk_names.h"
 
 namespace avi {

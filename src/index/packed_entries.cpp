@@ -1,4 +1,4 @@
-#include "index/packed_entries.h"
+#include "aviplug/packed_entries.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "index/index_list.h"
+#include "aviplug/index_list.h"
 
 namespace {
 

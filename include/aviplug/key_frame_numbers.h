@@ -7,8 +7,8 @@
 //
 // Reads like a sorted std::vector<uint32_t> (size, indexing, random-access
 // iterators for bisection); it depends on nothing else of the library.
-#ifndef AVIPLUG_INDEX_KEY_FRAME_NUMBERS_H
-#define AVIPLUG_INDEX_KEY_FRAME_NUMBERS_H
+#ifndef AVIPLUG_KEY_FRAME_NUMBERS_H
+#define AVIPLUG_KEY_FRAME_NUMBERS_H
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 // The entries live in one block grown and trimmed with realloc: for large
 // blocks that moves pages instead of copying them, so that filling a table
 // never holds two copies of it at once.
-#ifndef AVIPLUG_INDEX_PACKED_ENTRIES_H
-#define AVIPLUG_INDEX_PACKED_ENTRIES_H
+#ifndef AVIPLUG_PACKED_ENTRIES_H
+#define AVIPLUG_PACKED_ENTRIES_H
 
 #include <cstddef>
 #include <cstdint>
