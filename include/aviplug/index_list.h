@@ -41,6 +41,14 @@ class AVIPLUG_API CIndexList {
     if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
     m_Entries.Add(offset, size32, flags);
   }
+  // The same for a sample at base + above, for sources whose offsets lie
+  // 32 bits above one base (see PackedEntries::AddAbove).
+  void AddAbove(long long base, uint32_t above, uint32_t size, unsigned int flags) {
+    if (size > m_dwMaxSize) m_dwMaxSize = size;
+    m_llTotalSize += size;
+    if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
+    m_Entries.AddAbove(base, above, size, flags);
+  }
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }

@@ -45,7 +45,18 @@ class AVIPLUG_API PackedEntries {
                  size | (flags != 0 ? kKeyBit : 0u)};
       return;
     }
-    AddSlow(offset, size, flags);
+    AddSlow(offset, size, flags, offset);
+  }
+  // Appends an entry at base + above (at most INT64_MAX). A source whose
+  // offsets lie 32 bits above one base (idx1) hands the two apart: while the
+  // base is the current segment's, the inline path needs no 64-bit
+  // arithmetic, which a 32-bit build pays for on every entry.
+  void AddAbove(int64_t base, uint32_t above, uint32_t size, uint32_t flags) {
+    if (count_ < fastEnd_ && base == lastBase_ && size <= kSizeMask && (flags == 0 || flags == keyFlag_)) {
+      static_cast<Packed*>(block_)[count_++] = Packed{above, size | (flags != 0 ? kKeyBit : 0u)};
+      return;
+    }
+    AddSlow(base + above, size, flags, base);
   }
   void SetSize(size_t n, uint32_t size);
   // Room for at least n more entries; grows by half again at least, so that
@@ -80,7 +91,9 @@ class AVIPLUG_API PackedEntries {
 
   size_t EntryBytes() const { return wide_ ? sizeof(SingleIndex) : sizeof(Packed); }
   int64_t BaseOf(size_t n) const;
-  void AddSlow(int64_t offset, uint32_t size, uint32_t flags);
+  // Appends any entry; a segment it opens starts at segmentBase (at most
+  // offset, and within 4 GiB below it).
+  void AddSlow(int64_t offset, uint32_t size, uint32_t flags, int64_t segmentBase);
   // Moves every entry into the 16-byte layout.
   void Widen();
   // Makes room for one more entry.

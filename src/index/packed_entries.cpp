@@ -91,7 +91,7 @@ void PackedEntries::Widen() {
   segments_.shrink_to_fit();
 }
 
-void PackedEntries::AddSlow(int64_t offset, uint32_t size, uint32_t flags) {
+void PackedEntries::AddSlow(int64_t offset, uint32_t size, uint32_t flags, int64_t segmentBase) {
   if (count_ == capacity_) Grow();
   if (!wide_ && (size > kSizeMask || (flags != 0 && keyFlag_ != 0 && flags != keyFlag_))) Widen();
   if (wide_) {
@@ -103,8 +103,8 @@ void PackedEntries::AddSlow(int64_t offset, uint32_t size, uint32_t flags) {
   // more above it (the difference is taken unsigned: offset >= base there).
   if (segments_.empty() || offset < segments_.back().base ||
       static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base) > UINT32_MAX) {
-    segments_.push_back(Segment{count_, offset});
-    lastBase_ = offset;
+    segments_.push_back(Segment{count_, segmentBase});
+    lastBase_ = segmentBase;
     fastEnd_ = capacity_;
   }
   const uint64_t above = static_cast<uint64_t>(offset) - static_cast<uint64_t>(segments_.back().base);

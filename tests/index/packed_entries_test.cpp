@@ -50,6 +50,34 @@ TEST(PackedEntries, EveryEntryComesBackAsAdded) {
   }
 }
 
+// Entries handed as base and offset above it read back as those added
+// whole, whatever the bases: one base throughout, a change of base, an
+// offset far below the first base, and whole offsets in between.
+TEST(PackedEntries, EntriesAboveABaseAreTheSameAsWholeOnes) {
+  const int64_t g4 = int64_t{1} << 32;
+  struct Above {
+    int64_t base;  // -1: added whole, at `above`
+    uint32_t above, size, flags;
+  };
+  const Above entries[] = {{8, 0, 10, 0x10}, {8, 0xFFFFFFF0u, 20, 0}, {8, 100, 30, 0x10}, {g4 * 3, 5, 40, 0x10},
+                           {g4 * 3, 7, 50, 0},    {-1, 12, 60, 0x10},       {g4 * 3, 9, 70, 0},   {100, 1, 80, 0x10}};
+  CIndexList above, whole;
+  for (const Above& e : entries) {
+    const int64_t offset = e.base < 0 ? e.above : e.base + e.above;
+    if (e.base < 0) {
+      above.Add(offset, e.size, e.flags);
+    } else {
+      above.AddAbove(e.base, e.above, e.size, e.flags);
+    }
+    whole.Add(offset, e.size, e.flags);
+  }
+  std::vector<SingleIndex> want;
+  for (size_t i = 0; i < whole.Count(); ++i) want.push_back(whole.Entry(i));
+  ExpectSame(above, want, "above a base");
+  EXPECT_EQ(above.m_llTotalSize, whole.m_llTotalSize);
+  EXPECT_EQ(above.m_KeyFrames, std::vector<uint32_t>({0, 2, 3, 5, 7}));
+}
+
 TEST(PackedEntries, SetSizeKeepsTheKeyMarkAndFallsBackForLargeSizes) {
   CIndexList table;
   for (int i = 0; i < 5; ++i) table.Add(1000 * i + 8, 10, i % 2 == 0 ? 1 : 0);
