@@ -52,6 +52,11 @@ class AVIPLUG_API CIndexList {
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }
+  // Marks every sample a key frame, with the flag value 1.
+  void MarkEveryKeyFrame() {
+    m_Entries.FlagAll(1);
+    m_KeyFrames.SetAll(m_Entries.Count());
+  }
   // Largest gap between neighbouring key frames: 0 without key frames, 1 when
   // every sample is a key frame.
   uint32_t GetMaxKeyDistance() const;

@@ -73,6 +73,12 @@ class KeyFrameNumbers {
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size()); }
 
+  // Every sample of n a key frame.
+  void SetAll(size_t n) {
+    run_ = n;
+    listed_.clear();
+    listed_.shrink_to_fit();
+  }
   void clear() {
     run_ = 0;
     listed_.clear();

@@ -59,6 +59,8 @@ class AVIPLUG_API PackedEntries {
     AddSlow(base + above, size, flags, base);
   }
   void SetSize(size_t n, uint32_t size);
+  // Gives every entry the flag value `flag` (non-zero).
+  void FlagAll(uint32_t flag);
   // Room for at least n more entries; grows by half again at least, so that
   // many small reservations still cost a linear time.
   void Reserve(size_t n);

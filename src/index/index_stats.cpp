@@ -29,15 +29,6 @@ float KbitsOf(double bytesPerSecond) {
   return static_cast<float>(bytesPerSecond * 8.0) / 1000.0f;
 }
 
-// A table without any key frame, of an intra-only codec: every frame is one.
-void MarkEveryFrameKey(CIndexList& table) {
-  table.m_KeyFrames.resize(table.Count());
-  for (size_t i = 0; i < table.Count(); ++i) {
-    table.m_KeyFrames[i] = static_cast<uint32_t>(i);
-    table.m_Entries[i].dwFlags = 1;
-  }
-}
-
 }  // namespace
 
 uint32_t CAVInfo::PosOfVideo(const VID_INFO& video) {
@@ -85,7 +76,10 @@ void CAVInfo::TallyChunk(uint32_t pos, int64_t offset, uint32_t size) {
 }
 
 void CAVInfo::TallyTable(uint32_t pos, const CIndexList& table) {
-  for (const SingleIndex& entry : table.m_Entries) TallyChunk(pos, entry.llOffset, entry.dwSize);
+  for (size_t i = 0; i < table.Count(); ++i) {
+    const SingleIndex entry = table.Entry(i);
+    TallyChunk(pos, entry.llOffset, entry.dwSize);
+  }
 }
 
 bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame) {
@@ -123,7 +117,7 @@ void CAVInfo::StoreVideoStatistics() {
   if (video == nullptr || m_pVidIndex == nullptr) return;
   if (m_pVidIndex->m_KeyFrames.empty() &&
       (avi::IsIntraOnlyCodec(video->fccHandler) || avi::IsIntraOnlyCodec(video->bmih.biCompression))) {
-    MarkEveryFrameKey(*m_pVidIndex);
+    m_pVidIndex->MarkEveryKeyFrame();
   }
   video->dwMaxSampleSize = m_pVidIndex->m_dwMaxSize;
   video->dwMaxKeyDistance = m_pVidIndex->GetMaxKeyDistance();

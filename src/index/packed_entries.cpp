@@ -121,6 +121,16 @@ void PackedEntries::SetSize(size_t n, uint32_t size) {
   p.sizeAndKey = (p.sizeAndKey & kKeyBit) | size;
 }
 
+void PackedEntries::FlagAll(uint32_t flag) {
+  if (!wide_ && keyFlag_ != 0 && keyFlag_ != flag) Widen();
+  if (wide_) {
+    for (size_t i = 0; i < count_; ++i) static_cast<SingleIndex*>(block_)[i].dwFlags = flag;
+    return;
+  }
+  keyFlag_ = flag;
+  for (size_t i = 0; i < count_; ++i) static_cast<Packed*>(block_)[i].sizeAndKey |= kKeyBit;
+}
+
 int64_t PackedEntries::BaseOf(size_t n) const {
   auto after = std::upper_bound(segments_.begin(), segments_.end(), n,
                                 [](size_t at, const Segment& s) { return at < s.first; });

@@ -96,6 +96,23 @@ TEST(PackedEntries, SetSizeKeepsTheKeyMarkAndFallsBackForLargeSizes) {
 // A large table of the common shapes: every sample a key frame, and one key
 // frame in twelve. What it holds is what the figures promise: 8 bytes an
 // entry, plus 4 for each key frame after the leading run.
+TEST(PackedEntries, MarkingEveryKeyFrameInBothLayouts) {
+  for (bool wide : {false, true}) {
+    CIndexList table;
+    for (int i = 0; i < 6; ++i) table.Add(100 * i + 8, wide && i == 3 ? 0x80000000u : 10, 0);
+    ASSERT_EQ(table.m_Entries.IsWide(), wide);
+    table.MarkEveryKeyFrame();
+    EXPECT_EQ(table.m_KeyFrames.size(), 6u) << wide;
+    EXPECT_EQ(table.GetMaxKeyDistance(), 1u) << wide;
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(table.Entry(i).dwFlags, 1u) << wide << " entry " << i;
+      EXPECT_EQ(table.Entry(i).llOffset, static_cast<long long>(100 * i + 8)) << wide << " entry " << i;
+    }
+    table.Add(708, 10, 0);
+    EXPECT_EQ(table.m_KeyFrames.size(), 6u) << "a later sample that is no key frame stays one: " << wide;
+  }
+}
+
 TEST(PackedEntries, BytesAnEntry) {
   const size_t n = 200000;
   CIndexList allKeys, groups;
