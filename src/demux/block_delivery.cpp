@@ -46,7 +46,10 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   }
   // Empty frames (dropped, or an index gap) are skipped; the end is the
   // stream header's length, or the index's when it holds fewer entries
-  // (worked out only when a frame is empty: it costs a query per block).
+  // (the header's worked out only when a frame is empty: it costs a query
+  // per block).
+  const CIndexList* table = m_pReader->m_pVidIndex;
+  const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
   const uint32_t room = std::min(m_dwMaxBlock, m_dwHostBlockSize);
   // The frame loop below walks from the position: it starts inside the table.
   if (m_llPos < 0) m_llPos = 0;
@@ -59,11 +62,7 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
     if (m_pReader->ReadFaulted()) return 0;
     ++m_llPos;
     if (size != 0) break;
-    if (length < 0) {
-      const CIndexList* table = m_pReader->m_pVidIndex;
-      const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
-      length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
-    }
+    if (length < 0) length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
     if (m_llPos >= length) return 0;
     size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
   }
