@@ -104,7 +104,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       uint32_t done = 0;
       while (done < count) {
         if (pos < start || pos - start >= length) {
-          if (!Refill()) break;
+          if (!Refill(count - done)) break;
         }
         const uint32_t at = static_cast<uint32_t>(pos - start);
         const uint32_t n = std::min(count - done, length - at);
@@ -114,11 +114,21 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       }
       return done;
     }
-    bool Refill() {
+    // Holds the block at pos; `needed` bytes of it are what the walk asks.
+    bool Refill(uint32_t needed) {
       const bool farPast = pos - start > static_cast<int64_t>(length) + kScanBlock;
+      const bool faultedBefore = parser.m_bReadFault;
       parser.SEEK_FILE(pos, 0);
       start = pos;
       length = parser.ReadSource(data.data(), farPast ? kNearBlock : kScanBlock);
+      if (length == 0) {
+        // The block reached bytes the source could not give, which the walk
+        // may never need (a payload it passes): only the bytes asked for
+        // decide, as when each header was read alone.
+        parser.m_bReadFault = faultedBefore;
+        parser.SEEK_FILE(pos, 0);
+        length = parser.ReadSource(data.data(), std::min(needed, kScanBlock));
+      }
       return length != 0;
     }
     void Skip(int64_t count) { pos += count; }

@@ -60,6 +60,32 @@ TEST(RebuildIndex, FindsWhatTheIndexListsWhateverTheChunkSizes) {
   }
 }
 
+// A block held for the walk reaches bytes the walk may never need: when
+// reading the block fails, only the bytes the walk asks for decide.
+TEST(RebuildIndex, AFailedBlockReadFallsBackToWhatTheWalkNeeds) {
+  AviSpec layout = SimpleAvi(0);
+  layout.idx1 = Idx1Mode::kNone;
+  for (size_t n : {100, 200, 30000, 50}) layout.chunks.push_back(DataChunk{0, "db", Pattern(n, 1)});
+  const Bytes bytes = BuildAvi(layout).bytes;
+  ParsedFile clean(bytes);
+  ASSERT_EQ(clean.Open(), 1u);
+  // The read call of the scan's first block: the first read of a whole block.
+  uint64_t blockCall = 0, reads = 0;
+  for (const auto& call : clean.source.Calls()) {
+    if (call.kind != aviplug_host::MemorySource::CallKind::kRead) continue;
+    ++reads;
+    if (call.argument == 64 * 1024 && blockCall == 0) blockCall = reads;
+  }
+  ASSERT_NE(blockCall, 0u) << "the scan reads whole blocks";
+  ParsedFile faulty(bytes);
+  faulty.source.FailReadCall(blockCall, aviplug_host::MemorySource::ReadFault::kOnce);
+  ASSERT_EQ(faulty.Open(), 1u);
+  ASSERT_EQ(faulty.parser.m_pVidIndex->Count(), clean.parser.m_pVidIndex->Count());
+  for (size_t i = 0; i < clean.parser.m_pVidIndex->Count(); ++i) {
+    EXPECT_EQ(faulty.parser.m_pVidIndex->Entry(i).llOffset, clean.parser.m_pVidIndex->Entry(i).llOffset) << i;
+  }
+}
+
 TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
   AviSpec layout = SimpleAvi(0);
   layout.idx1 = Idx1Mode::kNone;
