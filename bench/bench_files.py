@@ -118,6 +118,18 @@ def batch(cache, count=500):
     return folder
 
 
+def sample_copies(sample, cache, count=500):
+    """`count` copies of the bundled sample: the files the Python row
+    probes (the same file each time, so that only the host's cost varies)."""
+    folder = os.path.join(cache, "many")
+    if os.path.isdir(folder) and len(os.listdir(folder)) >= count:
+        return folder
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        shutil.copyfile(sample, os.path.join(folder, f"clip{i:03d}.avi"))
+    return folder
+
+
 def ladder(cache):
     """Files of 1 k ... 1 M index entries for the plot."""
     return [(n, small_packets(cache, n)) for n in (1000, 10_000, 100_000, 300_000, 1_000_000)]

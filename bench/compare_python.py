@@ -93,7 +93,7 @@ def rows(ctx, Row, folder, big):
     import subprocess
     files = files_of(folder)
     build = ctx.args.build
-    task = f"probe {len(files)} files from Python ({os.cpu_count()} cores; the cluster has 4 workers)"
+    task = f"probe {len(files)} small files from Python ({os.cpu_count()} cores; the cluster has 4 workers)"
     tool = ctx.ours("probe", "-r", folder)
     found = [Row(task, "python probe loop", command("loop", folder, build), "aviplug probe -r", tool),
              Row(task, "python probe_many threads", command("threads", folder, build), "aviplug probe -r", tool),
