@@ -108,6 +108,14 @@ def check_map(path, record):
     # No chunk can name a stream above 99: those are named as a range.
     if len(numbers) > 100 and f"streams 100 to {max(numbers)} are not drawn" not in text:
         fail(f"map {path} does not name streams 100 to {max(numbers)}")
+    # No label runs past the picture's right edge: a glyph of a sans-serif
+    # face is half an em wide at least.
+    width = float(root.get("width"))
+    for t in root.iter(ns + "text"):
+        reach = 0.5 * float(t.get("font-size", 12)) * len("".join(t.itertext()))
+        end = float(t.get("x")) + (reach / 2 if t.get("text-anchor") == "middle" else reach)
+        if end > width:
+            fail(f"map {path}: the label {''.join(t.itertext())!r} runs to {end:.0f}, the picture is {width:.0f} wide")
     marked = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").startswith("finding-text")]
     on_bar = [g.get("data-code") for g in root.iter(ns + "g") if (g.get("class") or "").split()[0] == "finding"]
     findings = record.get("findings", [])
@@ -156,7 +164,8 @@ def cut_file(folder):
     """A cut file: the check names the cut and what each stream lost."""
     whole = os.path.join(folder, "mjpeg_pcm_3s.avi")
     data = open(whole, "rb").read()
-    cut = os.path.join(folder, "cut.avi")
+    # A long name, so that the title is wider than the plots.
+    cut = os.path.join(folder, "cut_" + "of_a_capture_with_a_long_name_" * 4 + ".avi")
     open(cut, "wb").write(data[: len(data) * 6 // 10])
     r = json.loads(run("check", "--json", cut).stdout)[0]
     codes = [f["code"] for f in r["findings"] if f["severity"] != "info"]

@@ -1,6 +1,7 @@
 #include "map_svg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -13,7 +14,8 @@ namespace {
 
 constexpr double kWidth = 1000;
 constexpr double kLeft = 150;  // labels to the left of the plots
-constexpr double kPlot = kWidth - kLeft - 50;
+constexpr double kRight = 64;  // labels to the right: key frames, the interleave's reach
+constexpr double kPlot = kWidth - kLeft - kRight;
 constexpr int kMostBins = 120;
 constexpr int kLastNameableStream = 99;
 
@@ -85,21 +87,48 @@ std::string CodecLabel(const StreamFacts& s) {
   return "'" + CompressionText(s.Compression()) + "'";
 }
 
+// Where text may run: no font metrics are at hand, so a label's width is
+// estimated from the widths of a common sans-serif face, by kind of
+// character, a little on the wide side; the picture widens to hold the
+// widest label.
+double TextWidth(const std::string& text, double size, bool bold) {
+  double ems = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;  // UTF-8 continuation bytes
+    if (c >= '0' && c <= '9') {
+      ems += 0.64;
+    } else if (c >= 'A' && c <= 'Z') {
+      ems += 0.72;
+    } else if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || std::ispunct(c)) {
+      ems += 0.38;
+    } else {
+      ems += c == 'm' || c == 'w' || c >= 0x80 ? 0.9 : 0.6;
+    }
+  }
+  return ems * size * (bold ? 1.12 : 1.0);
+}
+
 class Svg {
  public:
   void Add(const std::string& element) { body_ += element + "\n"; }
-  void Text(double x, double y, const std::string& text, const std::string& attributes = "") {
-    Add("<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" " + attributes + ">" + XmlText(text) + "</text>");
+  void Text(double x, double y, const std::string& text, double size = 12, const std::string& attributes = "") {
+    const double width = TextWidth(text, size, attributes.find("bold") != std::string::npos);
+    const bool middle = attributes.find("text-anchor=\"middle\"") != std::string::npos;
+    right_ = std::max(right_, middle ? x + width / 2 : x + width);
+    Add("<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"" + (size != 12 ? " font-size=\"" + Num(size) + "\"" : "") +
+        (attributes.empty() ? "" : " " + attributes) + ">" + XmlText(text) + "</text>");
   }
   std::string Finish(double height) const {
+    const std::string width = Num(std::max(kWidth, std::ceil(right_ + 10)));
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           Num(kWidth) + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +
+           width + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + width + " " + Num(height) +
            "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
            body_ + "</svg>\n";
   }
 
  private:
   std::string body_;
+  double right_ = 0;  // where the widest text ends
 };
 
 class MapDrawer {
@@ -128,7 +157,7 @@ class MapDrawer {
   }
 
   std::string Draw() {
-    svg_.Text(10, 22, name_, "font-size=\"16\" font-weight=\"bold\"");
+    svg_.Text(10, 22, name_, 16, "font-weight=\"bold\"");
     svg_.Text(10, 40, std::to_string(tree_.fileSize) + " bytes, " + std::to_string(facts_.streams.size()) +
                           " streams, " + Fixed(duration_, 3) + " s, index: " + report_.index);
     y_ = 60;
@@ -138,7 +167,7 @@ class MapDrawer {
       // Streams are numbered in order, so those above 99 are one range.
       svg_.Text(10, y_ + 12, "streams 100 to " + std::to_string(99 + unnamed_) +
                                  " are not drawn: no chunk can name a stream above 99",
-                "fill=\"#666\"");
+                12, "fill=\"#666\"");
       y_ += 20;
     }
     Interleave();
@@ -176,7 +205,7 @@ class MapDrawer {
                Num(X(span_) - X(tree_.fileSize)) + "\" height=\"20\" fill=\"#fff\" stroke=\"#d62728\" "
                "stroke-dasharray=\"4 3\"><title>" + std::to_string(span_ - tree_.fileSize) +
                " bytes declared but missing: the file is cut</title></rect>");
-      svg_.Text((X(tree_.fileSize) + X(span_)) / 2, y_ + 14, "missing", "text-anchor=\"middle\" fill=\"#d62728\"");
+      svg_.Text((X(tree_.fileSize) + X(span_)) / 2, y_ + 14, "missing", 12, "text-anchor=\"middle\" fill=\"#d62728\"");
     }
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) +
              "\" height=\"20\" fill=\"none\" stroke=\"#444\"/>");
@@ -201,7 +230,7 @@ class MapDrawer {
     double x = kLeft;
     for (const auto& item : legend) {
       svg_.Add("<rect x=\"" + Num(x) + "\" y=\"" + Num(y_ + 8) + "\" width=\"10\" height=\"10\" fill=\"" + item[0] + "\"/>");
-      svg_.Text(x + 14, y_ + 17, item[1], "font-size=\"10\"");
+      svg_.Text(x + 14, y_ + 17, item[1], 10);
       x += 110;
     }
     y_ += 36;
@@ -219,11 +248,11 @@ class MapDrawer {
     uint64_t total = 0;
     for (uint32_t size : s.sizes) total += size;
     svg_.Add("<g class=\"stream\" data-stream=\"" + std::to_string(s.stream->number) + "\">");
-    svg_.Text(10, y_ + 16, StreamLabel(*s.stream), "font-weight=\"bold\"");
-    svg_.Text(10, y_ + 28, CodecLabel(*s.stream), "font-size=\"10\"");
+    svg_.Text(10, y_ + 16, StreamLabel(*s.stream), 12, "font-weight=\"bold\"");
+    svg_.Text(10, y_ + 28, CodecLabel(*s.stream), 10);
     svg_.Text(10, y_ + 40, std::to_string(s.times.size()) + " chunks, " +
-                               Fixed(s.end > 0 ? 8.0 * static_cast<double>(total) / s.end / 1000 : 0, 0) + " kbit/s", "font-size=\"10\"");
-    svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", "font-size=\"10\" fill=\"#666\"");
+                               Fixed(s.end > 0 ? 8.0 * static_cast<double>(total) / s.end / 1000 : 0, 0) + " kbit/s", 10);
+    svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", 10, "fill=\"#666\"");
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
              "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
     std::string points;
@@ -235,8 +264,8 @@ class MapDrawer {
     svg_.Add("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2a6\" stroke-width=\"1.2\"/>");
     // A rebuilt index knows no key frames: the ticks would be invented.
     if (s.stream->IsVideo() && report_.index == "scan") {
-      svg_.Text(kLeft + kPlot + 2, y_ + h, "key frames", "font-size=\"9\" fill=\"#666\"");
-      svg_.Text(kLeft + kPlot + 2, y_ + h + 10, "unknown", "font-size=\"9\" fill=\"#666\"");
+      svg_.Text(kLeft + kPlot + 2, y_ + h, "key frames", 9, "fill=\"#666\"");
+      svg_.Text(kLeft + kPlot + 2, y_ + h + 10, "unknown", 9, "fill=\"#666\"");
     } else if (s.stream->IsVideo()) {
       std::string keys;
       for (size_t i = 0; i < s.times.size(); ++i) {
@@ -258,14 +287,14 @@ class MapDrawer {
       if (s.IsAudio() && audio == nullptr) audio = &s;
     }
     const double h = 60;
-    svg_.Text(10, y_ + 14, "interleave", "font-weight=\"bold\"");
+    svg_.Text(10, y_ + 14, "interleave", 12, "font-weight=\"bold\"");
     if (video == nullptr || audio == nullptr || video->rate == 0 || audio->rate == 0) {
-      svg_.Text(kLeft, y_ + 14, "no audio and video stream to compare", "fill=\"#666\"");
+      svg_.Text(kLeft, y_ + 14, "no audio and video stream to compare", 12, "fill=\"#666\"");
       y_ += 30;
       return;
     }
-    svg_.Text(10, y_ + 28, "audio ahead (+) or", "font-size=\"10\"");
-    svg_.Text(10, y_ + 40, "behind video, by bytes", "font-size=\"10\"");
+    svg_.Text(10, y_ + 28, "audio ahead (+) or", 10);
+    svg_.Text(10, y_ + 40, "behind video, by bytes", 10);
     std::vector<std::pair<int64_t, double>> points;
     double videoTime = -1, audioUnits = audio->start;
     uint64_t videoFrames = video->start;
@@ -290,13 +319,13 @@ class MapDrawer {
     std::string line;
     for (const auto& p : points) line += Num(X(p.first)) + "," + Num(mid - (h / 2) * p.second / reach) + " ";
     if (!line.empty()) svg_.Add("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#c33\" stroke-width=\"1\"/>");
-    svg_.Text(kLeft + kPlot + 2, y_ + 10, "+" + Fixed(reach, 2) + " s", "font-size=\"9\"");
-    svg_.Text(kLeft + kPlot + 2, y_ + h, "-" + Fixed(reach, 2) + " s", "font-size=\"9\"");
+    svg_.Text(kLeft + kPlot + 2, y_ + 10, "+" + Fixed(reach, 2) + " s", 9);
+    svg_.Text(kLeft + kPlot + 2, y_ + h, "-" + Fixed(reach, 2) + " s", 9);
     y_ += h + 14;
   }
 
   void FindingList() {
-    svg_.Text(10, y_ + 14, report_.findings.empty() ? "no findings" : "findings", "font-weight=\"bold\"");
+    svg_.Text(10, y_ + 14, report_.findings.empty() ? "no findings" : "findings", 12, "font-weight=\"bold\"");
     y_ += 20;
     int n = 0;
     for (const Finding& f : report_.findings) {
@@ -304,7 +333,7 @@ class MapDrawer {
       svg_.Add("<g class=\"finding-text " + std::string(SeverityName(f.severity)) + "\" data-code=\"" + XmlText(f.code) +
                "\"><circle cx=\"16\" cy=\"" + Num(y_ + 10) + "\" r=\"5\" fill=\"" + SeverityColour(f.severity) + "\"/>");
       svg_.Text(26, y_ + 14, std::to_string(n) + ". " + SeverityName(f.severity) + ": " + f.message + " [" + f.code + "]",
-                "font-size=\"11\"");
+                11);
       svg_.Add("</g>");
       y_ += 16;
     }
