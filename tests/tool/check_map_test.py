@@ -25,7 +25,9 @@ CORPUS = {
     "sound_dv": (set(), "odml"),
     # Read once, the index names each frame once: nothing is wrong with them.
     "super_index_naming_one_chunk_1000_times": (set(), "odml"),
-    "odml_index_chunk_overwritten": ({"odml-index", "unindexed-chunks", "header-length"}, "odml"),
+    # The reader sets up its table of the stream without the lost index
+    # chunk: it counts other frames than the index names.
+    "odml_index_chunk_overwritten": ({"odml-index", "unindexed-chunks", "header-length", "reader-count"}, "odml"),
     "cut_in_movi": ({"truncated", "no-index", "data-lost"}, "scan"),
     "cut_in_headers": ({"truncated", "no-movi", "unreadable"}, "none"),
     "riff_header_only": ({"no-headers", "unreadable"}, "none"),

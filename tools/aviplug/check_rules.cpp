@@ -46,9 +46,9 @@ bool SameStreamAndKind(uint32_t a, uint32_t b) {
 
 class Checker {
  public:
-  Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described, const ReaderKeyFrames& keys)
+  Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described, const ReaderFacts& reader)
       : tree_(tree), facts_(facts), described_(described != nullptr ? *described : none_),
-        pluginReads_(described != nullptr), keys_(keys) {}
+        pluginReads_(described != nullptr), reader_(reader) {}
 
   CheckReport Run() {
     if (!CheckForm()) return report_;
@@ -286,6 +286,7 @@ class Checker {
       CheckDescribed(s);
       if (facts_.movis.empty()) continue;
       CheckLength(s, entries);
+      CheckReaderCount(s, entries);
       const Timing t = EndOf(s, entries);
       if (s.IsVideo() || s.IsDvType1()) {
         if (s.IsVideo()) CheckKeyFrames(s, entries);
@@ -351,6 +352,20 @@ class Checker {
         -1, s.number);
   }
 
+  // The library's reader sets its tables up from the same index; where it
+  // counts other entries than the walk finds, a host reading through the
+  // plug-in sees another stream than the file holds.
+  void CheckReaderCount(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+    const auto counted = reader_.counts.find(s.number);
+    if (counted == reader_.counts.end() || counted->second == entries.size()) return;
+    const char* unit = s.IsAudio() ? "blocks" : "frames";
+    Add(Severity::kWarning, "reader-count",
+        "the plug-in's reader counts " + std::to_string(counted->second) + " " + unit + " in stream " +
+            std::to_string(s.number) + ", where the index used (" + report_.index + ") names " +
+            std::to_string(entries.size()),
+        -1, s.number);
+  }
+
   // The main header counts the frames of the first video stream: all of
   // them in a file of one RIFF part, in "dmlh" in an OpenDML file. A count
   // of 0 says nothing (many writers leave it); a cut file's loss is
@@ -376,10 +391,10 @@ class Checker {
   // takes every frame of an intra-only codec as a key frame.
   void CheckKeyFrames(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
     if (report_.index == "scan" || entries.empty()) return;
-    const bool asked = keys_.stream == s.number;
-    const bool any = asked ? keys_.anyKey
+    const bool asked = reader_.keyStream == s.number;
+    const bool any = asked ? reader_.anyKey
                            : std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.key; });
-    const bool first = asked ? keys_.firstIsKey : entries.front().key;
+    const bool first = asked ? reader_.firstIsKey : entries.front().key;
     if (!any) {
       Add(Severity::kWarning, "no-key-frames",
           "the index marks no frame of stream " + std::to_string(s.number) + " as a key frame", -1, s.number);
@@ -396,15 +411,15 @@ class Checker {
   const std::set<int> none_;
   const std::set<int>& described_;
   bool pluginReads_;
-  ReaderKeyFrames keys_;
+  ReaderFacts reader_;
   CheckReport report_;
 };
 
 }  // namespace
 
 CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,
-                      const ReaderKeyFrames& keys) {
-  return Checker(tree, facts, described, keys).Run();
+                      const ReaderFacts& reader) {
+  return Checker(tree, facts, described, reader).Run();
 }
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 #define AVIPLUG_TOOL_CHECK_RULES_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,19 +30,21 @@ struct CheckReport {
   std::vector<Finding> findings;
 };
 
-// What the library's frame reader says of the key frames of one video
-// stream: it knows codecs whose every frame is a key frame, whatever the
-// index marks.
-struct ReaderKeyFrames {
-  int stream = -1;  // -1: not asked
+// What the library's own reader says of a file: the key frames of its
+// first video stream (it knows codecs whose every frame is a key frame,
+// whatever the index marks) and how many frames or audio blocks it counts
+// in each stream, from the index it uses.
+struct ReaderFacts {
+  int keyStream = -1;  // -1: not asked
   bool firstIsKey = false;
   bool anyKey = false;
+  std::map<int, uint64_t> counts;  // stream number -> entries of the reader's table
 };
 
 // `described` holds the numbers of the streams the plug-in describes; null
 // when the plug-in cannot read the file at all.
 CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,
-                      const ReaderKeyFrames& keys);
+                      const ReaderFacts& reader);
 
 }  // namespace tool
 

@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "aviplug/avireader.h"
+#include "aviplug/index_list.h"
 #include "check_input.h"
 #include "commands.h"
 #include "file_view.h"
@@ -74,25 +75,38 @@ namespace {
 
 constexpr uint32_t kNoFrame = 0xFFFFFFFF;
 
-// The frame reader's key frames of the file's first video stream. A sample
-// reader of its own, not the shared readers of the registry: files are
-// checked side by side.
-ReaderKeyFrames AskReaderForKeyFrames(const Input& input, const AviFacts& facts) {
-  ReaderKeyFrames keys;
+// What the library's reader makes of the file: the key frames of its first
+// video stream and the entries of each stream's table. A sample reader of
+// its own, not the shared readers of the registry: files are checked side
+// by side.
+ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
+  ReaderFacts out;
+  aviplug_host::FileSource source;
+  CAVIReader reader;
+  if (!source.Open(input.path) || reader.Open(source.Reader()) == 0) return out;
+  bool videoSeen = false;  // the key frames are those of the first video stream
   for (const StreamFacts& s : facts.streams) {
-    if (!s.IsVideo()) continue;
-    aviplug_host::FileSource source;
-    CAVIReader reader;
-    if (!source.Open(input.path) || reader.Open(source.Reader()) == 0) return keys;
-    if (reader.vid_SelectStream(static_cast<unsigned int>(s.number)) == 0 || reader.vid_GetID() != s.number) {
-      return keys;
+    const unsigned int id = static_cast<unsigned int>(s.number);
+    if (s.IsAudio()) {
+      if (reader.aud_SelectStream(id) == 0 || reader.aud_GetID() != s.number || reader.ReadIndexInfo() == 0) continue;
+      if (reader.GetAudioBlockNum() >= 0) out.counts[s.number] = static_cast<uint64_t>(reader.GetAudioBlockNum());
+      continue;
     }
-    keys.stream = s.number;
-    keys.firstIsKey = reader.IsKeyFrame(0);
-    keys.anyKey = keys.firstIsKey || reader.GetKeyFrame(0, 1) != kNoFrame;
-    return keys;
+    if (!s.IsVideo()) continue;
+    const bool firstVideo = !videoSeen;
+    videoSeen = true;
+    if (reader.vid_SelectStream(id) == 0 || reader.vid_GetID() != s.number ||
+        reader.ReadIndexInfo() == 0 || reader.m_pVidIndex == nullptr) {
+      continue;
+    }
+    out.counts[s.number] = reader.m_pVidIndex->Count();
+    if (firstVideo) {
+      out.keyStream = s.number;
+      out.firstIsKey = reader.IsKeyFrame(0);
+      out.anyKey = out.firstIsKey || reader.GetKeyFrame(0, 1) != kNoFrame;
+    }
   }
-  return keys;
+  return out;
 }
 
 }  // namespace
@@ -108,7 +122,7 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
     if (s.described) described.insert(static_cast<int>(s.id));
   }
   CheckReport report =
-      CheckFile(tree, facts, view.error.empty() ? &described : nullptr, AskReaderForKeyFrames(input, facts));
+      CheckFile(tree, facts, view.error.empty() ? &described : nullptr, AskReader(input, facts));
   if (facts.riffAvi && !view.error.empty()) {
     report.findings.insert(report.findings.begin(),
                            Finding{Severity::kError, "unreadable", "the plug-in cannot read the file", -1, -1});
@@ -152,12 +166,12 @@ extern const CommandSpec kCheckCommand = {
     "itself: RIFF and list sizes against the file and their parents; a cut file (where, and how much of which "
     "stream is lost); every entry of the idx1 and OpenDML indexes (inside the file, at a chunk of its id and "
     "size); data chunks no index names; header lengths against the index; which index the plug-in's reader "
-    "uses and why; streams the plug-in does not describe; audio and video that end apart by more than a "
+    "uses and why, and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
     "frame; a first frame that is no key frame.\n"
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
     "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
     "deep-lists, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
-    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, not-described, "
+    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
     "ends-apart, no-key-frames, no-key-at-start.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",
