@@ -14,9 +14,18 @@ constexpr uint32_t kLargestHeader = 1 << 16;
 uint16_t FormatField16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? Le16(&f[at]) : 0; }
 uint32_t FormatField32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? Le32(&f[at]) : 0; }
 
-const Chunk* FindChild(const Chunk& list, uint32_t id, uint32_t listType = 0) {
-  for (const Chunk& c : list.children) {
-    if (c.id == id && (listType == 0 || c.listType == listType)) return &c;
+// The first chunk of `id` (and list type) directly inside `list`.
+std::optional<ChunkHead> FindChild(const RiffTree& tree, const Chunk& list, uint32_t id) {
+  std::optional<ChunkHead> found;
+  ForEachChild(tree, list, [&](const ChunkHead& c, const Chunk*) {
+    if (!found && c.id == id) found = c;
+  });
+  return found;
+}
+
+const Chunk* FindList(const Chunk& list, uint32_t listType) {
+  for (const Chunk& c : list.nodes) {
+    if (c.id == Fcc("LIST") && c.listType == listType) return &c;
   }
   return nullptr;
 }
@@ -49,8 +58,8 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
   s.odmlIndexBytes += 8 + declared;
   for (size_t at = 0; at + entrySize <= body.size(); at += entrySize) {
     const uint32_t sizeField = Le32(&body[at + 4]);
-    s.odml.push_back(IndexEntry{chunkId, static_cast<int64_t>(base + Le32(&body[at])), sizeField & 0x7FFFFFFF,
-                                (sizeField & 0x80000000u) == 0});
+    s.odml.push_back(IndexEntry(chunkId, static_cast<int64_t>(base + Le32(&body[at])), sizeField & 0x7FFFFFFF,
+                                (sizeField & 0x80000000u) == 0));
   }
 }
 
@@ -59,7 +68,7 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
 // Each index chunk is read once, whatever names it: a super index that
 // names one chunk many times, or many streams naming the same one, cannot
 // make the entries outgrow the file.
-void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s, std::set<int64_t>& read) {
+void ReadSuperIndex(FileBytes& bytes, const ChunkHead& indx, StreamFacts& s, std::set<int64_t>& read) {
   s.hasSuperIndex = true;
   const std::vector<uint8_t> p = bytes.ReadVector(indx.PayloadOffset(), std::min<uint32_t>(indx.size, kLargestHeader));
   if (p.size() < 24) return;
@@ -77,10 +86,11 @@ void ReadSuperIndex(FileBytes& bytes, const Chunk& indx, StreamFacts& s, std::se
   }
 }
 
-StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool indexes, std::set<int64_t>& read) {
+StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl, int number, bool indexes,
+                       std::set<int64_t>& read) {
   StreamFacts s;
   s.number = number;
-  if (const Chunk* strh = FindChild(strl, Fcc("strh"))) {
+  if (const std::optional<ChunkHead> strh = FindChild(tree, strl, Fcc("strh"))) {
     const std::vector<uint8_t> h = bytes.ReadVector(strh->PayloadOffset(), std::min<uint32_t>(strh->size, 56));
     if (h.size() >= 40) {
       s.hasHeader = true;
@@ -93,24 +103,14 @@ StreamFacts ReadStream(FileBytes& bytes, const Chunk& strl, int number, bool ind
       s.sampleSize = h.size() >= 48 ? Le32(&h[44]) : 0;
     }
   }
-  if (const Chunk* strf = FindChild(strl, Fcc("strf"))) {
+  if (const std::optional<ChunkHead> strf = FindChild(tree, strl, Fcc("strf"))) {
     s.format = bytes.ReadVector(strf->PayloadOffset(), std::min<uint32_t>(strf->size, kLargestHeader));
   }
-  if (const Chunk* indx = FindChild(strl, Fcc("indx"))) {
+  if (const std::optional<ChunkHead> indx = FindChild(tree, strl, Fcc("indx"))) {
     s.hasSuperIndex = true;
     if (indexes) ReadSuperIndex(bytes, *indx, s, read);
   }
   return s;
-}
-
-void CollectChunks(const Chunk& list, std::vector<DataChunk>& out) {
-  for (const Chunk& c : list.children) {
-    if (c.IsList()) {
-      CollectChunks(c, out);  // "rec " lists
-    } else if (IsDataChunkId(c.id)) {
-      out.push_back(DataChunk{c.id, c.offset, c.size, c.present});
-    }
-  }
 }
 
 // idx1 offsets count from the "movi" list's type field in most files and
@@ -126,18 +126,15 @@ bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const std::vector<I
 }
 
 void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
-  const Chunk& idx1 = *facts.idx1;
-  const std::vector<uint8_t> body = bytes.ReadVector(idx1.PayloadOffset(), static_cast<uint32_t>(idx1.present));
-  for (size_t at = 0; at + 16 <= body.size(); at += 16) {
-    const uint8_t* e = &body[at];
+  ForEachIdx1Entry(bytes, *facts.idx1, [&](const uint8_t* e) {
     // Kept for now as the raw offset of the chunk header; resolved below.
-    facts.idx1Entries.push_back(IndexEntry{Le32(e), Le32(e + 8), Le32(e + 12), (Le32(e + 4) & 0x10) != 0});
-  }
+    facts.idx1Entries.push_back(IndexEntry(Le32(e), Le32(e + 8), Le32(e + 12), (Le32(e + 4) & 0x10) != 0));
+  });
   if (facts.movis.empty()) return;
   const Chunk& movi = *facts.movis.front();
   facts.idx1Absolute = OffsetsAreAbsolute(bytes, movi, facts.idx1Entries);
   const int64_t base = facts.idx1Absolute ? 0 : movi.PayloadOffset();
-  for (IndexEntry& e : facts.idx1Entries) e.payload += base + 8;
+  for (IndexEntry& e : facts.idx1Entries) e.payload = IndexEntry::Position(e.payload + base + 8) & IndexEntry::kFarPast;
 }
 
 }  // namespace
@@ -174,14 +171,16 @@ int StreamFacts::SubFormatTag() const {
 
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
-  if (tree.top.empty()) return facts;
-  const Chunk& riff = tree.top.front();
-  facts.firstId = riff.id;
-  facts.riffAvi = riff.id == Fcc("RIFF") && riff.listType == Fcc("AVI ");
+  facts.tree = &tree;
+  if (tree.Empty()) return facts;
+  const ChunkHead first = tree.First();
+  facts.firstId = first.id;
+  facts.riffAvi = first.id == Fcc("RIFF") && first.listType == Fcc("AVI ");
   if (!facts.riffAvi) return facts;
-  facts.hdrl = FindChild(riff, Fcc("LIST"), Fcc("hdrl"));
+  const Chunk& riff = tree.root.nodes.front();  // a list, so a node: the first of them
+  facts.hdrl = FindList(riff, Fcc("hdrl"));
   if (facts.hdrl != nullptr) {
-    if (const Chunk* avih = FindChild(*facts.hdrl, Fcc("avih"))) {
+    if (const std::optional<ChunkHead> avih = FindChild(tree, *facts.hdrl, Fcc("avih"))) {
       const std::vector<uint8_t> h = bytes.ReadVector(avih->PayloadOffset(), std::min<uint32_t>(avih->size, 56));
       if (h.size() >= 28) {
         facts.hasMainHeader = true;
@@ -192,10 +191,12 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
     }
     int number = 0;
     std::set<int64_t> indexChunksRead;
-    for (const Chunk& c : facts.hdrl->children) {
-      if (c.listType == Fcc("strl")) facts.streams.push_back(ReadStream(bytes, c, number++, indexes, indexChunksRead));
+    for (const Chunk& c : facts.hdrl->nodes) {
+      if (c.listType == Fcc("strl")) {
+        facts.streams.push_back(ReadStream(tree, bytes, c, number++, indexes, indexChunksRead));
+      }
       if (c.listType == Fcc("odml")) {
-        if (const Chunk* dmlh = FindChild(c, Fcc("dmlh"))) {
+        if (const std::optional<ChunkHead> dmlh = FindChild(tree, c, Fcc("dmlh"))) {
           const std::vector<uint8_t> h = bytes.ReadVector(dmlh->PayloadOffset(), 4);
           facts.hasOdmlHeader = h.size() == 4;
           if (facts.hasOdmlHeader) facts.odmlTotalFrames = Le32(&h[0]);
@@ -203,19 +204,29 @@ AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
       }
     }
   }
-  for (const Chunk& part : tree.top) {
+  for (const Chunk& part : tree.root.nodes) {
     if (part.id != Fcc("RIFF")) continue;
-    for (const Chunk& c : part.children) {
-      if (c.listType == Fcc("movi")) {
-        facts.movis.push_back(&c);
-        CollectChunks(c, facts.chunks);
-      }
-      if (&part == &riff && c.id == Fcc("idx1") && facts.idx1 == nullptr) facts.idx1 = &c;
+    for (const Chunk& c : part.nodes) {
+      if (c.listType == Fcc("movi")) facts.movis.push_back(&c);
     }
   }
-  if (facts.idx1 != nullptr && indexes) ReadIdx1(bytes, facts);
+  facts.idx1 = FindChild(tree, riff, Fcc("idx1"));
+  if (facts.idx1 && indexes) ReadIdx1(bytes, facts);
   return facts;
 }
+
+size_t DataChunkAt(const AviFacts& facts, int64_t offset) {
+  for (const Chunk* movi : facts.movis) {
+    const size_t i = facts.tree->leaves.LowerBound(movi->leafBegin, movi->leafEnd, offset);
+    if (i < movi->leafEnd && facts.tree->leaves[i].Offset() == offset && IsDataChunkId(facts.tree->leaves[i].Id())) {
+      return i;
+    }
+  }
+  return SIZE_MAX;
+}
+
+IndexEntry::IndexEntry(uint32_t chunkId, int64_t payloadOffset, uint32_t chunkSize, bool isKey)
+    : id(chunkId), size(chunkSize), payload(Position(payloadOffset) & kFarPast), key(isKey) {}
 
 std::string IndexUsed(const AviFacts& facts, std::string& why) {
   const bool odml = std::any_of(facts.streams.begin(), facts.streams.end(),
@@ -237,27 +248,9 @@ std::string IndexUsed(const AviFacts& facts, std::string& why) {
     why = "the legacy idx1 index";
     return "idx1";
   }
-  why = facts.idx1 != nullptr ? "none: idx1 names no data chunk, so the reader rebuilds the index by scanning the data chunks"
+  why = facts.idx1 ? "none: idx1 names no data chunk, so the reader rebuilds the index by scanning the data chunks"
                               : "none: the file has no index, so the reader rebuilds it by scanning the data chunks";
   return "scan";
-}
-
-std::map<int, std::vector<IndexEntry>> EntriesByStream(const AviFacts& facts, const std::string& index) {
-  std::map<int, std::vector<IndexEntry>> out;
-  if (index == "odml") {
-    for (const StreamFacts& s : facts.streams) {
-      if (!s.odml.empty()) out[s.number] = s.odml;
-    }
-  } else if (index == "idx1") {
-    for (const IndexEntry& e : facts.idx1Entries) {
-      if (IsDataChunkId(e.id)) out[StreamOfChunk(e.id)].push_back(e);
-    }
-  } else {
-    for (const DataChunk& c : facts.chunks) {
-      if (c.present == c.size) out[StreamOfChunk(c.id)].push_back(IndexEntry{c.id, c.offset + 8, c.size, true});
-    }
-  }
-  return out;
 }
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,21 @@
 
 namespace tool {
 
+// 16 bytes: files hold millions of entries.
 struct IndexEntry {
   uint32_t id = 0;         // the chunk id the entry names ("00dc"); for OpenDML the index's
-  int64_t payload = 0;     // where the chunk's payload starts
   uint32_t size = 0;
-  bool key = false;
+  int64_t payload : 63;    // where the chunk's payload starts
+  bool key : 1;
+
+  IndexEntry(uint32_t chunkId, int64_t payloadOffset, uint32_t chunkSize, bool isKey);
+  // What `payload` keeps of a position: one before the file, or beyond
+  // what 62 bits hold, is far past the end of any file. (The mask on
+  // assignment changes nothing; it shows the compiler that the value fits.)
+  static constexpr int64_t kFarPast = (int64_t{1} << 62) - 1;
+  static int64_t Position(int64_t offset) { return offset < 0 || offset > kFarPast ? kFarPast : offset; }
 };
+static_assert(sizeof(IndexEntry) == 16, "an index entry is 16 bytes");
 
 struct StreamFacts {
   int number = 0;
@@ -53,13 +63,6 @@ struct StreamFacts {
   int SubFormatTag() const;
 };
 
-struct DataChunk {
-  uint32_t id;
-  int64_t offset;   // header
-  uint32_t size;
-  int64_t present;  // payload bytes in the file
-};
-
 struct AviFacts {
   bool riffAvi = false;          // the file starts with RIFF ... "AVI "
   uint32_t firstId = 0;          // its first four bytes, when it is not
@@ -68,25 +71,69 @@ struct AviFacts {
   bool hasOdmlHeader = false;
   uint32_t odmlTotalFrames = 0;  // "dmlh"
   std::vector<StreamFacts> streams;
+  const RiffTree* tree = nullptr;
   std::vector<const Chunk*> movis;        // in file order, AVIX parts included
-  std::vector<DataChunk> chunks;          // every data chunk of every movi, in file order
-  const Chunk* idx1 = nullptr;
+  std::optional<ChunkHead> idx1;
   std::vector<IndexEntry> idx1Entries;
   bool idx1Absolute = false;              // offsets from the file's start, not from "movi"
   const Chunk* hdrl = nullptr;
 };
 
+// The 16-byte entries of an idx1 chunk, read a block at a time: `f(entry)`.
+template <typename F>
+void ForEachIdx1Entry(FileBytes& bytes, const ChunkHead& idx1, F&& f) {
+  constexpr uint32_t kBlock = 16 << 12;
+  const int64_t end = idx1.PayloadOffset() + idx1.present;
+  for (int64_t at = idx1.PayloadOffset(); end - at >= 16; at += kBlock) {
+    const std::vector<uint8_t> block = bytes.ReadVector(at, static_cast<uint32_t>(std::min<int64_t>(kBlock, end - at)));
+    for (size_t i = 0; i + 16 <= block.size(); i += 16) f(&block[i]);
+    if (block.size() < kBlock) break;
+  }
+}
+
 // Reads the headers and (with `indexes`) the indexes the tree shows,
 // through `bytes`.
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes = true);
+
+// Every data chunk of every movi, in file order: `f(leaf, chunk)`, `leaf`
+// being its place among the tree's leaves.
+template <typename F>
+void ForEachDataChunk(const AviFacts& facts, F&& f) {
+  for (const Chunk* movi : facts.movis) {
+    for (size_t i = movi->leafBegin; i < movi->leafEnd; ++i) {
+      const Leaf& c = facts.tree->leaves[i];
+      if (IsDataChunkId(c.Id())) f(i, c);
+    }
+  }
+}
+
+// The place among the tree's leaves of the data chunk of a movi whose header
+// is at `offset`; SIZE_MAX when none is.
+size_t DataChunkAt(const AviFacts& facts, int64_t offset);
 
 // Which index the plug-in's reader takes: "odml" when the stream headers
 // carry super indexes, else "idx1" when it has entries, else "scan" (the
 // index is rebuilt from the data chunks). `why` says so in words.
 std::string IndexUsed(const AviFacts& facts, std::string& why);
-// The entries of that index, stream by stream, in order; for "scan", the
-// complete data chunks themselves. One pass, whatever the number of streams.
-std::map<int, std::vector<IndexEntry>> EntriesByStream(const AviFacts& facts, const std::string& index);
+// The entries of that index in its order, `f(stream, entry)`; for "scan",
+// the complete data chunks themselves. One pass, whatever the number of
+// streams, and nothing copied.
+template <typename F>
+void ForEachEntry(const AviFacts& facts, const std::string& index, F&& f) {
+  if (index == "odml") {
+    for (const StreamFacts& s : facts.streams) {
+      for (const IndexEntry& e : s.odml) f(s.number, e);
+    }
+  } else if (index == "idx1") {
+    for (const IndexEntry& e : facts.idx1Entries) {
+      if (IsDataChunkId(e.id)) f(StreamOfChunk(e.id), e);
+    }
+  } else if (facts.tree != nullptr) {
+    ForEachDataChunk(facts, [&](size_t, const Leaf& c) {
+      if (!c.Clipped()) f(StreamOfChunk(c.Id()), IndexEntry(c.Id(), c.Offset() + 8, c.Size(), true));
+    });
+  }
+}
 
 }  // namespace tool
 

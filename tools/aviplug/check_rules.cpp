@@ -20,7 +20,7 @@ const char* SeverityName(Severity s) {
 
 namespace {
 
-std::string Name(const Chunk& c) {
+std::string Name(const ChunkHead& c) {
   if (c.id == 0) return "damaged bytes";
   std::string name = "'" + FourCCText(c.id);
   if (c.IsList()) name += " " + FourCCText(c.listType);
@@ -44,6 +44,23 @@ bool SameStreamAndKind(uint32_t a, uint32_t b) {
   return StreamOfChunk(a) == StreamOfChunk(b) && IsVideoChunkId(a) && IsVideoChunkId(b);
 }
 
+// What the checks need of a stream's entries, gathered in one pass.
+struct Tally {
+  uint64_t count = 0, bytes = 0, filled = 0;  // filled: entries of a size above 0
+  bool anyKey = false, firstIsKey = false;
+  int64_t firstPayload = 0;
+
+  void Add(const IndexEntry& e) {
+    if (count++ == 0) {
+      firstIsKey = e.key;
+      firstPayload = e.payload;
+    }
+    bytes += e.size;
+    filled += e.size != 0 ? 1 : 0;
+    anyKey = anyKey || e.key;
+  }
+};
+
 class Checker {
  public:
   Checker(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described, const ReaderFacts& reader)
@@ -52,7 +69,7 @@ class Checker {
 
   CheckReport Run() {
     if (!CheckForm()) return report_;
-    CheckChunks(tree_.top, nullptr);
+    CheckChunks(tree_.root, nullptr);
     CheckCut();
     CheckHeaders();
     CheckIndexes();
@@ -76,7 +93,7 @@ class Checker {
       return false;
     }
     if (facts_.riffAvi) return true;
-    const Chunk& first = tree_.top.front();
+    const ChunkHead first = tree_.First();
     if (first.id == Fcc("RIFF") && first.IsList()) {
       Add(Severity::kError, "not-avi", "a RIFF file of form '" + FourCCText(first.listType) + "', not AVI", 0);
     } else if (tree_.fileSize < 12) {
@@ -89,9 +106,11 @@ class Checker {
   }
 
   // Anomalies the walk marked, other than the cut (reported once, below).
-  void CheckChunks(const std::vector<Chunk>& chunks, const Chunk* parent) {
+  void CheckChunks(const Chunk& list, const ChunkHead* parent) {
     const std::string where = parent != nullptr ? " inside " + Name(*parent) : "";
-    for (const Chunk& c : chunks) {
+    bool trailing = false;
+    ForEachChild(tree_, list, [&](const ChunkHead& c, const Chunk* node) {
+      if (trailing) return;
       if (c.anomaly == Anomaly::kBeyondParent) {
         Add(Severity::kError, "size-beyond-parent",
             Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") + ", " +
@@ -116,34 +135,34 @@ class Checker {
                 " lists deep: its contents are not checked",
             c.offset);
       }
-      if (parent == nullptr && c.id != Fcc("RIFF") && &c != &tree_.top.front()) {
+      if (parent == nullptr && c.id != Fcc("RIFF") && c.offset != 0) {
         Add(Severity::kWarning, "trailing-data",
             Plural(tree_.fileSize - c.offset, "byte", "bytes") + " from " + std::to_string(c.offset) +
                 " on belong to no RIFF part",
             c.offset);
-        break;
+        trailing = true;
+        return;
       }
-      CheckChunks(c.children, &c);
-    }
+      if (node != nullptr) CheckChunks(*node, &c);
+    });
   }
 
   void CheckCut() {
-    const Chunk* cut = tree_.cutInside;
-    const Chunk& last = tree_.top.back();
-    const bool headerCut = cut == nullptr && last.id == 0 && last.anomaly == Anomaly::kHeaderCut;
-    if (cut == nullptr && !headerCut) return;
+    const std::optional<ChunkHead>& cut = tree_.cutInside;
+    const ChunkHead last = tree_.Last();
+    const bool headerCut = !cut && last.id == 0 && last.anomaly == Anomaly::kHeaderCut;
+    if (!cut && !headerCut) return;
     std::string message = "the file is cut at " + std::to_string(tree_.fileSize);
     // The RIFF part the end falls in: the first, or an OpenDML extension.
-    const Chunk* part = &tree_.top.front();
-    for (const Chunk& c : tree_.top) {
-      if (c.id == Fcc("RIFF") && c.anomaly == Anomaly::kCut) part = &c;
-    }
-    const Chunk& riff = *part;
+    ChunkHead riff = tree_.First();
+    ForEachChild(tree_, tree_.root, [&](const ChunkHead& c, const Chunk*) {
+      if (c.id == Fcc("RIFF") && c.anomaly == Anomaly::kCut) riff = c;
+    });
     if (riff.IsList() && riff.DeclaredEnd() > tree_.fileSize) {
       message += ", " + Plural(riff.DeclaredEnd() - tree_.fileSize, "byte", "bytes") + " short of what " + Name(riff) +
                  " declares";
     }
-    if (cut != nullptr && cut != &riff) {
+    if (cut && cut->offset != riff.offset) {
       message += "; it ends inside " + Name(*cut) + " at " + std::to_string(cut->offset) + ", " +
                  std::to_string(cut->size - cut->present) + " of its " + Plural(cut->size, "byte", "bytes") +
                  " missing";
@@ -180,8 +199,8 @@ class Checker {
       Add(Severity::kInfo, "index", "index used: " + why);
     }
     // Which data chunks (by their place in file order) the index used names.
-    std::vector<bool> named(facts_.chunks.size(), false);
-    if (facts_.idx1 != nullptr) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, named, "idx1");
+    std::vector<bool> named(tree_.leaves.Size(), false);
+    if (facts_.idx1) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, named, "idx1");
     for (const StreamFacts& s : facts_.streams) {
       if (!s.odmlProblem.empty()) Add(Severity::kError, "odml-index", "stream " + std::to_string(s.number) + ": " + s.odmlProblem, -1, s.number);
       CheckEntries("the OpenDML index of stream " + std::to_string(s.number), s.odml, -1, named, "odml");
@@ -205,15 +224,13 @@ class Checker {
       }
       // The data chunks are in file order: the one whose payload the entry
       // names is found by halving.
-      const auto it = std::lower_bound(facts_.chunks.begin(), facts_.chunks.end(), e.payload - 8,
-                                       [](const DataChunk& c, int64_t header) { return c.offset < header; });
-      if (it == facts_.chunks.end() || it->offset != e.payload - 8 || !SameStreamAndKind(it->id, e.id) ||
-          it->size != e.size) {
+      const size_t at = DataChunkAt(facts_, e.payload - 8);
+      if (at == SIZE_MAX || !SameStreamAndKind(tree_.leaves[at].Id(), e.id) || tree_.leaves[at].Size() != e.size) {
         ++wrong;
         if (firstWrong < 0) firstWrong = e.payload - 8;
         continue;
       }
-      if (kind == report_.index) named[static_cast<size_t>(it - facts_.chunks.begin())] = true;
+      if (kind == report_.index) named[at] = true;
     }
     if (past > 0) {
       std::string per;
@@ -236,12 +253,11 @@ class Checker {
   void CheckUnindexed(const std::vector<bool>& named) {
     std::map<int, uint64_t> missing;
     std::map<int, int64_t> first;
-    for (size_t i = 0; i < facts_.chunks.size(); ++i) {
-      const DataChunk& c = facts_.chunks[i];
-      if (c.present != c.size || named[i]) continue;
-      const int s = StreamOfChunk(c.id);
-      if (missing[s]++ == 0) first[s] = c.offset;
-    }
+    ForEachDataChunk(facts_, [&](size_t i, const Leaf& c) {
+      if (c.Clipped() || named[i]) return;
+      const int s = StreamOfChunk(c.Id());
+      if (missing[s]++ == 0) first[s] = c.Offset();
+    });
     for (const auto& [stream, n] : missing) {
       Add(Severity::kWarning, "unindexed-chunks",
           Plural(n, "data chunk", "data chunks") + " of stream " + std::to_string(stream) +
@@ -259,15 +275,11 @@ class Checker {
   // The stream's end from its header's rate and what its index holds. A
   // stream without a sample size times each chunk as one unit, except that
   // an empty audio chunk holds no sound and so no time.
-  Timing EndOf(const StreamFacts& s, const std::vector<IndexEntry>& entries) const {
+  Timing EndOf(const StreamFacts& s, const Tally& entries) const {
     Timing t;
-    if (s.rate == 0 || s.scale == 0 || entries.empty()) return t;
-    uint64_t bytes = 0, filled = 0;
-    for (const IndexEntry& e : entries) {
-      bytes += e.size;
-      filled += e.size != 0 ? 1 : 0;
-    }
-    double units = static_cast<double>(s.IsAudio() ? filled : entries.size());
+    if (s.rate == 0 || s.scale == 0 || entries.count == 0) return t;
+    const uint64_t bytes = entries.bytes, filled = entries.filled;
+    double units = static_cast<double>(s.IsAudio() ? filled : entries.count);
     if (s.IsAudio() && s.sampleSize > 0) units = static_cast<double>(bytes) / s.sampleSize;
     const double unit = static_cast<double>(s.scale) / s.rate;
     t.known = true;
@@ -278,11 +290,12 @@ class Checker {
 
   void CheckStreams() {
     Timing videoEnd, audioEnd;
-    const std::map<int, std::vector<IndexEntry>> byStream = EntriesByStream(facts_, report_.index);
-    const std::vector<IndexEntry> none;
+    std::map<int, Tally> byStream;
+    ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) { byStream[stream].Add(e); });
+    const Tally none;
     for (const StreamFacts& s : facts_.streams) {
       const auto found = byStream.find(s.number);
-      const std::vector<IndexEntry>& entries = found != byStream.end() ? found->second : none;
+      const Tally& entries = found != byStream.end() ? found->second : none;
       CheckDescribed(s);
       if (facts_.movis.empty()) continue;
       CheckLength(s, entries);
@@ -326,19 +339,17 @@ class Checker {
 
   // The stream header's length against what the index holds; in a cut file
   // this is what is lost.
-  void CheckLength(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+  void CheckLength(const StreamFacts& s, const Tally& entries) {
     if (!s.hasHeader || s.IsDvType1() || (!s.IsVideo() && !s.IsAudio())) return;
-    uint64_t held = entries.size();
+    uint64_t held = entries.count;
     const char* unit = s.IsVideo() ? "frames" : "blocks";
     if (s.IsAudio() && s.sampleSize > 0) {
-      uint64_t bytes = 0;
-      for (const IndexEntry& e : entries) bytes += e.size;
-      held = bytes / s.sampleSize;
+      held = entries.bytes / s.sampleSize;
       unit = "samples";
     }
     if (held == s.length) return;
     const std::string stream = "stream " + std::to_string(s.number);
-    if (tree_.cutInside != nullptr && held < s.length) {
+    if (tree_.cutInside.has_value() && held < s.length) {
       const double lost = s.rate != 0 ? static_cast<double>(s.length - held) * s.scale / s.rate : 0;
       Add(Severity::kError, "data-lost",
           stream + " lost " + std::to_string(s.length - held) + " of the " + std::to_string(s.length) + " " + unit +
@@ -355,14 +366,14 @@ class Checker {
   // The library's reader sets its tables up from the same index; where it
   // counts other entries than the walk finds, a host reading through the
   // plug-in sees another stream than the file holds.
-  void CheckReaderCount(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
+  void CheckReaderCount(const StreamFacts& s, const Tally& entries) {
     const auto counted = reader_.counts.find(s.number);
-    if (counted == reader_.counts.end() || counted->second == entries.size()) return;
+    if (counted == reader_.counts.end() || counted->second == entries.count) return;
     const char* unit = s.IsAudio() ? "blocks" : "frames";
     Add(Severity::kWarning, "reader-count",
         "the plug-in's reader counts " + std::to_string(counted->second) + " " + unit + " in stream " +
             std::to_string(s.number) + ", where the index used (" + report_.index + ") names " +
-            std::to_string(entries.size()),
+            std::to_string(entries.count),
         -1, s.number);
   }
 
@@ -370,9 +381,9 @@ class Checker {
   // them in a file of one RIFF part, in "dmlh" in an OpenDML file. A count
   // of 0 says nothing (many writers leave it); a cut file's loss is
   // reported as such.
-  void CheckFrameTotals(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
-    if (tree_.cutInside != nullptr || !facts_.hasMainHeader) return;
-    const uint64_t held = entries.size();
+  void CheckFrameTotals(const StreamFacts& s, const Tally& entries) {
+    if (tree_.cutInside.has_value() || !facts_.hasMainHeader) return;
+    const uint64_t held = entries.count;
     if (facts_.hasOdmlHeader && facts_.odmlTotalFrames != 0 && facts_.odmlTotalFrames != held) {
       Add(Severity::kWarning, "header-frames",
           "the OpenDML header ('dmlh') counts " + std::to_string(facts_.odmlTotalFrames) + " frames, stream " +
@@ -389,12 +400,12 @@ class Checker {
 
   // By the index's marks, unless the reader answered for the stream: it
   // takes every frame of an intra-only codec as a key frame.
-  void CheckKeyFrames(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
-    if (report_.index == "scan" || entries.empty()) return;
+  void CheckKeyFrames(const StreamFacts& s, const Tally& entries) {
+    if (report_.index == "scan" || entries.count == 0) return;
     const bool asked = reader_.keyStream == s.number;
     const bool any = asked ? reader_.anyKey
-                           : std::any_of(entries.begin(), entries.end(), [](const IndexEntry& e) { return e.key; });
-    const bool first = asked ? reader_.firstIsKey : entries.front().key;
+                           : entries.anyKey;
+    const bool first = asked ? reader_.firstIsKey : entries.firstIsKey;
     if (!any) {
       Add(Severity::kWarning, "no-key-frames",
           "the index marks no frame of stream " + std::to_string(s.number) + " as a key frame", -1, s.number);
@@ -402,7 +413,7 @@ class Checker {
       Add(Severity::kWarning, "no-key-at-start",
           "the first frame of stream " + std::to_string(s.number) +
               " is no key frame: playing from the start shows damaged pictures until the first one",
-          entries.front().payload - 8, s.number);
+          entries.firstPayload - 8, s.number);
     }
   }
 

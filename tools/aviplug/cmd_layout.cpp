@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "avi_facts.h"
 #include "commands.h"
 #include "output.h"
 #include "riff_tree.h"
@@ -23,19 +24,18 @@ struct IndexSummary {
   std::map<int, uint64_t> perStream;  // idx1
 };
 
-bool IsIndexChunk(const Chunk& c) {
+bool IsIndexChunk(const ChunkHead& c) {
   return c.id == Fcc("idx1") || c.id == Fcc("indx") || ((c.id & 0xFFFF) == ('i' | 'x' << 8) && StreamOfChunk(c.id >> 16) >= 0);
 }
 
-IndexSummary Summarise(FileBytes& bytes, const Chunk& c) {
+IndexSummary Summarise(FileBytes& bytes, const ChunkHead& c) {
   IndexSummary s;
   if (c.id == Fcc("idx1")) {
     s.kind = "idx1";
-    const std::vector<uint8_t> body = bytes.ReadVector(c.PayloadOffset(), static_cast<uint32_t>(c.present));
-    for (size_t at = 0; at + 16 <= body.size(); at += 16) {
+    ForEachIdx1Entry(bytes, c, [&](const uint8_t* e) {
       ++s.entries;
-      ++s.perStream[StreamOfChunk(Le32(&body[at]))];
-    }
+      ++s.perStream[StreamOfChunk(Le32(e))];
+    });
     return s;
   }
   // OpenDML 1.02: wLongsPerEntry, bIndexSubType, bIndexType, nEntriesInUse, dwChunkId.
@@ -60,69 +60,89 @@ std::string SummaryText(const IndexSummary& s) {
 
 // Runs: siblings that are data chunks (or "rec " lists of them) with nothing
 // wrong, taken together.
-bool Collapsible(const Chunk& c) {
+bool Collapsible(const ChunkHead& c) {
   return c.anomaly == Anomaly::kNone && (IsDataChunkId(c.id) || (c.id == Fcc("LIST") && c.listType == Fcc("rec ")));
 }
 
-std::string RunKey(const Chunk& c) { return c.IsList() ? "LIST rec " : FourCCText(c.id); }
+std::string RunKey(const ChunkHead& c) { return c.IsList() ? "LIST rec " : FourCCText(c.id); }
 
 class Layout {
  public:
-  Layout(FileBytes& bytes, bool all, int depth, JsonWriter* json)
-      : bytes_(bytes), all_(all), depth_(depth), json_(json) {}
+  Layout(const RiffTree& tree, FileBytes& bytes, bool all, int depth, JsonWriter* json)
+      : tree_(tree), bytes_(bytes), all_(all), depth_(depth), json_(json) {}
 
-  void Chunks(const std::vector<Chunk>& chunks, int level) {
-    for (size_t i = 0; i < chunks.size();) {
-      if (!all_ && Collapsible(chunks[i])) {
-        size_t j = i;
-        while (j < chunks.size() && Collapsible(chunks[j])) ++j;
-        if (j - i > 1) {
-          Run(chunks, i, j, level);
-          i = j;
-          continue;
-        }
+  // The chunks of `list`, a run of collapsible ones taken together as they
+  // come: a run is never held chunk by chunk.
+  void Chunks(const Chunk& list, int level) {
+    RunOf run;
+    ForEachChild(tree_, list, [&](const ChunkHead& c, const Chunk* node) {
+      if (!all_ && Collapsible(c)) {
+        run.Add(c, node);
+        return;
       }
-      One(chunks[i++], level);
-    }
+      Flush(run, level);
+      One(c, node, level);
+    });
+    Flush(run, level);
   }
 
  private:
-  void Run(const std::vector<Chunk>& chunks, size_t from, size_t to, int level) {
+  struct RunOf {
     std::map<std::string, uint64_t> counts;
     std::vector<std::string> order;
-    uint64_t bytes = 0;
-    for (size_t k = from; k < to; ++k) {
-      const std::string key = RunKey(chunks[k]);
+    uint64_t count = 0, bytes = 0;
+    int64_t offset = 0, end = 0;
+    ChunkHead first;
+    const Chunk* firstNode = nullptr;
+
+    void Add(const ChunkHead& c, const Chunk* node) {
+      if (count++ == 0) {
+        first = c;
+        firstNode = node;
+        offset = c.offset;
+      }
+      const std::string key = RunKey(c);
       if (counts[key]++ == 0) order.push_back(key);
-      bytes += chunks[k].size;
+      bytes += c.size;
+      end = c.PayloadOffset() + c.present + (c.size & 1);
     }
-    const int64_t offset = chunks[from].offset;
-    const int64_t end = chunks[to - 1].PayloadOffset() + chunks[to - 1].present + (chunks[to - 1].size & 1);
+  };
+
+  // A run of one chunk is shown as that chunk.
+  void Flush(RunOf& run, int level) {
+    if (run.count == 1) One(run.first, run.firstNode, level);
+    if (run.count > 1) Run(run, level);
+    run = RunOf();
+  }
+
+  void Run(const RunOf& run, int level) {
     if (json_ != nullptr) {
       json_->BeginObject();
       json_->BeginArray("run");
-      for (const std::string& k : order) json_->Value(k);
+      for (const std::string& k : run.order) json_->Value(k);
       json_->EndArray();
       json_->BeginObject("counts");
-      for (const std::string& k : order) json_->Field(k, counts[k]);
+      for (const std::string& k : run.order) json_->Field(k, run.counts.at(k));
       json_->EndObject();
-      json_->Field("count", static_cast<uint64_t>(to - from));
-      json_->Field("offset", offset);
-      json_->Field("end", end);
-      json_->Field("bytes", bytes);
+      json_->Field("count", run.count);
+      json_->Field("offset", run.offset);
+      json_->Field("end", run.end);
+      json_->Field("bytes", run.bytes);
       json_->EndObject();
       return;
     }
     std::string names;
-    for (const std::string& k : order) names += (names.empty() ? "" : ", ") + k + " \xC3\x97" + std::to_string(counts[k]);
-    std::printf("%*s%s  @%" PRId64 "..%" PRId64 ", %" PRIu64 " bytes\n", 2 * level, "", names.c_str(), offset, end,
-                bytes);
+    for (const std::string& k : run.order) {
+      names += (names.empty() ? "" : ", ") + k + " \xC3\x97" + std::to_string(run.counts.at(k));
+    }
+    std::printf("%*s%s  @%" PRId64 "..%" PRId64 ", %" PRIu64 " bytes\n", 2 * level, "", names.c_str(), run.offset,
+                run.end, run.bytes);
   }
 
-  void One(const Chunk& c, int level) {
+  void One(const ChunkHead& c, const Chunk* node, int level) {
     const bool index = IsIndexChunk(c);
     const IndexSummary summary = index ? Summarise(bytes_, c) : IndexSummary{};
-    const bool enter = c.IsList() && !c.children.empty() && level < depth_;
+    const bool enter = node != nullptr && c.IsList() && HasChildren(*node) && level < depth_;
     if (json_ != nullptr) {
       json_->BeginObject();
       // A damaged stretch has no id ("") and is marked by its anomaly.
@@ -140,7 +160,7 @@ class Layout {
       if (c.anomaly != Anomaly::kNone) json_->Field("anomaly", AnomalyText(c.anomaly));
       if (enter) {
         json_->BeginArray("children");
-        Chunks(c.children, level + 1);
+        Chunks(*node, level + 1);
         json_->EndArray();
       }
       json_->EndObject();
@@ -153,9 +173,12 @@ class Layout {
     if (index && !summary.kind.empty()) std::printf("  [%s]", SummaryText(summary).c_str());
     if (c.anomaly != Anomaly::kNone) std::printf("  ! %s", AnomalyText(c.anomaly));
     std::printf("\n");
-    if (enter) Chunks(c.children, level + 1);
+    if (enter) Chunks(*node, level + 1);
   }
 
+  static bool HasChildren(const Chunk& list) { return !list.nodes.empty() || list.leafBegin != list.leafEnd; }
+
+  const RiffTree& tree_;
   FileBytes& bytes_;
   bool all_;
   int depth_;
@@ -177,19 +200,19 @@ int RunLayout(const Options& options) {
   const RiffTree tree = WalkFile(bytes);
   JsonWriter json;
   const bool asJson = options.Has("--json");
-  Layout layout(bytes, options.Has("--all"), static_cast<int>(depth), asJson ? &json : nullptr);
+  Layout layout(tree, bytes, options.Has("--all"), static_cast<int>(depth), asJson ? &json : nullptr);
   if (asJson) {
     json.BeginObject();
     WriteFileFields(json, name);
     json.Field("size", tree.fileSize);
     json.BeginArray("chunks");
-    layout.Chunks(tree.top, 0);
+    layout.Chunks(tree.root, 0);
     json.EndArray();
     json.EndObject();
     std::printf("%s\n", json.Text().c_str());
   } else {
     std::printf("%s: %" PRId64 " bytes\n", name.c_str(), tree.fileSize);
-    layout.Chunks(tree.top, 0);
+    layout.Chunks(tree.root, 0);
   }
   return kExitOk;
 }

@@ -36,7 +36,7 @@ const char* SeverityColour(Severity s) {
 }
 
 // The colour of a chunk on the file bar, by what it is.
-const char* ChunkColour(const Chunk& c) {
+const char* ChunkColour(const ChunkHead& c) {
   if (c.id == 0) return "#d62728";
   if (c.listType == Fcc("movi")) return "#9fd39f";
   if (c.listType == Fcc("hdrl")) return "#7fa7d9";
@@ -46,35 +46,39 @@ const char* ChunkColour(const Chunk& c) {
   return "#b0b0b0";
 }
 
+// A stream's entries along time, from its header's rate: a chunk a unit,
+// or for audio with a sample size its bytes over that size. Walked twice
+// (the length of every stream sets the time axis first), never stored.
 struct StreamTimes {
   const StreamFacts* stream = nullptr;
-  std::vector<double> times;  // the start of each entry, seconds
-  std::vector<uint32_t> sizes;
-  std::vector<bool> keys;
+  uint64_t count = 0, bytes = 0;
   double end = 0;
+  std::vector<double> bits;  // by time bin
+  std::vector<double> keys;  // where key frames start, one at each place the picture can tell apart
 };
 
-// Each entry's time, from the header's rate: a chunk a unit, or for audio
-// with a sample size its bytes over that size.
-StreamTimes TimesOf(const StreamFacts& s, const std::vector<IndexEntry>& entries) {
-  StreamTimes t;
-  t.stream = &s;
-  if (s.rate == 0 || s.scale == 0) return t;
-  const double unit = static_cast<double>(s.scale) / s.rate;
-  double units = s.start;
-  for (const IndexEntry& e : entries) {
-    t.times.push_back(units * unit);
-    t.sizes.push_back(e.size);
-    t.keys.push_back(e.key);
-    if (s.IsAudio() && s.sampleSize > 0) {
-      units += static_cast<double>(e.size) / s.sampleSize;
-    } else if (!s.IsAudio() || e.size != 0) {
-      units += 1;
+class Clock {
+ public:
+  explicit Clock(const StreamFacts& s)
+      : timed_(s.rate != 0 && s.scale != 0), unit_(timed_ ? static_cast<double>(s.scale) / s.rate : 0),
+        units_(s.start), audio_(s.IsAudio()), sampleSize_(s.sampleSize) {}
+  bool Timed() const { return timed_; }
+  double Now() const { return units_ * unit_; }
+  void Pass(const IndexEntry& e) {
+    if (audio_ && sampleSize_ > 0) {
+      units_ += static_cast<double>(e.size) / sampleSize_;
+    } else if (!audio_ || e.size != 0) {
+      units_ += 1;
     }
   }
-  t.end = units * unit;
-  return t;
-}
+
+ private:
+  bool timed_;
+  double unit_;
+  double units_;
+  bool audio_;
+  uint32_t sampleSize_;
+};
 
 std::string StreamLabel(const StreamFacts& s) {
   const std::string kind = s.IsVideo() ? "video" : s.IsAudio() ? "audio" : s.IsDvType1() ? "DV" : FourCCText(s.type);
@@ -136,24 +140,65 @@ class MapDrawer {
   MapDrawer(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report)
       : name_(name), tree_(tree), facts_(facts), report_(report) {
     double block = 0;
-    const std::map<int, std::vector<IndexEntry>> byStream = EntriesByStream(facts, report.index);
+    std::map<int, size_t> lane;  // stream number -> its place in streams_
+    std::vector<Clock> clocks;
     for (const StreamFacts& s : facts.streams) {
       // Chunk names number streams 00 to 99: a stream above has no data to draw.
       if (s.number > kLastNameableStream) {
         ++unnamed_;
         continue;
       }
-      const auto found = byStream.find(s.number);
-      streams_.push_back(TimesOf(s, found != byStream.end() ? found->second : std::vector<IndexEntry>()));
-      const StreamTimes& t = streams_.back();
+      lane[s.number] = streams_.size();
+      streams_.emplace_back();
+      streams_.back().stream = &s;
+      clocks.emplace_back(s);
+    }
+    ForEachEntry(facts, report.index, [&](int stream, const IndexEntry& e) {
+      const auto found = lane.find(stream);
+      if (found == lane.end() || !clocks[found->second].Timed()) return;
+      StreamTimes& t = streams_[found->second];
+      ++t.count;
+      t.bytes += e.size;
+      clocks[found->second].Pass(e);
+    });
+    for (size_t i = 0; i < streams_.size(); ++i) {
+      StreamTimes& t = streams_[i];
+      t.end = clocks[i].Timed() ? clocks[i].Now() : 0;
       duration_ = std::max(duration_, t.end);
-      if (!t.times.empty()) block = std::max(block, t.end / static_cast<double>(t.times.size()));
+      if (t.count > 0) block = std::max(block, t.end / static_cast<double>(t.count));
     }
     // A bin holds two chunks of the sparsest stream at least, so that the
     // rate does not comb between chunks.
     bins_ = block > 0 ? std::max(1, std::min(kMostBins, static_cast<int>(duration_ / (2 * block)))) : kMostBins;
-    const int64_t declared = !tree.top.empty() && tree.top.front().IsList() ? tree.top.front().DeclaredEnd() : 0;
+    BinAndTick(lane);
+    const ChunkHead first = tree.First();
+    const int64_t declared = !tree.Empty() && first.IsList() ? first.DeclaredEnd() : 0;
     span_ = std::max<int64_t>({tree.fileSize, declared, 1});
+  }
+
+  // The second walk: each stream's bits by time bin, and its key frames.
+  void BinAndTick(const std::map<int, size_t>& lane) {
+    std::vector<Clock> clocks;
+    std::vector<std::string> lastKey(streams_.size());
+    for (StreamTimes& t : streams_) {
+      t.bits.assign(static_cast<size_t>(bins_), 0);
+      clocks.emplace_back(*t.stream);
+    }
+    ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) {
+      const auto found = lane.find(stream);
+      if (found == lane.end() || !clocks[found->second].Timed()) return;
+      StreamTimes& t = streams_[found->second];
+      Clock& clock = clocks[found->second];
+      const double time = clock.Now();
+      const int bin = duration_ > 0 ? std::min(bins_ - 1, static_cast<int>(time / duration_ * bins_)) : 0;
+      t.bits[static_cast<size_t>(std::max(bin, 0))] += 8.0 * e.size;
+      // Ticks that would be drawn on one another are drawn once.
+      if (e.key && t.stream->IsVideo() && Num(T(time)) != lastKey[found->second]) {
+        lastKey[found->second] = Num(T(time));
+        t.keys.push_back(T(time));
+      }
+      clock.Pass(e);
+    });
   }
 
   std::string Draw() {
@@ -183,8 +228,8 @@ class MapDrawer {
   }
   double T(double seconds) const { return kLeft + kPlot * (duration_ > 0 ? seconds / duration_ : 0); }
 
-  void Segments(const std::vector<Chunk>& chunks, double y, double h, int depth) {
-    for (const Chunk& c : chunks) {
+  void Segments(const Chunk& list, double y, double h, int depth) {
+    ForEachChild(tree_, list, [&](const ChunkHead& c, const Chunk* node) {
       const double x0 = X(c.offset), x1 = X(c.PayloadOffset() + c.present);
       svg_.Add("<rect class=\"chunk\" x=\"" + Num(x0) + "\" y=\"" + Num(y) + "\" width=\"" + Num(std::max(x1 - x0, 0.5)) +
                "\" height=\"" + Num(h) + "\" fill=\"" + ChunkColour(c) + "\" stroke=\"white\" stroke-width=\"0.3\">" +
@@ -193,13 +238,13 @@ class MapDrawer {
                                    std::to_string(c.offset) + ", " + std::to_string(c.size) + " bytes") +
                "</title></rect>");
       // The headers and index lists are drawn by their parts; movi whole.
-      if (depth < 1 && c.listType != Fcc("movi")) Segments(c.children, y, h, depth + 1);
-    }
+      if (node != nullptr && depth < 1 && c.listType != Fcc("movi")) Segments(*node, y, h, depth + 1);
+    });
   }
 
   void FileBar() {
     svg_.Text(10, y_ + 14, "the file, by bytes");
-    Segments(tree_.top, y_, 20, 0);
+    Segments(tree_.root, y_, 20, 0);
     if (span_ > tree_.fileSize) {
       svg_.Add("<rect class=\"missing\" x=\"" + Num(X(tree_.fileSize)) + "\" y=\"" + Num(y_) + "\" width=\"" +
                Num(X(span_) - X(tree_.fileSize)) + "\" height=\"20\" fill=\"#fff\" stroke=\"#d62728\" "
@@ -210,10 +255,13 @@ class MapDrawer {
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) +
              "\" height=\"20\" fill=\"none\" stroke=\"#444\"/>");
     // RIFF parts start at these offsets (OpenDML files have more than one).
-    for (const Chunk& c : tree_.top) {
-      svg_.Add("<line x1=\"" + Num(X(c.offset)) + "\" y1=\"" + Num(y_ - 4) + "\" x2=\"" + Num(X(c.offset)) + "\" y2=\"" +
-               Num(y_ + 24) + "\" stroke=\"#000\"/>");
-    }
+    std::string last;
+    ForEachChild(tree_, tree_.root, [&](const ChunkHead& c, const Chunk*) {
+      if (Num(X(c.offset)) == last) return;  // drawn on the last one
+      last = Num(X(c.offset));
+      svg_.Add("<line x1=\"" + last + "\" y1=\"" + Num(y_ - 4) + "\" x2=\"" + last + "\" y2=\"" + Num(y_ + 24) +
+               "\" stroke=\"#000\"/>");
+    });
     int n = 0;
     for (const Finding& f : report_.findings) {
       ++n;
@@ -238,19 +286,14 @@ class MapDrawer {
 
   void StreamLane(const StreamTimes& s) {
     const double h = 50;
-    std::vector<double> bits(static_cast<size_t>(bins_), 0);
-    for (size_t i = 0; i < s.times.size(); ++i) {
-      const int bin = duration_ > 0 ? std::min(bins_ - 1, static_cast<int>(s.times[i] / duration_ * bins_)) : 0;
-      bits[static_cast<size_t>(std::max(bin, 0))] += 8.0 * s.sizes[i];
-    }
+    const std::vector<double>& bits = s.bits;
     const double binSeconds = duration_ > 0 ? duration_ / bins_ : 1;
     const double peak = std::max(*std::max_element(bits.begin(), bits.end()) / binSeconds, 1.0);
-    uint64_t total = 0;
-    for (uint32_t size : s.sizes) total += size;
+    const uint64_t total = s.bytes;
     svg_.Add("<g class=\"stream\" data-stream=\"" + std::to_string(s.stream->number) + "\">");
     svg_.Text(10, y_ + 16, StreamLabel(*s.stream), 12, "font-weight=\"bold\"");
     svg_.Text(10, y_ + 28, CodecLabel(*s.stream), 10);
-    svg_.Text(10, y_ + 40, std::to_string(s.times.size()) + " chunks, " +
+    svg_.Text(10, y_ + 40, std::to_string(s.count) + " chunks, " +
                                Fixed(s.end > 0 ? 8.0 * static_cast<double>(total) / s.end / 1000 : 0, 0) + " kbit/s", 10);
     svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", 10, "fill=\"#666\"");
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
@@ -268,9 +311,7 @@ class MapDrawer {
       svg_.Text(kLeft + kPlot + 2, y_ + h + 10, "unknown", 9, "fill=\"#666\"");
     } else if (s.stream->IsVideo()) {
       std::string keys;
-      for (size_t i = 0; i < s.times.size(); ++i) {
-        if (s.keys[i]) keys += "M" + Num(T(s.times[i])) + " " + Num(y_ + h) + " v6 ";
-      }
+      for (double x : s.keys) keys += "M" + Num(x) + " " + Num(y_ + h) + " v6 ";
       if (!keys.empty()) svg_.Add("<path class=\"keys\" d=\"" + keys + "\" stroke=\"#000\" stroke-width=\"0.8\"/>");
     }
     svg_.Add("</g>");
@@ -295,33 +336,43 @@ class MapDrawer {
     }
     svg_.Text(10, y_ + 28, "audio ahead (+) or", 10);
     svg_.Text(10, y_ + 40, "behind video, by bytes", 10);
-    std::vector<std::pair<int64_t, double>> points;
-    double videoTime = -1, audioUnits = audio->start;
-    uint64_t videoFrames = video->start;
-    for (const DataChunk& c : facts_.chunks) {
-      if (c.present != c.size) continue;
-      const int stream = StreamOfChunk(c.id);
-      if (stream == video->number) {
-        videoTime = static_cast<double>(videoFrames++) * video->scale / video->rate;
-      } else if (stream == audio->number) {
-        const double audioTime = audioUnits * audio->scale / audio->rate;
-        audioUnits += audio->sampleSize > 0 ? static_cast<double>(c.size) / audio->sampleSize : (c.size != 0 ? 1 : 0);
-        if (videoTime >= 0) points.push_back({c.offset, audioTime - videoTime});
-      }
-    }
     double reach = 0.04;
-    for (const auto& p : points) reach = std::max(reach, std::fabs(p.second));
+    AudioAhead(*video, *audio, [&](int64_t, double ahead) { reach = std::max(reach, std::fabs(ahead)); });
     const double mid = y_ + h / 2;
     svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
              "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
     svg_.Add("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(mid) + "\" x2=\"" + Num(kLeft + kPlot) + "\" y2=\"" + Num(mid) +
              "\" stroke=\"#999\"/>");
-    std::string line;
-    for (const auto& p : points) line += Num(X(p.first)) + "," + Num(mid - (h / 2) * p.second / reach) + " ";
+    // One point at each place along the file the picture can tell apart.
+    std::string line, lastX;
+    AudioAhead(*video, *audio, [&](int64_t offset, double ahead) {
+      if (Num(X(offset)) == lastX) return;
+      lastX = Num(X(offset));
+      line += lastX + "," + Num(mid - (h / 2) * ahead / reach) + " ";
+    });
     if (!line.empty()) svg_.Add("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#c33\" stroke-width=\"1\"/>");
     svg_.Text(kLeft + kPlot + 2, y_ + 10, "+" + Fixed(reach, 2) + " s", 9);
     svg_.Text(kLeft + kPlot + 2, y_ + h, "-" + Fixed(reach, 2) + " s", 9);
     y_ += h + 14;
+  }
+
+  // How far the audio runs ahead of the video at each complete audio chunk
+  // after the first video frame, in file order: `f(offset, seconds)`.
+  template <typename F>
+  void AudioAhead(const StreamFacts& video, const StreamFacts& audio, F&& f) const {
+    double videoTime = -1, audioUnits = audio.start;
+    uint64_t videoFrames = video.start;
+    ForEachDataChunk(facts_, [&](size_t, const Leaf& c) {
+      if (c.Clipped()) return;
+      const int stream = StreamOfChunk(c.Id());
+      if (stream == video.number) {
+        videoTime = static_cast<double>(videoFrames++) * video.scale / video.rate;
+      } else if (stream == audio.number) {
+        const double audioTime = audioUnits * audio.scale / audio.rate;
+        audioUnits += audio.sampleSize > 0 ? static_cast<double>(c.Size()) / audio.sampleSize : (c.Size() != 0 ? 1 : 0);
+        if (videoTime >= 0) f(c.Offset(), audioTime - videoTime);
+      }
+    });
   }
 
   void FindingList() {

@@ -38,6 +38,54 @@ std::vector<uint8_t> FileBytes::ReadVector(int64_t offset, uint32_t n) {
   return out;
 }
 
+Leaf::Leaf(const ChunkHead& c)
+    : offsetAndAnomaly_(static_cast<uint64_t>(c.offset) | static_cast<uint64_t>(c.anomaly) << kOffsetBits),
+      id_(c.id),
+      size_(c.id == 0 ? static_cast<uint32_t>(c.present) : c.size) {}
+
+ChunkHead Leaf::Head(int64_t parentEnd) const {
+  ChunkHead c;
+  c.id = id_;
+  c.offset = Offset();
+  c.anomaly = GetAnomaly();
+  c.size = id_ == 0 ? 0 : size_;  // a damaged stretch declares nothing
+  c.present = size_;
+  if (Clipped()) c.present = std::max<int64_t>(0, std::min<int64_t>(size_, parentEnd - c.PayloadOffset()));
+  return c;
+}
+
+void LeafStore::Push(const Leaf& leaf) {
+  if ((size_ & kPageMask) == 0) pages_.push_back(std::make_unique<Leaf[]>(kPageMask + 1));
+  pages_.back()[size_ & kPageMask] = leaf;
+  ++size_;
+}
+
+size_t LeafStore::LowerBound(size_t from, size_t to, int64_t offset) const {
+  while (from < to) {
+    const size_t mid = from + (to - from) / 2;
+    if ((*this)[mid].Offset() < offset) {
+      from = mid + 1;
+    } else {
+      to = mid;
+    }
+  }
+  return from;
+}
+
+ChunkHead RiffTree::First() const {
+  std::optional<ChunkHead> first;
+  ForEachChild(*this, root, [&](const ChunkHead& c, const Chunk*) {
+    if (!first) first = c;
+  });
+  return first.value_or(ChunkHead{});
+}
+
+ChunkHead RiffTree::Last() const {
+  ChunkHead last;
+  ForEachChild(*this, root, [&](const ChunkHead& c, const Chunk*) { last = c; });
+  return last;
+}
+
 int StreamOfChunk(uint32_t id) {
   const int a = static_cast<int>(id & 0xFF) - '0';
   const int b = static_cast<int>((id >> 8) & 0xFF) - '0';
@@ -68,12 +116,14 @@ bool IsPrintableId(uint32_t id) {
 
 class Walker {
  public:
-  Walker(FileBytes& bytes, bool headersOnly) : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly) {}
+  Walker(FileBytes& bytes, bool headersOnly, LeafStore& leaves)
+      : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly), leaves_(leaves) {}
 
   // The chunks in [from, end), `end` being where the parent's payload ends
   // in the file (its declared end, clipped to the file); `declaredEnd` is
   // where the parent says it ends (the file's end for the top level).
-  void WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, std::vector<Chunk>& out) {
+  void WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, Chunk& parent) {
+    parent.leafBegin = leaves_.Size();
     int64_t pos = from;
     while (end - pos >= 8) {
       Chunk c;
@@ -85,12 +135,12 @@ class Walker {
         damaged.offset = pos;
         damaged.present = again - pos;
         damaged.anomaly = Anomaly::kNotAChunk;
-        out.push_back(damaged);
+        Keep(std::move(damaged), parent);
         pos = again;
         continue;
       }
       const int64_t next = NextAfter(c, end);
-      out.push_back(std::move(c));
+      Keep(std::move(c), parent);
       pos = next;
     }
     if (end - pos > 0) {
@@ -98,11 +148,21 @@ class Walker {
       stub.offset = pos;
       stub.present = end - pos;
       stub.anomaly = end == size_ ? Anomaly::kHeaderCut : Anomaly::kTooFewBytes;
-      out.push_back(stub);
+      Keep(std::move(stub), parent);
     }
+    parent.leafEnd = leaves_.Size();
   }
 
  private:
+  void Keep(Chunk&& c, Chunk& parent) {
+    if (Leaf::Packs(c)) {
+      leaves_.Push(Leaf(c));
+      return;
+    }
+    if (!c.IsList()) c.leafBegin = c.leafEnd = leaves_.Size();
+    parent.nodes.push_back(std::move(c));
+  }
+
   bool ReadHeader(int64_t pos, int64_t end, int64_t declaredEnd, int depth, Chunk& c) {
     uint8_t h[12];
     const uint32_t got = bytes_.Read(pos, h, 12);
@@ -119,13 +179,14 @@ class Walker {
       c.anomaly = c.DeclaredEnd() > declaredEnd ? Anomaly::kBeyondParent : Anomaly::kCut;
     }
     const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
+    c.leafBegin = c.leafEnd = leaves_.Size();
     if (list && got == 12 && c.size >= 4 && room >= 4) {
       c.listType = Le32(h + 8);
       if (headersOnly_ && (c.listType == Fcc("movi") || c.listType == Fcc("AVIX"))) {
         // Not entered: the headers are all that is asked for.
       } else if (depth < kMaxListDepth) {
         WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, std::min(c.DeclaredEnd(), declaredEnd),
-                  depth + 1, c.children);
+                  depth + 1, c);
       } else {
         c.anomaly = Anomaly::kTooDeep;
       }
@@ -136,7 +197,7 @@ class Walker {
   // Where the next chunk starts: after the payload and, for an odd size,
   // the filler byte. Some writers leave the filler out: when a chunk starts
   // right after the payload and none after the filler, that one is taken.
-  int64_t NextAfter(Chunk& c, int64_t end) {
+  int64_t NextAfter(ChunkHead& c, int64_t end) {
     const int64_t after = c.PayloadOffset() + c.present;
     if ((c.size & 1) == 0 || c.present < c.size) return after;
     if (end - after < 9) return std::min<int64_t>(after + 1, end);
@@ -177,16 +238,19 @@ class Walker {
   FileBytes& bytes_;
   int64_t size_;
   bool headersOnly_;
+  LeafStore& leaves_;
 };
 
-const Chunk* DeepestCut(const std::vector<Chunk>& chunks) {
-  for (const Chunk& c : chunks) {
-    if (c.anomaly == Anomaly::kCut) {
-      const Chunk* inner = DeepestCut(c.children);
-      return inner != nullptr ? inner : &c;
-    }
-  }
-  return nullptr;
+// The chunk the file ends inside, within `list`: the cut one, or the one
+// inside it that is cut.
+std::optional<ChunkHead> DeepestCut(const RiffTree& tree, const Chunk& list) {
+  std::optional<ChunkHead> cut;
+  ForEachChild(tree, list, [&](const ChunkHead& c, const Chunk* node) {
+    if (cut || c.anomaly != Anomaly::kCut) return;
+    cut = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
+    if (!cut) cut = c;
+  });
+  return cut;
 }
 
 }  // namespace
@@ -195,14 +259,13 @@ RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   RiffTree tree;
   tree.fileSize = bytes.Size();
   // At the top level a chunk may declare any size: the file is its parent.
-  Walker(bytes, headersOnly).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.top);
+  Walker(bytes, headersOnly, tree.leaves).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.root);
   // The cut is in the last RIFF part that reaches past the end, at any depth.
-  for (auto it = tree.top.rbegin(); it != tree.top.rend() && tree.cutInside == nullptr; ++it) {
-    if (it->id == Fcc("RIFF") && it->anomaly == Anomaly::kCut) {
-      const Chunk* inner = DeepestCut(it->children);
-      tree.cutInside = inner != nullptr ? inner : &*it;
-    }
-  }
+  ForEachChild(tree, tree.root, [&](const ChunkHead& c, const Chunk* node) {
+    if (c.id != Fcc("RIFF") || c.anomaly != Anomaly::kCut) return;
+    tree.cutInside = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
+    if (!tree.cutInside) tree.cutInside = c;
+  });
   return tree;
 }
 

@@ -6,7 +6,10 @@
 #ifndef AVIPLUG_TOOL_RIFF_TREE_H
 #define AVIPLUG_TOOL_RIFF_TREE_H
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,27 +31,105 @@ enum class Anomaly : uint8_t {
 // The anomaly in words, as the layout shows it.
 const char* AnomalyText(Anomaly a);
 
-struct Chunk {
+// A chunk as the walk found it.
+struct ChunkHead {
   uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch
   uint32_t listType = 0;  // RIFF and LIST: the form or list type
   int64_t offset = 0;     // where the 8-byte header starts
   uint32_t size = 0;      // the payload size the header declares
   int64_t present = 0;    // payload bytes the file holds within the parent (< size when cut or clipped)
   Anomaly anomaly = Anomaly::kNone;
-  std::vector<Chunk> children;
 
   bool IsList() const { return listType != 0; }
   int64_t PayloadOffset() const { return offset + 8; }
   int64_t DeclaredEnd() const { return offset + 8 + size; }
 };
 
+// A chunk that is no list, in 16 bytes: a file of millions of empty chunks
+// costs twice its size, not tens of times. What it holds of its payload is
+// all it declares, but for the last chunk of a list, which may run past the
+// list's end or the file's: that one is clipped where its parent ends.
+class Leaf {
+ public:
+  Leaf() = default;
+  explicit Leaf(const ChunkHead& c);
+  int64_t Offset() const { return static_cast<int64_t>(offsetAndAnomaly_ & kOffsetMask); }
+  uint32_t Id() const { return id_; }
+  uint32_t Size() const { return size_; }
+  Anomaly GetAnomaly() const { return static_cast<Anomaly>(offsetAndAnomaly_ >> kOffsetBits); }
+  // Its payload runs past its parent's end: cut, or beyond what the parent holds.
+  bool Clipped() const { return GetAnomaly() == Anomaly::kCut || GetAnomaly() == Anomaly::kBeyondParent; }
+  // The chunk in full, its parent's payload ending at `parentEnd` in the file.
+  ChunkHead Head(int64_t parentEnd) const;
+  // Whether a chunk can be packed: no list, and a damaged stretch whose
+  // length fits the size field.
+  static bool Packs(const ChunkHead& c) { return !c.IsList() && (c.id != 0 || c.present <= UINT32_MAX); }
+
+ private:
+  static constexpr int kOffsetBits = 56;
+  static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+  uint64_t offsetAndAnomaly_ = 0;
+  uint32_t id_ = 0;
+  uint32_t size_ = 0;  // a damaged stretch (id 0): its length
+};
+
+// The leaves of a file in file order, in pages: growing never copies them,
+// so the peak stays at what they hold.
+class LeafStore {
+ public:
+  void Push(const Leaf& leaf);
+  size_t Size() const { return size_; }
+  const Leaf& operator[](size_t i) const { return pages_[i >> kPageBits][i & kPageMask]; }
+  // The first leaf in [from, to) whose header is at `offset` or after.
+  size_t LowerBound(size_t from, size_t to, int64_t offset) const;
+
+ private:
+  static constexpr int kPageBits = 16;
+  static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
+  std::vector<std::unique_ptr<Leaf[]>> pages_;
+  size_t size_ = 0;
+};
+
+// A list, or a damaged stretch too long to pack. Its leaves, and those of
+// the lists inside it, are [leafBegin, leafEnd) of the tree's leaves.
+struct Chunk : ChunkHead {
+  std::vector<Chunk> nodes;  // the lists (and long stretches) directly inside it, in file order
+  size_t leafBegin = 0, leafEnd = 0;
+};
 
 struct RiffTree {
   int64_t fileSize = 0;
-  std::vector<Chunk> top;  // RIFF parts and whatever follows them
-  // The deepest chunk the file ends inside, when the file is cut; null else.
-  const Chunk* cutInside = nullptr;
+  Chunk root;         // the file as a list: its chunks are the top level
+  LeafStore leaves;
+  // The deepest chunk the file ends inside, when the file is cut.
+  std::optional<ChunkHead> cutInside;
+
+  // Where the payload of `list` ends in the file.
+  int64_t ContentEnd(const Chunk& list) const {
+    return &list == &root ? fileSize : list.PayloadOffset() + list.present;
+  }
+  bool Empty() const { return root.nodes.empty() && root.leafBegin == root.leafEnd; }
+  ChunkHead First() const;
+  ChunkHead Last() const;
 };
+
+// The chunks directly inside `list`, in file order: `f(head, node)`, with
+// `node` null for a leaf.
+template <typename F>
+void ForEachChild(const RiffTree& tree, const Chunk& list, F&& f) {
+  const int64_t end = tree.ContentEnd(list);
+  size_t leaf = list.leafBegin;
+  size_t node = 0;
+  while (leaf < list.leafEnd || node < list.nodes.size()) {
+    if (node < list.nodes.size() && (leaf >= list.leafEnd || list.nodes[node].offset < tree.leaves[leaf].Offset())) {
+      const Chunk& n = list.nodes[node++];
+      f(static_cast<const ChunkHead&>(n), &n);
+      leaf = std::max(leaf, n.leafEnd);
+    } else {
+      f(tree.leaves[leaf++].Head(end), static_cast<const Chunk*>(nullptr));
+    }
+  }
+}
 
 // Little-endian fields of a buffer.
 uint16_t Le16(const uint8_t* p);

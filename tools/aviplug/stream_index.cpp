@@ -15,12 +15,16 @@ StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type
   aviplug_host::FileSource source;
   if (!source.Open(path)) return index;
   FileBytes bytes(source);
-  const AviFacts facts = GatherFacts(WalkFile(bytes), bytes);
+  const RiffTree tree = WalkFile(bytes);
+  const AviFacts facts = GatherFacts(tree, bytes);
   for (const StreamFacts& s : facts.streams) {
     if (s.number == id && s.IsDvType1() && type == AV_STREAM_TYPE_AUDIO) index.fromFrames = true;
   }
   std::string why;
-  if (!index.fromFrames) index.entries = EntriesByStream(facts, IndexUsed(facts, why))[id];
+  if (index.fromFrames) return index;
+  ForEachEntry(facts, IndexUsed(facts, why), [&](int stream, const IndexEntry& e) {
+    if (stream == id) index.entries.push_back(e);
+  });
   return index;
 }
 
