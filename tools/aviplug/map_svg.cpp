@@ -57,6 +57,7 @@ struct StreamTimes {
   std::vector<double> keys;  // where key frames start, one at each place the picture can tell apart
 };
 
+// A stream's time as its entries pass: Now() is where the next one starts.
 class Clock {
  public:
   explicit Clock(const StreamFacts& s)

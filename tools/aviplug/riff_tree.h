@@ -72,6 +72,7 @@ class Leaf {
   uint32_t id_ = 0;
   uint32_t size_ = 0;  // a damaged stretch (id 0): its length
 };
+static_assert(sizeof(Leaf) == 16, "a leaf is 16 bytes");
 
 // The leaves of a file in file order, in pages: growing never copies them,
 // so the peak stays at what they hold.
