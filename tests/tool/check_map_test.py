@@ -28,6 +28,10 @@ CORPUS = {
     # The reader sets up its table of the stream without the lost index
     # chunk: it counts other frames than the index names.
     "odml_index_chunk_overwritten": ({"odml-index", "unindexed-chunks", "header-length", "reader-count"}, "odml"),
+    # More chunks than the walk packs in one page; cut, the index's chunk is
+    # the one the file ends inside.
+    "empty_frames_70000": (set(), "idx1"),
+    "empty_frames_70000_cut_in_idx1": ({"truncated", "data-lost", "unindexed-chunks"}, "idx1"),
     "cut_in_movi": ({"truncated", "no-index", "data-lost"}, "scan"),
     "cut_in_headers": ({"truncated", "no-movi", "unreadable"}, "none"),
     "riff_header_only": ({"no-headers", "unreadable"}, "none"),

@@ -94,6 +94,16 @@ Bytes SuperIndexNamingOneChunk(size_t times) {
   return Build(layout);
 }
 
+// More data chunks than the walk keeps in one page of its leaves: empty
+// video frames, each named by the index.
+AviSpec EmptyFrames(int frames) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams[0].length = static_cast<uint32_t>(frames);
+  for (int i = 0; i < frames; ++i) layout.chunks.push_back(DataChunk{0, "db", Bytes()});
+  return layout;
+}
+
 struct File {
   const char* name;
   std::function<Bytes()> make;
@@ -141,6 +151,8 @@ const File kFiles[] = {
        layout.odml = true;
        return Build(layout);
      }},
+    {"empty_frames_70000", [] { return Build(EmptyFrames(70000)); }},
+    {"empty_frames_70000_cut_in_idx1", [] { const Bytes b = Build(EmptyFrames(70000)); return Cut(b, b.size() / 2); }},
     {"cut_in_movi", [] { const Bytes b = Build(Sound(20)); return Cut(b, b.size() * 6 / 10); }},
     {"cut_in_headers", [] { return Cut(Build(Sound()), 100); }},
     {"riff_header_only", [] { return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}; }},

@@ -114,15 +114,18 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
 CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::FileSource& source, RiffTree& tree,
                        AviFacts& facts) {
   FileBytes bytes(source);
+  // The plug-in and its reader are asked first, from the headers alone: the
+  // memory they take for the file's index is given back before the walk
+  // takes its own.
+  const FileView view = DescribeFlat(plugin, input);
+  const ReaderFacts reader = AskReader(input, GatherFacts(WalkFile(bytes, true), bytes, false));
   tree = WalkFile(bytes);
   facts = GatherFacts(tree, bytes);
-  const FileView view = DescribeFlat(plugin, input);
   std::set<int> described;
   for (const StreamView& s : view.streams) {
     if (s.described) described.insert(static_cast<int>(s.id));
   }
-  CheckReport report =
-      CheckFile(tree, facts, view.error.empty() ? &described : nullptr, AskReader(input, facts));
+  CheckReport report = CheckFile(tree, facts, view.error.empty() ? &described : nullptr, reader);
   if (facts.riffAvi && !view.error.empty()) {
     report.findings.insert(report.findings.begin(),
                            Finding{Severity::kError, "unreadable", "the plug-in cannot read the file", -1, -1});
