@@ -126,6 +126,9 @@ bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const std::vector<I
 }
 
 void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
+  // As many as the chunk holds, at once: growing by doubling would hold the
+  // old entries beside the new for a moment, half again what they take.
+  facts.idx1Entries.reserve(static_cast<size_t>(facts.idx1->present / 16));
   ForEachIdx1Entry(bytes, *facts.idx1, [&](const uint8_t* e) {
     // Kept for now as the raw offset of the chunk header; resolved below.
     facts.idx1Entries.push_back(IndexEntry(Le32(e), Le32(e + 8), Le32(e + 12), (Le32(e + 4) & 0x10) != 0));
