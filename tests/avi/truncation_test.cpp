@@ -105,19 +105,29 @@ TEST(Truncation, FailingReadsFromEveryOffset) {
   }
 }
 
+// A source that reports a wrong size, too small or too large, is read to
+// its real end: the parse is the honest source's, entry for entry, with the
+// file size and the largest-sample figures hosts size their buffers by.
 TEST(Truncation, ASourceThatLiesAboutItsSize) {
   const BuiltAvi built = BuildAvi(SmallFile());
-  for (int64_t reported : {int64_t{0}, int64_t{100}, int64_t{1} << 40}) {
+  ParsedFile honest(built.bytes);
+  const Outcome truth = Parse(honest);
+  ASSERT_EQ(truth.sizes.size(), 8u);
+  const uint64_t fileSize = honest.parser.GetFileSize();
+  const uint32_t largestVideo = honest.parser.vid_GetMaxSampleSize();
+  const uint32_t largestAudio = honest.parser.aud_GetMaxBlockSize();
+  ASSERT_EQ(fileSize, built.bytes.size());
+  ASSERT_EQ(largestVideo, 20u);
+  ASSERT_EQ(largestAudio, 10u);
+  const int64_t intoSecondFrame = built.payloadOffsets[2] + 5;
+  for (int64_t reported : {int64_t{0}, int64_t{15}, built.moviOffset, intoSecondFrame, built.idx1Offset,
+                           int64_t{1} << 40}) {
     ParsedFile file(built.bytes);
     file.source.SetReportedSize(reported);
-    Outcome out = Parse(file);
-    // A size too small makes chunks seem to run past the end; a size too
-    // large costs nothing: whatever the answer, nothing is read outside.
-    if (reported > static_cast<int64_t>(built.bytes.size())) {
-      EXPECT_EQ(out.opened, 1u);
-      EXPECT_EQ(out.sizes.size(), 8u);
-    }
-    EXPECT_EQ(file.source.Data().size(), built.bytes.size());
+    EXPECT_TRUE(Parse(file) == truth) << "reported " << reported;
+    EXPECT_EQ(file.parser.GetFileSize(), fileSize) << "reported " << reported;
+    EXPECT_EQ(file.parser.vid_GetMaxSampleSize(), largestVideo) << "reported " << reported;
+    EXPECT_EQ(file.parser.aud_GetMaxBlockSize(), largestAudio) << "reported " << reported;
   }
 }
 
