@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ const PeerCase kCases[] = {
     {"mp3_22050_only", "-t 2 -vn -c:a libmp3lame -ar 22050 -b:a 64k",
      "-f lavfi -i sine=frequency=300:sample_rate=22050"},
 };
+
+// The case's name in test listings, in place of its bytes.
+void PrintTo(const PeerCase& c, std::ostream* out) { *out << c.name; }
 
 class PeerDemux : public ::testing::TestWithParam<PeerCase> {
  protected:
