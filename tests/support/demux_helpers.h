@@ -2,6 +2,8 @@
 #ifndef AVIPLUG_TEST_DEMUX_HELPERS_H
 #define AVIPLUG_TEST_DEMUX_HELPERS_H
 
+#include <gtest/gtest.h>
+
 #include <utility>
 #include <vector>
 
