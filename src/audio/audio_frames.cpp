@@ -1,14 +1,17 @@
 #include "audio/audio_frames.h"
 
+#include "avi/avi_vocabulary.h"
 #include "aviplug/audio_api.h"
 
 namespace audio {
 
 namespace {
 
-constexpr uint16_t kFormatMpeg = 0x0050;
-constexpr uint16_t kFormatMp3 = 0x0055;
-constexpr uint16_t kFormatAc3 = 0x2000;
+using avi::kMpeg1FrameSamples;
+using avi::kWaveAc3;
+using avi::kWaveMp3;
+using avi::kWaveMpeg;
+
 constexpr uint32_t kAc3Samples = 1536;  // six blocks of 256
 
 // kbit/s by bit-rate index: MPEG-1 layers I, II, III; MPEG-2/2.5 layer I;
@@ -36,7 +39,7 @@ bool ParseMpegAudioHeader(const uint8_t* p, FrameHeader& out) {
   FrameHeader h;
   h.bitRate = kBitRates[column][rateIndex] * 1000u;
   h.sampleRate = kSampleRates[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-  h.samples = layer == 1 ? 384 : (layer == 3 && !mpeg1) ? 576 : 1152;
+  h.samples = layer == 1 ? 384 : (layer == 3 && !mpeg1) ? kMpeg1FrameSamples / 2 : kMpeg1FrameSamples;
   const uint32_t padding = (p[2] >> 1) & 1;
   if (h.bitRate != 0) {
     h.bytes = layer == 1 ? (12 * h.bitRate / h.sampleRate + padding) * 4
@@ -60,8 +63,8 @@ bool ParseAc3Header(const uint8_t* p, FrameHeader& out) {
 }
 
 bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, FrameHeader& out, uint32_t& at) {
-  const bool mpeg = formatTag == kFormatMpeg || formatTag == kFormatMp3;
-  if (!mpeg && formatTag != kFormatAc3) return false;
+  const bool mpeg = formatTag == kWaveMpeg || formatTag == kWaveMp3;
+  if (!mpeg && formatTag != kWaveAc3) return false;
   const uint32_t need = mpeg ? 4 : 6;
   auto parse = [&](const uint8_t* p, FrameHeader& h) {
     return mpeg ? ParseMpegAudioHeader(p, h) : ParseAc3Header(p, h);
@@ -90,7 +93,7 @@ bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, Fram
 }
 
 bool KeepsItsBitRate(uint16_t formatTag, const uint8_t* buf, uint32_t size, uint32_t at) {
-  const bool mpeg = formatTag == kFormatMpeg || formatTag == kFormatMp3;
+  const bool mpeg = formatTag == kWaveMpeg || formatTag == kWaveMp3;
   const uint32_t need = mpeg ? 4 : 6;
   FrameHeader first;
   if (at + need > size || !(mpeg ? ParseMpegAudioHeader(buf + at, first) : ParseAc3Header(buf + at, first))) return false;

@@ -23,10 +23,10 @@ bool ParseMpegAudioHeader(const uint8_t* p, FrameHeader& out);
 // An AC-3 sync frame header at p (6 bytes are read).
 bool ParseAc3Header(const uint8_t* p, FrameHeader& out);
 
-// The first frame header in buf of the kind the format tag names (0x0050
-// and 0x0055: MPEG audio, 0x2000: AC-3) that a second header follows (or
-// the buffer's end), so that a stray sync pattern in the data is passed
-// over; its position in `at`.
+// The first frame header in buf of the kind the format tag names (MPEG
+// audio for the MPEG and Layer III tags, AC-3 for its own) that a second
+// header follows (or the buffer's end), so that a stray sync pattern in the
+// data is passed over; its position in `at`.
 bool FindFrameHeader(uint16_t formatTag, const uint8_t* buf, uint32_t size, FrameHeader& out, uint32_t& at);
 
 // True when every whole frame that follows the one at `at` in buf, frame

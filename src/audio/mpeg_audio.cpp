@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "avi/audio_rate.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
+
+using avi::kMpeg1FrameSamples;
+using avi::kMpeg1LowestRate;
+using avi::kWaveMp3;
+using avi::kWavePcm;
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 0x0001;
-constexpr uint16_t kFormatMp3 = 0x0055;
-constexpr double kLayer3FrameSamples = 1152.0;
-constexpr uint32_t kMpeg1LowestRate = 32000;
 constexpr size_t kVersionChunks = 10;
 
 // A Layer III header at p: 0xFF, the high nibble of the next byte all ones,
@@ -33,14 +35,14 @@ uint32_t CAVInfo::aud_GetVBRFlag() { return PassesGate(true) ? SelectedAudio()->
 uint32_t CAVInfo::aud_bMP3VBR() {
   if (!PassesGate(true)) return 0;
   const AUD_INFO* audio = SelectedAudio();
-  return audio->bVBR != 0 && audio->wfx.wFormatTag == kFormatMp3 ? 1 : 0;
+  return audio->bVBR != 0 && audio->wfx.wFormatTag == kWaveMp3 ? 1 : 0;
 }
 
 double CAVInfo::aud_GetMP3VBRBlockDuration() {
   if (aud_bMP3VBR() == 0) return -1.0;
   const uint32_t rate = SelectedAudio()->wfx.nSamplesPerSec;
   if (rate == 0) return -1.0;  // no rate, no duration
-  double duration = kLayer3FrameSamples / static_cast<double>(rate);
+  double duration = static_cast<double>(kMpeg1FrameSamples) / static_cast<double>(rate);
   if (rate < kMpeg1LowestRate) duration *= 0.5;  // 576 samples per frame
   return duration;
 }
@@ -48,10 +50,10 @@ double CAVInfo::aud_GetMP3VBRBlockDuration() {
 int32_t CAVInfo::aud_GetMP3Version() {
   if (!PassesGate(true)) return -1;
   const AUD_INFO* audio = SelectedAudio();
-  if (audio->wfx.wFormatTag != kFormatMp3 || m_pAudIndex == nullptr) return -1;
-  // Only a stream whose block is one 1152-sample frame at the average rate.
+  if (audio->wfx.wFormatTag != kWaveMp3 || m_pAudIndex == nullptr) return -1;
+  // Only a stream whose block is one MPEG-1 frame at the average rate.
   const uint32_t rate = audio->wfx.nSamplesPerSec;
-  if (rate == 0 || audio->wfx.nAvgBytesPerSec * 1152u / rate != audio->wfx.nBlockAlign) return 0;
+  if (rate == 0 || audio->wfx.nAvgBytesPerSec * kMpeg1FrameSamples / rate != audio->wfx.nBlockAlign) return 0;
 
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   std::vector<uint8_t> buffer;
@@ -74,7 +76,7 @@ int32_t CAVInfo::aud_GetMP3Version() {
 float CAVInfo::aud_GetBitRate() {
   if (!PassesGate(true)) return 0.0f;
   const AUD_INFO* audio = SelectedAudio();
-  if (audio->wfx.wFormatTag == kFormatPcm) {
+  if (audio->wfx.wFormatTag == kWavePcm) {
     return static_cast<float>(audio->wfx.wBitsPerSample) * static_cast<float>(audio->wfx.nChannels) *
            static_cast<float>(audio->wfx.nSamplesPerSec) / 1000.0f;
   }

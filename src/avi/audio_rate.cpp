@@ -1,20 +1,13 @@
 #include "avi/audio_rate.h"
 
+#include "avi/avi_vocabulary.h"
+
 namespace avi {
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 0x0001;
-constexpr uint16_t kFormatMsAdpcm = 0x0002;
-constexpr uint16_t kFormatFloat = 0x0003;
-constexpr uint16_t kFormatAlaw = 0x0006;
-constexpr uint16_t kFormatMulaw = 0x0007;
-constexpr uint16_t kFormatImaAdpcm = 0x0011;
-constexpr uint16_t kFormatMp3 = 0x0055;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-
 bool IsPcmKind(uint16_t tag) {
-  return tag == kFormatPcm || tag == kFormatFloat || tag == kFormatAlaw || tag == kFormatMulaw;
+  return tag == kWavePcm || tag == kWaveFloat || tag == kWaveAlaw || tag == kWaveMulaw;
 }
 
 // Samples a block when the format's extension does not say: the block's
@@ -25,7 +18,7 @@ uint32_t SamplesPerBlock(const AUD_INFO& audio, uint16_t tag) {
   const uint32_t channels = audio.wFileChannels;
   const uint32_t align = audio.wfx.nBlockAlign;
   if (channels == 0) return 0;
-  if (tag == kFormatImaAdpcm) {
+  if (tag == kWaveAdpcmIma) {
     const uint32_t bits = audio.wfx.wBitsPerSample == 3 ? 3 : 4;
     if (align <= 4 * channels) return 0;
     return (align - 4 * channels) * 8 / (bits * channels) + 1;
@@ -37,7 +30,7 @@ uint32_t SamplesPerBlock(const AUD_INFO& audio, uint16_t tag) {
 }  // namespace
 
 uint16_t CodecTag(const AUD_INFO& audio) {
-  return audio.wfx.wFormatTag == kFormatExtensible && audio.wSubFormatTag != 0 ? audio.wSubFormatTag
+  return audio.wfx.wFormatTag == kWaveExtensible && audio.wSubFormatTag != 0 ? audio.wSubFormatTag
                                                                                : audio.wfx.wFormatTag;
 }
 
@@ -48,7 +41,7 @@ uint32_t FixedBlockBytes(const AUD_INFO& audio) {
     // a block of 2 (and 16000 bytes a second for 8000) by some writers.
     return audio.wFileChannels * ((audio.wfx.wBitsPerSample + 7u) / 8u);
   }
-  if (tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) return audio.wfx.nBlockAlign;
+  if (tag == kWaveAdpcmIma || tag == kWaveAdpcmMs) return audio.wfx.nBlockAlign;
   return 0;
 }
 
@@ -56,7 +49,7 @@ double CodecByteRate(const AUD_INFO& audio) {
   const uint16_t tag = CodecTag(audio);
   const WAVEFORMATEX& wfx = audio.wfx;
   if (IsPcmKind(tag)) return static_cast<double>(wfx.nSamplesPerSec) * FixedBlockBytes(audio);
-  if (tag == kFormatImaAdpcm || tag == kFormatMsAdpcm) {
+  if (tag == kWaveAdpcmIma || tag == kWaveAdpcmMs) {
     // Whole blocks of a fixed number of samples. Writers put a nominal 16000
     // in nAvgBytesPerSec, and some copy it into the stream header as well.
     const uint32_t samples = SamplesPerBlock(audio, tag);
@@ -81,7 +74,7 @@ double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame,
   const double codec = CodecByteRate(audio);
   if (codec > 0.0) return codec;
   if (frame != nullptr && frame->sampleRate != 0 && frame->samples != 0) {
-    if (audio.bVBR != 0 && CodecTag(audio) == kFormatMp3 && chunks != 0) {
+    if (audio.bVBR != 0 && CodecTag(audio) == kWaveMp3 && chunks != 0) {
       // A variable rate: one frame a chunk, as the block-by-block timing has it.
       return static_cast<double>(bytes) * frame->sampleRate / (static_cast<double>(chunks) * frame->samples);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "avi/audio_rate.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
@@ -40,8 +41,7 @@ bool IsValidBitCount(uint16_t bits) {
 }
 
 bool KeepsItsHandler(uint32_t handler) {
-  return handler == FourCC("dib ") || handler == FourCC("DIB ") || handler == FourCC("rle ") ||
-         handler == FourCC("RLE ");
+  return handler == kFccDibLower || handler == kFccDib || handler == kFccRleLower || handler == kFccRle;
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ uint32_t LowerFcc(unsigned long fourcc) {
 
 uint32_t CAVInfo::IsUncompressedRGB(unsigned long fourcc) const {
   const uint32_t f = static_cast<uint32_t>(fourcc);
-  return f == 0 || f == FourCC("    ") || f == FourCC("dib ") || f == FourCC("DIB ") ? 1 : 0;
+  return f == 0 || f == kFccBlank || f == kFccDibLower || f == kFccDib ? 1 : 0;
 }
 
 bool CAVInfo::FindFormatChunk(AVICHUNK& chunk) {
@@ -141,7 +141,7 @@ void CAVInfo::ReadDV1Format(int stream, AVISTREAMHEADER const* header) {
   video.bmih.biHeight = header->rcFrame.bottom;
   video.bmih.biPlanes = 1;
   video.bmih.biBitCount = 24;
-  video.bmih.biCompression = FourCC("dvsd");
+  video.bmih.biCompression = kFccDvsd;
   if (video.bmih.biWidth == 0 || video.bmih.biHeight == 0) {
     // 525/60 when the rate says so. A 0/0 rate is not a number and counts as
     // within the tolerance; x/0 is infinite and does not.

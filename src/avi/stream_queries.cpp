@@ -1,6 +1,7 @@
 // Stream selection, the per-stream queries and the decoder-name probes.
 #include <iterator>
 
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
@@ -17,9 +18,10 @@ struct AudioDecoderName {
   uint8_t name;  // index into aFormatString
 };
 constexpr AudioDecoderName kAudioDecoders[] = {
-    {0x0001, 0}, {0x0002, 0}, {0x0006, 0}, {0x0007, 0}, {0x0011, 0}, {0x0020, 0},
-    {0x0045, 0}, {0x0061, 0}, {0x0062, 0}, {0x0200, 0}, {0x5346, 0}, {0x0050, 1},
-    {0x0055, 2}, {0x2000, 3},
+    {kWavePcm, 0},         {kWaveAdpcmMs, 0},     {kWaveAlaw, 0},   {kWaveMulaw, 0},
+    {kWaveAdpcmIma, 0},    {kWaveAdpcmYamaha, 0}, {kWaveAdpcmG726, 0}, {kWaveAdpcmImaDk4, 0},
+    {kWaveAdpcmImaDk3, 0}, {kWaveAdpcmCt, 0},     {kWaveAdpcmSwf, 0}, {kWaveMpeg, 1},
+    {kWaveMp3, 2},         {kWaveAc3, 3},
 };
 static_assert(std::size(kAudioDecoders) == 14, "eleven PCM-family tags and three others");
 

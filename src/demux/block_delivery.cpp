@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "audio/audio_frames.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
+using avi::kMpeg1FrameSamples;
+using avi::kMpeg1FrameTicks;
+using avi::kNoStream;
 using demux::MulDiv;
 using demux::ToTicks;
 
 namespace {
-constexpr int64_t kMpeg1FrameTicks = 11520000000;  // 1152 samples x 10 000 000
 constexpr int32_t kAc3HeaderBytes = 6;
 }
 
@@ -31,14 +34,14 @@ int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
 // makes it again.
 bool CAVIDemux::SwitchFailed() {
   if (!m_pReader->ReadFaulted()) return false;
-  m_dwCurStream = 0xFFFFFFFF;
-  m_dwVideoTimedFor = 0xFFFFFFFF;
-  m_dwAudioTimedFor = 0xFFFFFFFF;
+  m_dwCurStream = kNoStream;
+  m_dwVideoTimedFor = kNoStream;
+  m_dwAudioTimedFor = kNoStream;
   return true;
 }
 
 int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
-  if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
+  if (m_dwCurStream == kNoStream || m_dwCurStream != block->streamId) {
     if (m_pReader->vid_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
     if (m_dwVideoTimedFor != block->streamId) SetUpVideoTiming();
@@ -81,11 +84,11 @@ int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
     // Each VBR block is one MP3 frame.
     t = ToTicks(static_cast<double>(m_llBlockIndex - 1) * m_dVBRBlockDur);
   } else if (m_dwMP3Version == 1) {
-    // The start of the 1152-sample frame that holds the position.
+    // The start of the MPEG-1 frame that holds the position.
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
     const uint32_t bytesPerSecond = static_cast<uint32_t>(std::min(m_dBytesPerSec, 4294967295.0));
-    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(bytesPerSecond * 1152u) / rate : 0;
+    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(bytesPerSecond * kMpeg1FrameSamples) / rate : 0;
     if (frameBytes != 0) t = MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
   } else {
     t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
@@ -95,7 +98,7 @@ int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
 }
 
 int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
-  if (m_dwCurStream == 0xFFFFFFFF || m_dwCurStream != block->streamId) {
+  if (m_dwCurStream == kNoStream || m_dwCurStream != block->streamId) {
     if (m_pReader->aud_SelectStream(block->streamId) == 0) return 0;
     m_dwCurStream = block->streamId;
     if (m_dwAudioTimedFor != block->streamId) SetUpAudioTiming();

@@ -7,19 +7,23 @@
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
 #include "audio/audio_frames.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "avi/source_checks.h"
 #include "demux/demux_time.h"
 
+using avi::kNoStream;
+using avi::kTicksPerSecond;
+using avi::kWaveAc3;
+
 namespace {
-constexpr uint16_t kFormatAc3 = 0x2000;
 constexpr uint32_t kAc3SyncInfoBytes = 7;  // what a52_syncinfo looks at
 }
 
 CAVIDemux::CAVIDemux()
     : m_Reader{},
       m_llPos(0),
-      m_dwCurStream(0xFFFFFFFF),
+      m_dwCurStream(kNoStream),
       m_dwStreamType(0),
       m_pReader(nullptr),
       m_dwMaxBlock(0),
@@ -39,8 +43,8 @@ CAVIDemux::CAVIDemux()
       m_nCarry(0),
       m_dwFirstBlockSize(0),
       m_dwHostBlockSize(0),
-      m_dwVideoTimedFor(0xFFFFFFFF),
-      m_dwAudioTimedFor(0xFFFFFFFF) {}
+      m_dwVideoTimedFor(kNoStream),
+      m_dwAudioTimedFor(kNoStream) {}
 
 // The cached extra-data record belongs to the handle: it is released here,
 // with the host's functions, and not when the handle merely closes.
@@ -69,11 +73,11 @@ void CAVIDemux::Close() {
   m_llPos = 0;
   m_dFrameDur = 0.0;
   m_dwStreamType = 0;
-  m_dwCurStream = 0xFFFFFFFF;
+  m_dwCurStream = kNoStream;
   m_dwFirstBlockSize = 0;
   m_dwHostBlockSize = 0;
-  m_dwVideoTimedFor = 0xFFFFFFFF;
-  m_dwAudioTimedFor = 0xFFFFFFFF;
+  m_dwVideoTimedFor = kNoStream;
+  m_dwAudioTimedFor = kNoStream;
 }
 
 uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwHostBlockSize; }
@@ -131,7 +135,7 @@ uint32_t CAVIDemux::LargestBlockOfAnyStream(bool& anyAc3) {
 
 bool CAVIDemux::FindFirstAc3Frame(uint16_t& length, int32_t& offset) {
   const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
-  if (wfx == nullptr || wfx->wFormatTag != kFormatAc3) return false;
+  if (wfx == nullptr || wfx->wFormatTag != kWaveAc3) return false;
   // The first sync frame may lie past the first chunk (chunks smaller than
   // a frame, a stream cut inside a frame): the probe reads across chunks,
   // the first one whole and at least two of the largest frames.
@@ -168,7 +172,7 @@ void CAVIDemux::ProbeAc3() {
 
 void CAVIDemux::SetUpVideoTiming() {
   const double fps = m_pReader->vid_GetFrameRate();
-  m_dFrameDur = fps == 0.0 ? -1.0 : 10000000.0 / fps;
+  m_dFrameDur = fps == 0.0 ? -1.0 : static_cast<double>(kTicksPerSecond) / fps;
   m_dwVideoTimedFor = static_cast<uint32_t>(m_pReader->vid_GetID());
 }
 
@@ -177,7 +181,7 @@ void CAVIDemux::SetUpAudioTiming() {
   if (!(bitsPerSecond > 0.0f)) {
     m_dwBitRate = 0;
   } else if (bitsPerSecond >= 4294967296.0f) {
-    m_dwBitRate = 0xFFFFFFFF;
+    m_dwBitRate = UINT32_MAX;
   } else {
     m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
   }
@@ -188,7 +192,7 @@ void CAVIDemux::SetUpAudioTiming() {
   if (m_bVBR != 0) {
     // Without a sample rate the frame has no duration: stamp 0 then.
     const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
-    m_dVBRBlockDur = seconds > 0.0 ? seconds * 10000000.0 : 0.0;
+    m_dVBRBlockDur = seconds > 0.0 ? seconds * static_cast<double>(kTicksPerSecond) : 0.0;
     m_bByBlock = 1;
   } else {
     m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
@@ -223,7 +227,7 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
     return 0;
   }
   m_llPos = 0;
-  m_dwCurStream = 0xFFFFFFFF;
+  m_dwCurStream = kNoStream;
   m_dwStreamType = 0;
   m_llBlockIndex = 0;
   // Whichever stream the host asks for: an AC-3 block is the held-back

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "avi/avi_vocabulary.h"
+
 namespace demux {
 
-constexpr int64_t kTicksPerSecond = 10000000;
+using avi::kTicksPerSecond;
 
 // A double truncated toward zero, saturated to the 64-bit range (a cast out
 // of range is undefined).

@@ -4,21 +4,21 @@
 #include <vector>
 
 #include "audio/audio_frames.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
+using avi::kMpeg1FrameSamples;
+using avi::kMpeg1FrameTicks;
+using avi::kNoStream;
+using avi::kWaveAc3;
+using avi::kWaveMp3;
+using avi::kWavePcm;
 using demux::MulDiv;
 using demux::ToTicks;
 
-namespace {
-constexpr uint16_t kFormatPcm = 0x0001;
-constexpr uint16_t kFormatMp3 = 0x0055;
-constexpr uint16_t kFormatAc3 = 0x2000;
-constexpr int64_t kMpeg1FrameTicks = 11520000000;
-}  // namespace
-
 long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) {
-  if (m_dwCurStream == 0xFFFFFFFF || m_pReader == nullptr) return time;
+  if (m_dwCurStream == kNoStream || m_pReader == nullptr) return time;
   const uint32_t previous =
       m_Reader.handle != nullptr ? m_Reader.EnableMultiThread(m_Reader.handle, 0) : 0;
   if (time < 0) time = 0;  // there is nothing before the start
@@ -107,7 +107,7 @@ int64_t CAVIDemux::Ac3FrameAtOrBefore(int64_t pos) {
   const uint32_t got = ReadAudioSpan(from, window.data(), static_cast<uint32_t>(window.size()));
   audio::FrameHeader frame;
   uint32_t at = 0;
-  if (!audio::FindFrameHeader(kFormatAc3, window.data(), got, frame, at)) {
+  if (!audio::FindFrameHeader(kWaveAc3, window.data(), got, frame, at)) {
     return pos - (pos - m_nAC3Offset) % m_wAC3FrameSize;  // no frame found: the first frame's grid
   }
   int64_t start = from + at;
@@ -135,19 +135,19 @@ int64_t CAVIDemux::SeekAudio(long long time) {
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;
     const uint32_t unit = m_pReader->aud_GetBlockUnit();
-    if (unit != 0 && tag != kFormatPcm) {
+    if (unit != 0 && tag != kWavePcm) {
       // Whole blocks of a block-coded format, whole samples of PCM's kin.
       m_llPos -= m_llPos % unit;
-    } else if (tag == kFormatPcm) {
+    } else if (tag == kWavePcm) {
       // Whole samples of every channel; an even byte without a sample size.
       const uint32_t step = unit != 0 ? unit : 2;
       m_llPos -= m_llPos % step;
     } else {
       const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
-      if (tag == kFormatMp3 && m_dwMP3Version == 1 && rate != 0) {
+      if (tag == kWaveMp3 && m_dwMP3Version == 1 && rate != 0) {
         // Whole MPEG-1 frames before the time, at the average frame size.
         const int64_t frames = MulDiv(streamTime, rate, kMpeg1FrameTicks);
-        const uint32_t frameBytes = static_cast<uint32_t>(m_dwBitRate / 8 * 1152u) / rate;
+        const uint32_t frameBytes = static_cast<uint32_t>(m_dwBitRate / 8 * kMpeg1FrameSamples) / rate;
         m_llPos = MulDiv(frameBytes, frames, 1);
       }
       m_llPos = SnapToEntry(m_llPos);

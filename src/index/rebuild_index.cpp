@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
@@ -15,7 +16,6 @@ using namespace avi;
 
 namespace {
 
-constexpr uint16_t kFormatMp3 = 0x0055;
 constexpr size_t kVbrTestChunks = 100;
 constexpr uint32_t kScanBlock = 64 * 1024;
 constexpr uint32_t kNearBlock = 4 * 1024;
@@ -157,7 +157,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
   SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
-  if (audio != nullptr && audio->wfx.wFormatTag == kFormatMp3) DetectMp3VariableBitRate(*audio);
+  if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
   if (video != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
   const uint32_t result = m_pVidIndex->Count() != 0 || m_pAudIndex->Count() != 0 ? 1 : 0;
   StoreIndexStatistics();

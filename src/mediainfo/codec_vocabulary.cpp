@@ -4,8 +4,10 @@
 
 #include "aviplug/file_info_api.h"
 #include "aviplug/fourcc.h"
+#include "avi/avi_vocabulary.h"
 
 using aviplug::FourCC;
+using namespace avi;
 
 namespace mediainfo {
 
@@ -49,25 +51,25 @@ struct AudioCodec {
 
 // Tag 1 with 8 bits per sample is "PCM8"; see DescribeAudio.
 const AudioCodec kAudioCodecs[] = {
-    {0x0001, FourCC("PCM "), false, L"PCM Audio", L"PCM Stream"},
-    {0x0002, FourCC("PMMS"), true, L"ADPCM_MS Audio", L"ADPCM_MS Audio Stream"},
-    {0x0006, FourCC("PCMA"), false, L"PCM ALAW Audio", L"PCM ALAW Stream"},
-    {0x0007, FourCC("PCMM"), false, L"PCM MULAW Audio", L"PCM MULAW"},
-    {0x0011, FourCC("PMIW"), true, L"ADPCM_IMA_WAV  Audio", L"ADPCM_IMA_WAV Audio Stream"},
-    {0x0020, FourCC("PMYA"), true, L"ADPCM_YAMAHA  Audio", L"ADPCM_YAMAHA Audio Stream"},
-    {0x0022, FourCC("TSPC"), false, L"truespeech", L"truespeech"},
-    {0x0045, FourCC("PMG7"), true, L"ADPCM_G726  Audio", L"ADPCM_G726 Audio Stream"},
-    {0x0050, FourCC("MP2A"), false, L"MPEG-2 AUDIO", L"MPEG-1 Layer-2 Audio"},
-    {0x0055, FourCC("MP3 "), false, L"MP3 AUDIO", L"MPEG-1 Layer-3 Audio"},
-    {0x0061, FourCC("PMI4"), true, L"ADPCM_IMA_DK4 AUDIO", L"ADPCM_IMA_DK4 Audio Stream"},
-    {0x0062, FourCC("PMI3"), true, L"ADPCM_IMA_DK3 AUDIO", L"ADPCM_IMA_DK3 Audio Stream"},
-    {0x00FF, FourCC("AAC "), true, L"AAC", L"AAC"},
-    {0x0161, FourCC("WMA2"), true, L"wmav2", L"Windows Media Audio 2"},
-    {0x0200, FourCC("PMCT"), true, L"ADPCM_CT AUDIO", L"ADPCM_CT Audio Stream"},
-    {0x2000, FourCC("AC3 "), false, L"AC-3 Audio", L"AC-3 Audio Stream"},
-    {0x2001, FourCC("DTS "), false, L"DTS Audio", L"DTS Audio Stream"},
-    {0x5346, FourCC("PMSW"), true, L"ADPCM_SWF AUDIO", L"ADPCM_SWF Audio Stream"},
-    {0xFFFE, FourCC("fdnu"), false, L"UNDF AUDIO", L"UNDF Audio Stream"},
+    {kWavePcm, FourCC("PCM "), false, L"PCM Audio", L"PCM Stream"},
+    {kWaveAdpcmMs, FourCC("PMMS"), true, L"ADPCM_MS Audio", L"ADPCM_MS Audio Stream"},
+    {kWaveAlaw, FourCC("PCMA"), false, L"PCM ALAW Audio", L"PCM ALAW Stream"},
+    {kWaveMulaw, FourCC("PCMM"), false, L"PCM MULAW Audio", L"PCM MULAW"},
+    {kWaveAdpcmIma, FourCC("PMIW"), true, L"ADPCM_IMA_WAV  Audio", L"ADPCM_IMA_WAV Audio Stream"},
+    {kWaveAdpcmYamaha, FourCC("PMYA"), true, L"ADPCM_YAMAHA  Audio", L"ADPCM_YAMAHA Audio Stream"},
+    {kWaveTrueSpeech, FourCC("TSPC"), false, L"truespeech", L"truespeech"},
+    {kWaveAdpcmG726, FourCC("PMG7"), true, L"ADPCM_G726  Audio", L"ADPCM_G726 Audio Stream"},
+    {kWaveMpeg, FourCC("MP2A"), false, L"MPEG-2 AUDIO", L"MPEG-1 Layer-2 Audio"},
+    {kWaveMp3, FourCC("MP3 "), false, L"MP3 AUDIO", L"MPEG-1 Layer-3 Audio"},
+    {kWaveAdpcmImaDk4, FourCC("PMI4"), true, L"ADPCM_IMA_DK4 AUDIO", L"ADPCM_IMA_DK4 Audio Stream"},
+    {kWaveAdpcmImaDk3, FourCC("PMI3"), true, L"ADPCM_IMA_DK3 AUDIO", L"ADPCM_IMA_DK3 Audio Stream"},
+    {kWaveAac, FourCC("AAC "), true, L"AAC", L"AAC"},
+    {kWaveWma2, FourCC("WMA2"), true, L"wmav2", L"Windows Media Audio 2"},
+    {kWaveAdpcmCt, FourCC("PMCT"), true, L"ADPCM_CT AUDIO", L"ADPCM_CT Audio Stream"},
+    {kWaveAc3, FourCC("AC3 "), false, L"AC-3 Audio", L"AC-3 Audio Stream"},
+    {kWaveDts, FourCC("DTS "), false, L"DTS Audio", L"DTS Audio Stream"},
+    {kWaveAdpcmSwf, FourCC("PMSW"), true, L"ADPCM_SWF AUDIO", L"ADPCM_SWF Audio Stream"},
+    {kWaveExtensible, FourCC("fdnu"), false, L"UNDF AUDIO", L"UNDF Audio Stream"},
 };
 static_assert(std::size(kAudioCodecs) == 19, "");
 
@@ -131,7 +133,7 @@ void DescribeVideo(uint32_t handler, const BITMAPINFOHEADER& format, StreamInfo&
   stream.fourcc = upper;
   // An empty handler took the format's compression; a value below 4 is such
   // a bare compression code (bit fields, RLE), not a FourCC.
-  if (upper < 4 || upper == FourCC("DIB ") || upper == FourCC("RLE ")) {
+  if (upper < 4 || upper == kFccDib || upper == kFccRle) {
     return DescribeUncompressed(format, stream);
   }
   for (const VideoCodec& codec : kVideoCodecs) {
@@ -143,7 +145,7 @@ void DescribeVideo(uint32_t handler, const BITMAPINFOHEADER& format, StreamInfo&
 }
 
 bool DescribeAudio(const WAVEFORMATEX& format, StreamInfo& stream) {
-  if (format.wFormatTag == 0x0001 && format.wBitsPerSample == 8) {
+  if (format.wFormatTag == kWavePcm && format.wBitsPerSample == 8) {
     stream.fourcc = FourCC("PCM8");
     stream.audioInfo.bitsPerSample = 16;
     Name(stream, L"PCM Audio", L"PCM U8 Stream");

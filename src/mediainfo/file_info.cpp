@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "aviplug/file_info_api.h"
-#include "aviplug/fourcc.h"
 #include "aviplug/host_api.h"
+#include "avi/chunk_names.h"
 #include "mediainfo/codec_vocabulary.h"
 #include "aviplug/avireader.h"
 
@@ -114,7 +114,7 @@ extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
   program->bitrate = totalBitRate;
   info->bitrate = totalBitRate;
   info->length = longest;
-  info->fourcc = aviplug::FourCC("AVI ");
+  info->fourcc = avi::kAvi;
   mediainfo::CopyWide(info->description, std::size(info->description), L"Audio Video Interleaved");
   mediainfo::CopyWide(info->fileName, std::size(info->fileName), L"AVI Media File");
   return info;

@@ -2,19 +2,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
 #include "mediainfo/codec_vocabulary.h"
 
 namespace {
-
-constexpr uint16_t kFormatMp3 = 0x0055;
 
 // kbit/s as a whole number of bit/s: the rate truncated to a 32-bit integer,
 // then times 1000 (a rate out of range saturates instead of being undefined).
 uint32_t BitsPerSecond(float kbits) {
   if (!(kbits > 0.0f)) return 0;
   const double whole = std::trunc(static_cast<double>(kbits));
-  const uint32_t k = whole >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(whole);
+  const uint32_t k = whole >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(whole);
   return k * 1000u;
 }
 
@@ -60,10 +59,11 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.length = audio.dLength;
     s.blockAlign = audio.wfx.nBlockAlign;
     const uint32_t rate = audio.wfx.nSamplesPerSec;
-    if (audio.bVBR != 0 && audio.wfx.wFormatTag == kFormatMp3 && rate != 0) {
-      // One frame per chunk of this stream: 1152 samples, 576 for the
-      // Layer III of MPEG-2 and 2.5 (the rates below 32 kHz).
-      const double samples = rate < 32000 ? 576.0 : 1152.0;
+    if (audio.bVBR != 0 && audio.wfx.wFormatTag == avi::kWaveMp3 && rate != 0) {
+      // One frame per chunk of this stream: an MPEG-1 frame, half of one for
+      // the Layer III of MPEG-2 and 2.5 (the rates below 32 kHz).
+      const double frame = static_cast<double>(avi::kMpeg1FrameSamples);
+      const double samples = rate < avi::kMpeg1LowestRate ? frame / 2.0 : frame;
       s.length = static_cast<double>(audio.dwIndexChunks) * samples / rate;
     }
     s.audioInfo.length = s.length;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "aviplug/fourcc.h"
+#include "avi/chunk_names.h"
 
 namespace {
 constexpr uint32_t kAttributes = 0x0F;  // meaningful to the host only
@@ -12,13 +12,13 @@ constexpr uint32_t kAttributes = 0x0F;  // meaningful to the host only
 extern "C" {
 
 const DEMUX_INFO g_DemuxInfoList[2] = {
-    {L"AVI File Demuxer", aviplug::FourCC("AVI "), kAttributes, &DemuxCreate,
+    {L"AVI File Demuxer", avi::kAvi, kAttributes, &DemuxCreate,
      &DemuxGetMaxBlockSize, &DemuxGetBlock, &DemuxSeek, &DemuxDestroy, &DemuxGetExtraData},
     {},
 };
 
 const FILE_INFO_ENTRY g_FileInfos[2] = {
-    {L"AVI File", aviplug::FourCC("AVI "), L".avi", kAttributes, &GetFileInfo, &CreateMediaInfo},
+    {L"AVI File", avi::kAvi, L".avi", kAttributes, &GetFileInfo, &CreateMediaInfo},
     {},
 };
 

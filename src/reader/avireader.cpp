@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "avi/avi_vocabulary.h"
+
 CAVIReader::CAVIReader()
     : CAVInfo(1),
-      m_dwDecodedFrame(0xFFFFFFFF),
-      m_dwRunKeyFrame(0xFFFFFFFF),
+      m_dwDecodedFrame(avi::kNoFrame),
+      m_dwRunKeyFrame(avi::kNoFrame),
       m_pSrcFormat(nullptr),
       m_pDstFormat(nullptr),
       m_dwAudCursorBlock(0),
@@ -36,8 +38,8 @@ void CAVIReader::Close() {
 
 void CAVIReader::ResetData() {
   m_dwFlags &= ~(AVIREADER_STOP_IMMEDIATELY | AVIREADER_VCM_INIT);
-  m_dwDecodedFrame = 0xFFFFFFFF;
-  m_dwRunKeyFrame = 0xFFFFFFFF;
+  m_dwDecodedFrame = avi::kNoFrame;
+  m_dwRunKeyFrame = avi::kNoFrame;
   m_FrameBuf.clear();
   delete[] m_pSrcFormat;
   delete[] m_pDstFormat;

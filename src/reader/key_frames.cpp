@@ -1,11 +1,10 @@
 // Key frames of the video table, found by bisection in its ascending list.
 #include <algorithm>
 
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avireader.h"
 
-namespace {
-constexpr uint32_t kNoFrame = 0xFFFFFFFF;
-}
+using avi::kNoFrame;
 
 const KeyFrameNumbers* CAVIReader::KeyFrameList() const {
   return m_pVidIndex != nullptr ? &m_pVidIndex->m_KeyFrames : nullptr;

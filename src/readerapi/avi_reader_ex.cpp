@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "aviplug/reader_api.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avireader.h"
 
 namespace {
@@ -127,7 +128,7 @@ int CAviReaderEx::vid_SetFourCCHandle(unsigned long fourcc) {
 // Without a picture header the stream's picture set-up is repeated; the id
 // no stream has keeps the current stream.
 void CAviReaderEx::EnsurePicture() {
-  if (m_Dib.Header() == nullptr) vid_SelectStream(0xFFFFFFFF, 1);
+  if (m_Dib.Header() == nullptr) vid_SelectStream(avi::kNoStream, 1);
 }
 
 CQDibEx* CAviReaderEx::vid_GetDib() {
@@ -152,7 +153,7 @@ int CAviReaderEx::DecodeImage() {
 
 uint32_t CAviReaderEx::vid_Seek(unsigned int frame, unsigned int exact) {
   if (m_pReader == nullptr) return m_dwCurFrame;
-  if (m_Dib.Header() == nullptr) vid_SelectStream(0xFFFFFFFF, 0);
+  if (m_Dib.Header() == nullptr) vid_SelectStream(avi::kNoStream, 0);
   if (exact == 0) frame = m_pReader->GetKeyFrame(frame, 0);
   m_dwCurFrame = frame;
   DecodeImage();
@@ -161,7 +162,7 @@ uint32_t CAviReaderEx::vid_Seek(unsigned int frame, unsigned int exact) {
 
 uint32_t CAviReaderEx::vid_Forward(unsigned int n, unsigned int exact) {
   if (m_pReader == nullptr) return n;
-  if (m_Dib.Header() == nullptr) vid_SelectStream(0xFFFFFFFF, 0);
+  if (m_Dib.Header() == nullptr) vid_SelectStream(avi::kNoStream, 0);
   const uint32_t target = m_dwCurFrame + n;
   if (exact != 0) {
     m_dwCurFrame = target;
@@ -176,7 +177,7 @@ uint32_t CAviReaderEx::vid_Forward(unsigned int n, unsigned int exact) {
 
 uint32_t CAviReaderEx::vid_Reverse(unsigned int n, unsigned int exact) {
   if (m_pReader == nullptr) return n;
-  if (m_Dib.Header() == nullptr) vid_SelectStream(0xFFFFFFFF, 0);
+  if (m_Dib.Header() == nullptr) vid_SelectStream(avi::kNoStream, 0);
   const uint32_t target = m_dwCurFrame - n;
   if (exact != 0) {
     m_dwCurFrame = target;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "aviplug/reader_api.h"
+#include "avi/avi_vocabulary.h"
 #include "aviplug/avireader.h"
 #include "avi/source_checks.h"
 
@@ -12,7 +13,7 @@ std::vector<AVI_READER_ITEM> g_AviReaderList;
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
+using avi::kNoStream;
 
 bool HasVideo(OPEN_TYPE type) { return (type & OPEN_VIDEO) != 0; }
 bool HasAudio(OPEN_TYPE type) { return (type & OPEN_AUDIO) != 0; }
@@ -77,7 +78,7 @@ extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
   // must not be shared out on a record that could not open one itself.
   if (!CanReadFrom(source)) return nullptr;
   bool compared = false;
-  uint32_t firstVideo = kNone, firstCompression = 0;
+  uint32_t firstVideo = kNoStream, firstCompression = 0;
   for (AVI_READER_ITEM& item : g_AviReaderList) {
     if (item.Reader.handle != source.handle) continue;
     if (!compared) {
@@ -87,7 +88,7 @@ extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
     // A reader whose video use was switched to another stream, or to another
     // output, is not shared.
     const bool candidate =
-        item.dwVidID == kNone || (item.dwVidID == firstVideo && item.dwFourCC == firstCompression);
+        item.dwVidID == kNoStream || (item.dwVidID == firstVideo && item.dwFourCC == firstCompression);
     if (!candidate) continue;
     if (type == OPEN_VIDEO && item.nVidUsers == 0) {
       item.nVidUsers = 1;
@@ -103,9 +104,9 @@ extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
   AVI_READER_ITEM item{};
   item.pReader = reader;
   item.Reader = source;
-  item.dwVidID = HasVideo(type) ? static_cast<uint32_t>(reader->vid_GetID()) : kNone;
+  item.dwVidID = HasVideo(type) ? static_cast<uint32_t>(reader->vid_GetID()) : kNoStream;
   item.nVidUsers = HasVideo(type) ? 1 : 0;
-  item.dwAudID = HasAudio(type) ? static_cast<uint32_t>(reader->aud_GetID()) : kNone;
+  item.dwAudID = HasAudio(type) ? static_cast<uint32_t>(reader->aud_GetID()) : kNoStream;
   item.nAudUsers = HasAudio(type) ? 1 : 0;
   item.dwFourCC = SelectedCompression(reader);
   g_AviReaderList.push_back(item);
@@ -144,7 +145,7 @@ extern "C" CAVIReader* AviSelectVideoStream(CAVIReader* reader, unsigned int id,
   item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
   item.nVidUsers = 1;
   item.dwFourCC = entry->dwFourCC;
-  item.dwAudID = kNone;
+  item.dwAudID = kNoStream;
   if (HasAudio(type)) {
     GiveBack(entry->nAudUsers);
     item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
@@ -174,7 +175,7 @@ extern "C" CAVIReader* AviSelectAudioStream(CAVIReader* reader, unsigned int id,
   item.Reader = entry->Reader;
   item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
   item.nAudUsers = 1;
-  item.dwVidID = kNone;
+  item.dwVidID = kNoStream;
   if (HasVideo(type)) {
     GiveBack(entry->nVidUsers);
     item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
@@ -212,7 +213,7 @@ extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long four
   item.Reader = entry->Reader;
   item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
   item.nVidUsers = 1;
-  item.dwAudID = kNone;
+  item.dwAudID = kNoStream;
   if (HasAudio(type)) {
     GiveBack(entry->nAudUsers);
     item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
