@@ -5,6 +5,7 @@
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/bounds.h"
 #include "aviplug/avinfo.h"
 
 using avi::kMpeg1FrameSamples;
@@ -61,8 +62,7 @@ int32_t CAVInfo::aud_GetMP3Version() {
   for (size_t i = 0; i < chunks; ++i) {
     const SingleIndex entry = m_pAudIndex->Entry(i);
     // Never more than the file can hold, whatever the index claims.
-    const int64_t inFile = std::max<int64_t>(0, fileSize - entry.llOffset);
-    const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(entry.dwSize, inFile));
+    const uint32_t size = avi::HeldBefore(fileSize, entry.llOffset, entry.dwSize);
     buffer.resize(size);
     SEEK_FILE(entry.llOffset, 0);
     const uint32_t got = ReadSource(buffer.data(), size);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "avi/bounds.h"
 #include "aviplug/avi_records.h"
 #include "avi/chunk_names.h"
 
@@ -87,8 +88,7 @@ uint32_t NextChunk(Bytes& in, AVICHUNK* chunk, bool skip, bool stopAtData, int64
     if (StopsTheSearch(fourcc)) return fourcc;
 
     if (fileSize >= 0) {
-      const int64_t remaining = fileSize - in.Pos();
-      if (static_cast<int64_t>(chunk->dwSize) > remaining) {
+      if (!RangeFits(in.Pos(), chunk->dwSize, fileSize)) {
         // A "JUNK" chunk that claims more than the file holds is taken as its
         // header alone; any other chunk that runs past the end ends the walk.
         if (fourcc == kJunk && skip) continue;

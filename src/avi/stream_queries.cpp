@@ -1,6 +1,8 @@
 // Stream selection, the per-stream queries and the decoder-name probes.
 #include <iterator>
 
+#include "avi/bounds.h"
+#include "aviplug/avinfo.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
@@ -100,8 +102,8 @@ uint32_t CAVInfo::vid_GetLength() {
 // A sample cannot be larger than the file that holds it, whatever its index
 // entry claims: hosts size their buffers by these two figures.
 uint32_t CAVInfo::HeldByTheFile(uint32_t size) const {
-  if (m_pAviInfo == nullptr || m_pAviInfo->llFileSize >= size) return size;
-  return static_cast<uint32_t>(m_pAviInfo->llFileSize);
+  if (m_pAviInfo == nullptr) return size;
+  return HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), 0, size);
 }
 
 // These two never read headers themselves.

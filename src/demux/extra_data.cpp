@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "aviplug/host_api.h"
+#include "avi/bounds.h"
 #include "aviplug/avidemux.h"
 
 EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
@@ -30,9 +31,7 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   // (measured for a source that cannot tell its own).
   uint32_t size = entry->dwSize;
   if (live) {
-    const int64_t fileSize = static_cast<int64_t>(m_pReader->GetFileSize());
-    const int64_t inFile = std::max<int64_t>(0, fileSize - static_cast<int64_t>(entry->dwOffset));
-    size = static_cast<uint32_t>(std::min<int64_t>(size, inFile));
+    size = avi::HeldBefore(static_cast<int64_t>(m_pReader->GetFileSize()), entry->dwOffset, size);
   }
   m_pExtraData->data = static_cast<uint8_t*>(QNMalloc(size));
   if (m_pExtraData->data == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "avi/bounds.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
@@ -47,10 +48,7 @@ std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
   // Never more than the file holds after this point; and read in steps, so
   // that a source that lies about its size costs no more memory than the
   // bytes really delivered.
-  if (m_pAviInfo != nullptr) {
-    const int64_t remaining = static_cast<int64_t>(m_pAviInfo->llFileSize) - m_llPos;
-    if (remaining < static_cast<int64_t>(size)) size = remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
-  }
+  if (m_pAviInfo != nullptr) size = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), m_llPos, size);
   std::vector<uint8_t> payload;
   uint32_t done = 0;
   while (done < size) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "avi/bounds.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "avi/dv_profile.h"
@@ -47,8 +48,7 @@ IndexHeader HeaderAt(const uint8_t* p) {
 // chunk holds after its header.
 static uint32_t EntryTableBytes(int32_t entries, uint32_t entrySize, uint32_t chunkSize) {
   const uint64_t claimed = static_cast<uint64_t>(entries) * entrySize;
-  const uint64_t held = chunkSize > kIndexHeaderSize ? chunkSize - kIndexHeaderSize : 0;
-  return static_cast<uint32_t>(std::min(claimed, held));
+  return static_cast<uint32_t>(HeldBefore(chunkSize, kIndexHeaderSize, claimed));
 }
 
 uint32_t CAVInfo::ParseSuperIndex(long long offset, unsigned long size, CIndexList* table) {

@@ -1,0 +1,36 @@
+// Whether a byte range lies inside a buffer, chunk or file that ends at
+// `end`, and how much of it does. Every parser asks these two questions of
+// sizes and offsets the file supplies, so they are answered here once, by
+// subtraction: `pos + size` is never formed and cannot overflow.
+#ifndef AVIPLUG_AVI_BOUNDS_H
+#define AVIPLUG_AVI_BOUNDS_H
+
+#include <cstdint>
+#include <type_traits>
+
+namespace avi {
+
+// The bytes from pos to end; 0 when pos is at or past end. The difference
+// of two int64 values with pos <= end always fits in 64 unsigned bits.
+constexpr uint64_t RoomBefore(int64_t end, int64_t pos) {
+  return pos < end ? static_cast<uint64_t>(end) - static_cast<uint64_t>(pos) : 0;
+}
+
+// Whether all of [pos, pos + size) lies before end. A range that starts
+// past the end is outside even when it is empty.
+constexpr bool RangeFits(int64_t pos, uint64_t size, int64_t end) {
+  return pos <= end && size <= RoomBefore(end, pos);
+}
+
+// How many of the size bytes at pos lie before end: all, fewer, or none;
+// in the type of size, which the answer never exceeds.
+template <typename Size>
+constexpr Size HeldBefore(int64_t end, int64_t pos, Size size) {
+  static_assert(std::is_unsigned<Size>::value, "sizes are unsigned");
+  const uint64_t room = RoomBefore(end, pos);
+  return room < size ? static_cast<Size>(room) : size;
+}
+
+}  // namespace avi
+
+#endif
