@@ -64,7 +64,6 @@ class AVIPLUG_API CAVIDemux {
   uint32_t m_dwAudioTimedFor;
 
  private:
-  void SwitchMultiThread(uint32_t on);
   // The largest sample of any stream, so that the host's buffer holds a block
   // of whichever stream it asks for; `anyAc3`: one of them is framed AC-3.
   uint32_t LargestBlockOfAnyStream(bool& anyAc3);

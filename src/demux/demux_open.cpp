@@ -11,6 +11,7 @@
 #include "aviplug/avidemux.h"
 #include "avi/source_checks.h"
 #include "demux/demux_time.h"
+#include "demux/multi_thread_off.h"
 
 using avi::kNoStream;
 using avi::kTicksPerSecond;
@@ -85,10 +86,6 @@ uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwHostBlockSize; }
 unsigned int CAVIDemux::EnableMultiThread(unsigned int on) {
   if (m_Reader.handle == nullptr) return 0;
   return m_Reader.EnableMultiThread(m_Reader.handle, on);
-}
-
-void CAVIDemux::SwitchMultiThread(uint32_t on) {
-  if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, on);
 }
 
 // Each stream measured costs a pass of the index set-up, so only the first
@@ -206,11 +203,10 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   Close();
   if (!CanDemuxFrom(reader)) return 0;
   m_Reader = reader;
-  SwitchMultiThread(0);
+  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
 
   m_pReader = new CAVIReader();
   if (m_pReader->Open(reader) == 0) {
-    SwitchMultiThread(1);
     delete m_pReader;
     m_pReader = nullptr;
     return 0;
@@ -222,10 +218,7 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   // Neither stream has any data, or a read on the way failed: figures worked
   // out from a failed read (a stream left unmeasured, a frame size never
   // found) would be handed out as the file's.
-  if (m_dwMaxBlock == 0 || m_pReader->ReadFaulted()) {
-    SwitchMultiThread(1);
-    return 0;
-  }
+  if (m_dwMaxBlock == 0 || m_pReader->ReadFaulted()) return 0;
   m_llPos = 0;
   m_dwCurStream = kNoStream;
   m_dwStreamType = 0;
@@ -235,6 +228,5 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   // of the largest frame a stream may change to (its frames need not keep
   // the first one's size).
   m_dwHostBlockSize = m_dwMaxBlock + (anyAc3 ? audio::kLargestAc3Frame : 0);
-  SwitchMultiThread(1);
   return 1;
 }

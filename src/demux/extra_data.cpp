@@ -5,6 +5,7 @@
 #include "aviplug/host_api.h"
 #include "avi/bounds.h"
 #include "aviplug/avidemux.h"
+#include "demux/multi_thread_off.h"
 
 EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   if (m_pReader == nullptr) return nullptr;
@@ -15,12 +16,9 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   if (entry == list->end()) return nullptr;
 
   const bool live = m_Reader.handle != nullptr;
-  if (live) m_Reader.EnableMultiThread(m_Reader.handle, 0);
+  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
   if (m_pExtraData == nullptr) m_pExtraData = MallocExtraData();
-  if (m_pExtraData == nullptr) {
-    if (live) m_Reader.EnableMultiThread(m_Reader.handle, 1);
-    return nullptr;
-  }
+  if (m_pExtraData == nullptr) return nullptr;
   if (m_pExtraData->data != nullptr) {
     QNFree(m_pExtraData->data);
     m_pExtraData->data = nullptr;
@@ -36,7 +34,6 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   m_pExtraData->data = static_cast<uint8_t*>(QNMalloc(size));
   if (m_pExtraData->data == nullptr) {
     FreeExtraDataRecord();
-    if (live) m_Reader.EnableMultiThread(m_Reader.handle, 1);
     return nullptr;
   }
   if (live) {
@@ -50,7 +47,6 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
     }
     m_pExtraData->size = done;
     m_Reader.Seek(m_Reader.handle, saved, 0);
-    m_Reader.EnableMultiThread(m_Reader.handle, 1);
     // The file holds these bytes: fewer is a failed read, not shorter set-up
     // data a decoder would be given.
     if (done < size) {

@@ -7,6 +7,7 @@
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
+#include "demux/multi_thread_off.h"
 
 using avi::kMpeg1FrameSamples;
 using avi::kMpeg1FrameTicks;
@@ -19,13 +20,10 @@ using demux::ToTicks;
 
 long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) {
   if (m_dwCurStream == kNoStream || m_pReader == nullptr) return time;
-  const uint32_t previous =
-      m_Reader.handle != nullptr ? m_Reader.EnableMultiThread(m_Reader.handle, 0) : 0;
-  if (time < 0) time = 0;  // there is nothing before the start
-  const int64_t result = m_dwStreamType == AV_STREAM_TYPE_VIDEO ? SeekVideo(time) : SeekAudio(time);
   // The previous setting comes back, whatever it was.
-  if (m_Reader.handle != nullptr) m_Reader.EnableMultiThread(m_Reader.handle, previous);
-  return result;
+  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kAsBefore);
+  if (time < 0) time = 0;  // there is nothing before the start
+  return m_dwStreamType == AV_STREAM_TYPE_VIDEO ? SeekVideo(time) : SeekAudio(time);
 }
 
 int64_t CAVIDemux::SeekVideo(long long time) {
