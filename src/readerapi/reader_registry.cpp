@@ -52,11 +52,9 @@ bool FirstVideoOf(CAVIReader* reader, uint32_t& id, uint32_t& compression) {
   return true;
 }
 
-bool HasStream(const std::vector<VID_INFO>& list, unsigned int id) {
-  return std::any_of(list.begin(), list.end(), [&](const VID_INFO& v) { return v.dwStreamID == id; });
-}
-bool HasStream(const std::vector<AUD_INFO>& list, unsigned int id) {
-  return std::any_of(list.begin(), list.end(), [&](const AUD_INFO& a) { return a.dwStreamID == id; });
+template <typename Record>
+bool HasStream(const std::vector<Record>& list, unsigned int id) {
+  return std::any_of(list.begin(), list.end(), [&](const Record& r) { return r.dwStreamID == id; });
 }
 
 // Removes an entry nobody uses any more, with its reader.
@@ -65,6 +63,66 @@ void DropIfUnused(std::vector<AVI_READER_ITEM>::iterator entry) {
     delete entry->pReader;
     g_AviReaderList.erase(entry);
   }
+}
+
+// An entry for the uses given, each on the stream the reader has selected.
+AVI_READER_ITEM NewEntry(CAVIReader* reader, STREAM_READER source, bool video, bool audio, uint32_t fourcc) {
+  AVI_READER_ITEM item{};
+  item.pReader = reader;
+  item.Reader = source;
+  item.dwVidID = video ? static_cast<uint32_t>(reader->vid_GetID()) : kNoStream;
+  item.nVidUsers = video ? 1 : 0;
+  item.dwAudID = audio ? static_cast<uint32_t>(reader->aud_GetID()) : kNoStream;
+  item.nAudUsers = audio ? 1 : 0;
+  item.dwFourCC = fourcc;
+  return item;
+}
+
+// Whether the caller holds the entry's one use of the kind it changes: then
+// the change is made in place, since it disturbs nobody else.
+bool HoldsTheOnlyUse(const AVI_READER_ITEM& entry, OPEN_TYPE type, bool video) {
+  return video ? entry.nVidUsers == 1 && HasVideo(type) : entry.nAudUsers == 1 && HasAudio(type);
+}
+
+// Moves the caller to a fresh reader of the entry's source, changed by
+// `change`: it takes the use of the changed kind, and of the other kind when
+// the caller holds that too. Only uses the caller holds are given back; the
+// entry goes when nobody holds it any more. The new entry keeps the entry's
+// output FourCC for its video use. Null when the source opens no reader.
+template <typename Change>
+AVI_READER_ITEM* MoveToOwnReader(std::vector<AVI_READER_ITEM>::iterator entry, OPEN_TYPE type, bool video,
+                                 Change change) {
+  CAVIReader* own = OpenNew(entry->pReader->m_Reader);
+  if (own == nullptr) return nullptr;
+  change(own);
+  const bool takesVideo = video || HasVideo(type);
+  const bool takesAudio = !video || HasAudio(type);
+  if (HasVideo(type)) GiveBack(entry->nVidUsers);
+  if (HasAudio(type)) GiveBack(entry->nAudUsers);
+  const AVI_READER_ITEM item = NewEntry(own, entry->Reader, takesVideo, takesAudio, takesVideo ? entry->dwFourCC : 0);
+  DropIfUnused(entry);
+  g_AviReaderList.push_back(item);
+  return &g_AviReaderList.back();
+}
+
+// A stream switch of either kind: in place for the one user of the kind,
+// else on a reader of the caller's own.
+template <typename Record, typename Select>
+CAVIReader* SwitchStream(CAVIReader* reader, unsigned int id, OPEN_TYPE type, bool video,
+                         std::vector<Record> AVI_INFO::*streams, Select select) {
+  auto entry = FindAVIReaderItem(reader);
+  if (entry == g_AviReaderList.end()) return reader;
+  if ((video ? entry->dwVidID : entry->dwAudID) == id) return reader;
+  // An id that names no stream of the kind would change nothing anywhere.
+  if (reader->m_pAviInfo == nullptr || !HasStream(reader->m_pAviInfo->*streams, id)) return reader;
+  if (HoldsTheOnlyUse(*entry, type, video)) {
+    select(reader);
+    uint32_t& current = video ? entry->dwVidID : entry->dwAudID;
+    current = static_cast<uint32_t>(video ? reader->vid_GetID() : reader->aud_GetID());
+    return reader;
+  }
+  const AVI_READER_ITEM* moved = MoveToOwnReader(entry, type, video, select);
+  return moved != nullptr ? moved->pReader : reader;
 }
 
 }  // namespace
@@ -101,15 +159,8 @@ extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
   }
   CAVIReader* reader = OpenNew(source);
   if (reader == nullptr) return nullptr;
-  AVI_READER_ITEM item{};
-  item.pReader = reader;
-  item.Reader = source;
-  item.dwVidID = HasVideo(type) ? static_cast<uint32_t>(reader->vid_GetID()) : kNoStream;
-  item.nVidUsers = HasVideo(type) ? 1 : 0;
-  item.dwAudID = HasAudio(type) ? static_cast<uint32_t>(reader->aud_GetID()) : kNoStream;
-  item.nAudUsers = HasAudio(type) ? 1 : 0;
-  item.dwFourCC = SelectedCompression(reader);
-  g_AviReaderList.push_back(item);
+  const uint32_t compression = SelectedCompression(reader);
+  g_AviReaderList.push_back(NewEntry(reader, source, HasVideo(type), HasAudio(type), compression));
   return reader;
 }
 
@@ -122,69 +173,11 @@ extern "C" void CloseAviReader(CAVIReader* reader, OPEN_TYPE type) {
 }
 
 extern "C" CAVIReader* AviSelectVideoStream(CAVIReader* reader, unsigned int id, OPEN_TYPE type) {
-  auto entry = FindAVIReaderItem(reader);
-  if (entry == g_AviReaderList.end()) return reader;
-  if (entry->dwVidID == id) return reader;
-  // An id that names no video stream would change nothing anywhere.
-  if (reader->m_pAviInfo == nullptr || !HasStream(reader->m_pAviInfo->VidList, id)) return reader;
-  // Switched in place only for the caller that holds the reader's one video
-  // use: anybody else would change the stream under that user.
-  if (entry->nVidUsers == 1 && HasVideo(type)) {
-    reader->vid_SelectStream(id);
-    entry->dwVidID = static_cast<uint32_t>(reader->vid_GetID());
-    return reader;
-  }
-  CAVIReader* own = OpenNew(reader->m_Reader);
-  if (own == nullptr) return reader;
-  AVI_READER_ITEM item{};
-  // Only a use the caller holds is given back: another user's stays.
-  if (HasVideo(type)) GiveBack(entry->nVidUsers);
-  own->vid_SelectStream(id);
-  item.pReader = own;
-  item.Reader = entry->Reader;
-  item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
-  item.nVidUsers = 1;
-  item.dwFourCC = entry->dwFourCC;
-  item.dwAudID = kNoStream;
-  if (HasAudio(type)) {
-    GiveBack(entry->nAudUsers);
-    item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
-    item.nAudUsers = 1;
-  }
-  DropIfUnused(entry);
-  g_AviReaderList.push_back(item);
-  return own;
+  return SwitchStream(reader, id, type, true, &AVI_INFO::VidList, [&](CAVIReader* r) { r->vid_SelectStream(id); });
 }
 
 extern "C" CAVIReader* AviSelectAudioStream(CAVIReader* reader, unsigned int id, OPEN_TYPE type) {
-  auto entry = FindAVIReaderItem(reader);
-  if (entry == g_AviReaderList.end()) return reader;
-  if (entry->dwAudID == id) return reader;
-  if (reader->m_pAviInfo == nullptr || !HasStream(reader->m_pAviInfo->AudList, id)) return reader;
-  if (entry->nAudUsers == 1 && HasAudio(type)) {
-    reader->aud_SelectStream(id);
-    entry->dwAudID = static_cast<uint32_t>(reader->aud_GetID());
-    return reader;
-  }
-  CAVIReader* own = OpenNew(reader->m_Reader);
-  if (own == nullptr) return reader;
-  AVI_READER_ITEM item{};
-  if (HasAudio(type)) GiveBack(entry->nAudUsers);
-  own->aud_SelectStream(id);
-  item.pReader = own;
-  item.Reader = entry->Reader;
-  item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
-  item.nAudUsers = 1;
-  item.dwVidID = kNoStream;
-  if (HasVideo(type)) {
-    GiveBack(entry->nVidUsers);
-    item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
-    item.nVidUsers = 1;
-    item.dwFourCC = entry->dwFourCC;
-  }
-  DropIfUnused(entry);
-  g_AviReaderList.push_back(item);
-  return own;
+  return SwitchStream(reader, id, type, false, &AVI_INFO::AudList, [&](CAVIReader* r) { r->aud_SelectStream(id); });
 }
 
 extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long fourcc, OPEN_TYPE type,
@@ -201,29 +194,15 @@ extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long four
     std::memcpy(&format.bmiColors[0], &handler, sizeof handler);
   }
   format.bmiHeader.biCompression = static_cast<uint32_t>(fourcc);
-  if (entry->nVidUsers == 1 && HasVideo(type)) {
+  if (HoldsTheOnlyUse(*entry, type, true)) {
     result = reader->InitVCM(&format);
     return reader;
   }
-  CAVIReader* own = OpenNew(reader->m_Reader);
-  if (own == nullptr) return reader;
-  AVI_READER_ITEM item{};
-  if (HasVideo(type)) GiveBack(entry->nVidUsers);
-  item.pReader = own;
-  item.Reader = entry->Reader;
-  item.dwVidID = static_cast<uint32_t>(own->vid_GetID());
-  item.nVidUsers = 1;
-  item.dwAudID = kNoStream;
-  if (HasAudio(type)) {
-    GiveBack(entry->nAudUsers);
-    item.dwAudID = static_cast<uint32_t>(own->aud_GetID());
-    item.nAudUsers = 1;
-  }
-  result = own->InitVCM(&format);
-  item.dwFourCC = result != 0 ? static_cast<uint32_t>(fourcc) : entry->dwFourCC;
-  DropIfUnused(entry);
-  g_AviReaderList.push_back(item);
-  return own;
+  AVI_READER_ITEM* moved =
+      MoveToOwnReader(entry, type, true, [&](CAVIReader* own) { result = own->InitVCM(&format); });
+  if (moved == nullptr) return reader;
+  if (result != 0) moved->dwFourCC = static_cast<uint32_t>(fourcc);
+  return moved->pReader;
 }
 
 extern "C" unsigned int IsYUVEnable(unsigned long fourcc) {
