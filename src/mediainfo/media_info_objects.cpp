@@ -1,6 +1,7 @@
 // The root of a description tree, its program list and its programs, and
 // the export that builds the tree.
 #include "aviplug/media_info_objects.h"
+#include "mediainfo/text_field.h"
 
 #include <new>
 
@@ -9,15 +10,10 @@
 
 using scombase::GetInterface;
 using scombase::IsEqualGuid;
+using mediainfo::CopyTextField;
+using mediainfo::OnMissing;
 
 namespace {
-
-// A host string copy of a wide text field.
-HRESULT CopyText(const wchar_t* text, wchar_t** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = SysAllocString(text);
-  return S_OK;
-}
 
 // Hands out a list's interface with a reference, or E_FAIL without a list.
 template <typename List, typename IList>
@@ -50,13 +46,11 @@ uint32_t CMediaInfo::GetFourCC() {
 }
 
 HRESULT CMediaInfo::GetFileName(wchar_t** out) {
-  if (m_pInfo == nullptr) return out == nullptr ? E_POINTER : E_FAIL;
-  return CopyText(m_pInfo->fileName, out);
+  return CopyTextField(m_pInfo != nullptr ? m_pInfo->fileName : nullptr, out, OnMissing::kLeaveOut);
 }
 
 HRESULT CMediaInfo::GetDescription(wchar_t** out) {
-  if (m_pInfo == nullptr) return out == nullptr ? E_POINTER : E_FAIL;
-  return CopyText(m_pInfo->description, out);
+  return CopyTextField(m_pInfo != nullptr ? m_pInfo->description : nullptr, out, OnMissing::kLeaveOut);
 }
 
 double CMediaInfo::GetMediaLength() { return m_pInfo != nullptr ? m_pInfo->length : 0.0; }

@@ -3,9 +3,12 @@
 
 #include "aviplug/host_api.h"
 #include "aviplug/media_info_objects.h"
+#include "mediainfo/text_field.h"
 
 using scombase::GetInterface;
 using scombase::IsEqualGuid;
+using mediainfo::CopyTextField;
+using mediainfo::OnMissing;
 
 namespace {
 
@@ -54,17 +57,11 @@ uint32_t CStreamInfo::GetFourCC() { return m_pStream != nullptr ? m_pStream->fou
 int32_t CStreamInfo::GetState() { return m_pStream != nullptr ? m_pStream->state : -1; }
 
 HRESULT CStreamInfo::GetName(wchar_t** out) {
-  if (out == nullptr) return E_POINTER;
-  if (m_pStream == nullptr) return E_FAIL;
-  *out = SysAllocString(m_pStream->name);
-  return S_OK;
+  return CopyTextField(m_pStream != nullptr ? m_pStream->name : nullptr, out, OnMissing::kLeaveOut);
 }
 
 HRESULT CStreamInfo::GetDescription(wchar_t** out) {
-  if (out == nullptr) return E_POINTER;
-  if (m_pStream == nullptr) return E_FAIL;
-  *out = SysAllocString(m_pStream->description);
-  return S_OK;
+  return CopyTextField(m_pStream != nullptr ? m_pStream->description : nullptr, out, OnMissing::kLeaveOut);
 }
 
 double CStreamInfo::GetLength() { return m_pStream != nullptr ? m_pStream->length : 0.0; }
@@ -118,20 +115,14 @@ uint32_t CSubPicStreamInfo::GetType() { return m_pSubPic != nullptr ? m_pSubPic-
 uint32_t CSubPicStreamInfo::GetID() { return m_pSubPic != nullptr ? m_pSubPic->streamId : 0; }
 uint32_t CSubPicStreamInfo::GetFourCC() { return m_pSubPic != nullptr ? m_pSubPic->fourcc : 0; }
 
+// Unlike a stream's name, a missing language leaves the caller's pointer
+// null (see OnMissing).
 HRESULT CSubPicStreamInfo::GetLanguage(wchar_t** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (m_pSubPic == nullptr) return E_FAIL;
-  *out = SysAllocString(m_pSubPic->language);
-  return S_OK;
+  return CopyTextField(m_pSubPic != nullptr ? m_pSubPic->language : nullptr, out, OnMissing::kNullOut);
 }
 
 HRESULT CSubPicStreamInfo::GetDescription(wchar_t** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (m_pSubPic == nullptr) return E_FAIL;
-  *out = SysAllocString(m_pSubPic->description);
-  return S_OK;
+  return CopyTextField(m_pSubPic != nullptr ? m_pSubPic->description : nullptr, out, OnMissing::kNullOut);
 }
 
 HRESULT CSubPicStreamInfo::SetSubPicStreamInfo(const SubPicStreamInfo* stream) {

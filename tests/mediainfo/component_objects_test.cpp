@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <functional>
 
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
@@ -183,6 +184,39 @@ TEST(MediaInfoTree, ProgramCopies) {
   EXPECT_EQ(copy->videoStreams[1].streamId, 9u);
   EXPECT_EQ(copy->audioStreams, nullptr);
   FreeProgramInfo(copy);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a record the text getters fail, and what they leave in the
+// caller's pointer differs by interface: the stream and file objects leave
+// it, the subpicture object clears it.
+TEST(MediaInfoTree, TextGettersWithoutARecord) {
+  wchar_t marker[] = L"x";
+  struct Case {
+    const char* name;
+    std::function<HRESULT(wchar_t**)> get;
+    bool clears;
+  };
+  CMediaInfo file;
+  CStreamInfo stream;
+  CSubPicStreamInfo subpicture;
+  const Case cases[] = {
+      {"file name", [&](wchar_t** out) { return file.GetFileName(out); }, false},
+      {"file description", [&](wchar_t** out) { return file.GetDescription(out); }, false},
+      {"stream name", [&](wchar_t** out) { return stream.GetName(out); }, false},
+      {"stream description", [&](wchar_t** out) { return stream.GetDescription(out); }, false},
+      {"subpicture language", [&](wchar_t** out) { return subpicture.GetLanguage(out); }, true},
+      {"subpicture description", [&](wchar_t** out) { return subpicture.GetDescription(out); }, true},
+  };
+  for (const Case& c : cases) {
+    wchar_t* out = marker;
+    EXPECT_EQ(c.get(&out), E_FAIL) << c.name;
+    EXPECT_EQ(out, c.clears ? nullptr : marker) << c.name;
+    EXPECT_EQ(c.get(nullptr), E_POINTER) << c.name;
+  }
 }
 
 }  // namespace
