@@ -189,7 +189,23 @@ class AVIPLUG_API CAVInfo {
   // Skips a payload forward from the current position.
   void SkipForward(int64_t count) { SEEK_FILE(count, 1); }
   bool HasSource() const { return m_Reader.handle != nullptr; }
+
+  // The stages of the parse, in order; each query names the one it needs.
+  // Open accepted the file:
   bool IsOpened() const { return (m_dwFlags & AVINFO_OPENED) != 0; }
+  // The stream headers are read (never reads them):
+  bool StreamsRead() const {
+    return IsOpened() && (m_dwFlags & AVINFO_STREAMS_READ) != 0 && m_pAviInfo != nullptr;
+  }
+  // The stream headers, read now unless they were (false when they cannot be):
+  bool EnsureStreams() { return ReadStreamInfo() != 0; }
+  // The index set up for the selected streams (false when it cannot be):
+  bool IndexRead() const { return (m_dwFlags & AVINFO_INDEX_READ) != 0; }
+  bool EnsureIndex() { return ReadIndexInfo() != 0; }
+  // The stream headers read, a stream of the kind among them, and the index
+  // set up; the index is not tried for a file without such a stream.
+  bool EnsureIndexWithVideo();
+  bool EnsureIndexWithAudio();
   // Reads video sample n of the selected table, at most `limit` bytes of it.
   uint32_t ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit);
   void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
@@ -231,9 +247,16 @@ class AVIPLUG_API CAVInfo {
   // Skips the payload of a header chunk the stream walk does not use, so that
   // the walk goes on after it; a list header is left for the walk to enter.
   void SkipPayloadOf(AVICHUNK& chunk);
+  // The walk over the stream lists, one list a step.
+  struct StreamWalk;
+  enum class WalkStep;
+  uint32_t NextHeader(StreamWalk& walk);
+  WalkStep ReadStreamList(int stream, StreamWalk& walk);
+  // False when a stream header is empty: the walk is then taken back.
+  bool ReadStreamLists(uint32_t streams, StreamWalk& walk);
+  void MarkEndOfHeaders(const StreamWalk& walk);
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
-  bool SelectedQueryReady();
   template <typename Record>
   int SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
                    std::vector<char>& decoder, unsigned int id);
@@ -249,8 +272,6 @@ class AVIPLUG_API CAVInfo {
   // frames for its entries.
   void FillDvAudioFromVideo();
   void DetectMp3VariableBitRate(AUD_INFO& audio);
-  // Opened, stream headers read, a stream of the kind, index set up.
-  bool PassesGate(bool audio);
 };
 
 // Empties `out`, then appends the first n characters of text (its whole

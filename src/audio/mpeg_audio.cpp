@@ -25,16 +25,10 @@ bool IsLayer3Header(const uint8_t* p) {
 
 }  // namespace
 
-bool CAVInfo::PassesGate(bool audio) {
-  if (!IsOpened() || ReadStreamInfo() == 0) return false;
-  if (audio ? m_pAviInfo->AudList.empty() : m_pAviInfo->VidList.empty()) return false;
-  return ReadIndexInfo() != 0;
-}
-
-uint32_t CAVInfo::aud_GetVBRFlag() { return PassesGate(true) ? SelectedAudio()->bVBR : 0; }
+uint32_t CAVInfo::aud_GetVBRFlag() { return EnsureIndexWithAudio() ? SelectedAudio()->bVBR : 0; }
 
 uint32_t CAVInfo::aud_bMP3VBR() {
-  if (!PassesGate(true)) return 0;
+  if (!EnsureIndexWithAudio()) return 0;
   const AUD_INFO* audio = SelectedAudio();
   return audio->bVBR != 0 && audio->wfx.wFormatTag == kWaveMp3 ? 1 : 0;
 }
@@ -49,7 +43,7 @@ double CAVInfo::aud_GetMP3VBRBlockDuration() {
 }
 
 int32_t CAVInfo::aud_GetMP3Version() {
-  if (!PassesGate(true)) return -1;
+  if (!EnsureIndexWithAudio()) return -1;
   const AUD_INFO* audio = SelectedAudio();
   if (audio->wfx.wFormatTag != kWaveMp3 || m_pAudIndex == nullptr) return -1;
   // Only a stream whose block is one MPEG-1 frame at the average rate.
@@ -74,7 +68,7 @@ int32_t CAVInfo::aud_GetMP3Version() {
 }
 
 float CAVInfo::aud_GetBitRate() {
-  if (!PassesGate(true)) return 0.0f;
+  if (!EnsureIndexWithAudio()) return 0.0f;
   const AUD_INFO* audio = SelectedAudio();
   if (audio->wfx.wFormatTag == kWavePcm) {
     return static_cast<float>(audio->wfx.wBitsPerSample) * static_cast<float>(audio->wfx.nChannels) *
@@ -83,16 +77,16 @@ float CAVInfo::aud_GetBitRate() {
   return audio->fBitRate;
 }
 
-double CAVInfo::aud_GetLength() { return PassesGate(true) ? SelectedAudio()->dLength : 0.0; }
+double CAVInfo::aud_GetLength() { return EnsureIndexWithAudio() ? SelectedAudio()->dLength : 0.0; }
 
-double CAVInfo::aud_GetByteRate() { return PassesGate(true) ? SelectedAudio()->dBytesPerSec : 0.0; }
+double CAVInfo::aud_GetByteRate() { return EnsureIndexWithAudio() ? SelectedAudio()->dBytesPerSec : 0.0; }
 
-double CAVInfo::aud_GetStartDelay() { return PassesGate(true) ? SelectedAudio()->dStartSeconds : 0.0; }
+double CAVInfo::aud_GetStartDelay() { return EnsureIndexWithAudio() ? SelectedAudio()->dStartSeconds : 0.0; }
 
-uint32_t CAVInfo::aud_GetBlockUnit() { return PassesGate(true) ? avi::FixedBlockBytes(*SelectedAudio()) : 0; }
+uint32_t CAVInfo::aud_GetBlockUnit() { return EnsureIndexWithAudio() ? avi::FixedBlockBytes(*SelectedAudio()) : 0; }
 
-float CAVInfo::vid_GetBitRate() { return PassesGate(false) ? SelectedVideo()->fBitRate : 0.0f; }
+float CAVInfo::vid_GetBitRate() { return EnsureIndexWithVideo() ? SelectedVideo()->fBitRate : 0.0f; }
 
 uint32_t CAVInfo::vid_GetVBRFlag() {
-  return PassesGate(false) && SelectedVideo()->dwMaxKeyDistance != 1 ? 1 : 0;
+  return EnsureIndexWithVideo() && SelectedVideo()->dwMaxKeyDistance != 1 ? 1 : 0;
 }

@@ -35,7 +35,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
                   ReadAviChunk(&chunk, 1, 0) == kAvih;
   if (accepted) {
     AddChunkMark(-1, kAvih, chunk.dwSize, m_llPos);
-    if (bReadIndex != 0 && ReadIndexInfo() == 0) accepted = false;
+    if (bReadIndex != 0 && !EnsureIndex()) accepted = false;
   }
   if (accepted && m_bDV1 == 1) SetUpDV1();
   // A read that failed anywhere on the way leaves nothing to trust.
@@ -48,7 +48,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
 }
 
 uint64_t CAVInfo::GetFileSize() {
-  if (!IsOpened() || ReadStreamInfo() == 0) return 0;
+  if (!EnsureStreams()) return 0;
   return m_pAviInfo->llFileSize;
 }
 
@@ -88,6 +88,73 @@ void CAVInfo::SkipPayloadOf(AVICHUNK& chunk) {
   chunk = AVICHUNK{0, 0, 0};
 }
 
+// Where the walk over the stream lists stands: the chunk header read last,
+// and whether the walk has read one and consumed it (an "indx" whose
+// payload was skipped, or the end), so that nothing is left to move back.
+struct CAVInfo::StreamWalk {
+  AVICHUNK chunk{0, 0, 0};
+  bool readAny = false;
+  bool lastConsumed = false;
+};
+
+enum class CAVInfo::WalkStep { kStream, kPassed, kEnd, kFailed };
+
+uint32_t CAVInfo::NextHeader(StreamWalk& walk) {
+  const uint32_t found = ReadAviChunk(&walk.chunk, 1, 0);
+  walk.lastConsumed = found == 0;
+  return found;
+}
+
+CAVInfo::WalkStep CAVInfo::ReadStreamList(int stream, StreamWalk& walk) {
+  if (walk.chunk.dwFourCC != kList) {
+    walk.readAny = true;
+    const uint32_t found = NextHeader(walk);
+    if (found == 0) return WalkStep::kEnd;
+    if (found != kList) {
+      SkipPayloadOf(walk.chunk);
+      return WalkStep::kPassed;
+    }
+  }
+  // Another list (the OpenDML header list, "movi") ends the stream headers
+  // while more are announced; the end mark then lies at its header.
+  if (walk.chunk.dwListType != kStrl) return WalkStep::kEnd;
+  const uint32_t found = NextHeader(walk);
+  if (found == 0) return WalkStep::kEnd;
+  if (found != kStrh) {
+    // A stream list without a stream header is passed over, whatever it
+    // holds; a list found here is the next one and stays in the record.
+    SkipPayloadOf(walk.chunk);
+    return WalkStep::kPassed;
+  }
+  if (!ReadOneStream(stream, walk.chunk)) return WalkStep::kFailed;
+  if (NextHeader(walk) == kIndx) {
+    m_dwFlags |= AVINFO_ODML_INDEX;
+    AddChunkMark(stream, kIndx, walk.chunk.dwSize, m_llPos);
+    if (walk.chunk.dwSize > 0) SkipForward(walk.chunk.dwSize);
+    walk.chunk = AVICHUNK{0, 0, 0};
+    walk.lastConsumed = true;
+  }
+  return WalkStep::kStream;
+}
+
+bool CAVInfo::ReadStreamLists(uint32_t streams, StreamWalk& walk) {
+  uint32_t stream = 0;
+  while (stream < streams) {
+    const WalkStep step = ReadStreamList(static_cast<int>(stream), walk);
+    if (step == WalkStep::kFailed) return false;
+    if (step == WalkStep::kEnd) break;
+    if (step == WalkStep::kStream) ++stream;
+  }
+  return true;
+}
+
+// The end mark must lie at a chunk header: move back over the header the
+// walk read last, unless it was consumed or there was none.
+void CAVInfo::MarkEndOfHeaders(const StreamWalk& walk) {
+  if (walk.readAny && !walk.lastConsumed) SEEK_BACK(walk.chunk.dwListType != 0 ? 12 : 8);
+  AddChunkMark(-1, kSend, 0, m_llPos);
+}
+
 uint32_t CAVInfo::ReadStreamInfo() {
   if (!IsOpened()) return 0;
   if ((m_dwFlags & AVINFO_STREAMS_READ) != 0) return m_pAviInfo != nullptr ? 1 : 0;
@@ -106,52 +173,10 @@ uint32_t CAVInfo::ReadStreamInfo() {
   const size_t extraBefore = m_ExtraData.size();
   const uint32_t flagsBefore = m_dwFlags;
 
-  AVICHUNK chunk{0, 0, 0};
-  bool failed = false;
-  bool readAny = false;      // the loop read at least one header
-  bool lastConsumed = false;  // the header read last needs no moving back
-  uint32_t stream = 0;
-  while (stream < streams) {
-    if (chunk.dwFourCC != kList) {
-      uint32_t found = ReadAviChunk(&chunk, 1, 0);
-      readAny = true;
-      lastConsumed = found == 0;
-      if (found == 0) break;
-      if (found != kList) {
-        SkipPayloadOf(chunk);
-        continue;
-      }
-    }
-    // Another list (the OpenDML header list, "movi") ends the stream headers
-    // while more are announced; the end mark then lies at its header.
-    if (chunk.dwListType != kStrl) break;
-    uint32_t found = ReadAviChunk(&chunk, 1, 0);
-    lastConsumed = found == 0;
-    if (found == 0) break;
-    if (found != kStrh) {
-      // A stream list without a stream header is passed over, whatever it
-      // holds; a list found here is the next one and stays in the record.
-      SkipPayloadOf(chunk);
-      continue;
-    }
-    if (!ReadOneStream(static_cast<int>(stream), chunk)) {
-      failed = true;
-      break;
-    }
-    found = ReadAviChunk(&chunk, 1, 0);
-    lastConsumed = found == 0;
-    if (found == kIndx) {
-      m_dwFlags |= AVINFO_ODML_INDEX;
-      AddChunkMark(static_cast<int>(stream), kIndx, chunk.dwSize, m_llPos);
-      if (chunk.dwSize > 0) SkipForward(chunk.dwSize);
-      chunk = AVICHUNK{0, 0, 0};
-      lastConsumed = true;
-    }
-    ++stream;
-  }
-
-  if (reads.Failed()) failed = true;
-  if (failed) {
+  StreamWalk walk;
+  // A failed read anywhere in the walk takes it back like an empty header.
+  const bool walked = ReadStreamLists(streams, walk);
+  if (!walked || reads.Failed()) {
     delete m_pAviInfo;
     m_pAviInfo = nullptr;
     m_ChunkOffsets.resize(marksBefore);
@@ -161,10 +186,6 @@ uint32_t CAVInfo::ReadStreamInfo() {
     return 0;
   }
   m_dwFlags |= AVINFO_STREAMS_READ;
-  // The end mark must lie at a chunk header: move back over the header the
-  // loop read last, unless it was consumed (an "indx" whose payload was just
-  // skipped) or there was none.
-  if (readAny && !lastConsumed) SEEK_BACK(chunk.dwListType != 0 ? 12 : 8);
-  AddChunkMark(-1, kSend, 0, m_llPos);
+  MarkEndOfHeaders(walk);
   return 1;
 }

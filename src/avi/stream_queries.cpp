@@ -54,48 +54,50 @@ int FindStream(const std::vector<Record>& list, unsigned int id) {
 
 }  // namespace
 
-bool CAVInfo::SelectedQueryReady() { return IsOpened() && ReadStreamInfo() != 0; }
+bool CAVInfo::EnsureIndexWithVideo() { return EnsureStreams() && !m_pAviInfo->VidList.empty() && EnsureIndex(); }
+
+bool CAVInfo::EnsureIndexWithAudio() { return EnsureStreams() && !m_pAviInfo->AudList.empty() && EnsureIndex(); }
 
 int CAVInfo::vid_GetCount() {
-  return SelectedQueryReady() ? static_cast<int>(m_pAviInfo->VidList.size()) : 0;
+  return EnsureStreams() ? static_cast<int>(m_pAviInfo->VidList.size()) : 0;
 }
 
 int CAVInfo::aud_GetCount() {
-  return SelectedQueryReady() ? static_cast<int>(m_pAviInfo->AudList.size()) : 0;
+  return EnsureStreams() ? static_cast<int>(m_pAviInfo->AudList.size()) : 0;
 }
 
 int CAVInfo::vid_GetID() {
-  VID_INFO* video = SelectedQueryReady() ? SelectedVideo() : nullptr;
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? static_cast<int>(video->dwStreamID) : -1;
 }
 
 int CAVInfo::aud_GetID() {
-  AUD_INFO* audio = SelectedQueryReady() ? SelectedAudio() : nullptr;
+  AUD_INFO* audio = EnsureStreams() ? SelectedAudio() : nullptr;
   return audio != nullptr ? static_cast<int>(audio->dwStreamID) : -1;
 }
 
 BITMAPINFOHEADER* CAVInfo::vid_GetBitmapInfo() {
-  VID_INFO* video = SelectedQueryReady() ? SelectedVideo() : nullptr;
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? &video->bmih : nullptr;
 }
 
 WAVEFORMATEX* CAVInfo::aud_GetWaveFormat() {
-  AUD_INFO* audio = SelectedQueryReady() ? SelectedAudio() : nullptr;
+  AUD_INFO* audio = EnsureStreams() ? SelectedAudio() : nullptr;
   return audio != nullptr ? &audio->wfx : nullptr;
 }
 
 uint32_t CAVInfo::vid_GetFccHandle() {
-  VID_INFO* video = SelectedQueryReady() ? SelectedVideo() : nullptr;
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? video->fccHandler : 0;
 }
 
 float CAVInfo::vid_GetFrameRate() {
-  VID_INFO* video = SelectedQueryReady() ? SelectedVideo() : nullptr;
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? video->fFrameRate : 0.0f;
 }
 
 uint32_t CAVInfo::vid_GetLength() {
-  VID_INFO* video = SelectedQueryReady() ? SelectedVideo() : nullptr;
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? video->dwLength : 0;
 }
 
@@ -106,21 +108,21 @@ uint32_t CAVInfo::HeldByTheFile(uint32_t size) const {
   return HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), 0, size);
 }
 
-// These two never read headers themselves.
+// These three never read headers themselves.
 uint32_t CAVInfo::vid_GetMaxSampleSize() const {
-  if (!IsOpened() || (m_dwFlags & AVINFO_STREAMS_READ) == 0) return 0;
+  if (!StreamsRead()) return 0;
   const VID_INFO* video = SelectedVideo();
   return video != nullptr ? HeldByTheFile(video->dwMaxSampleSize) : 0;
 }
 
 uint32_t CAVInfo::vid_GetRereadFormatFlag() const {
-  if (!IsOpened() || (m_dwFlags & AVINFO_STREAMS_READ) == 0) return 0;
+  if (!StreamsRead()) return 0;
   const VID_INFO* video = SelectedVideo();
   return video != nullptr ? video->bRereadFormat : 0;
 }
 
 uint32_t CAVInfo::aud_GetBytePerSecond() {
-  if ((m_dwFlags & AVINFO_STREAMS_READ) == 0) return 0;
+  if (!StreamsRead()) return 0;
   AUD_INFO* audio = SelectedAudio();
   return audio != nullptr ? audio->wfx.nAvgBytesPerSec : 0;
 }
@@ -132,18 +134,18 @@ uint32_t CAVInfo::aud_GetMaxBlockSize() {
 uint32_t CAVInfo::IsDV1() { return (m_dwFlags & AVINFO_DV1) != 0 ? 1 : 0; }
 
 const char* CAVInfo::GetInfoText() {
-  if (!IsOpened() || ReadIndexInfo() == 0 || m_InfoText.empty()) return nullptr;
+  if (!EnsureIndex() || m_InfoText.empty()) return nullptr;
   return m_InfoText.data();
 }
 
 std::vector<strExtraData>* CAVInfo::FetchExtraDataInfo() { return &m_ExtraData; }
 
 int CAVInfo::vid_get_id_list(int* ids, int max) {
-  return SelectedQueryReady() ? WriteIds(m_pAviInfo->VidList, ids, max) : 0;
+  return EnsureStreams() ? WriteIds(m_pAviInfo->VidList, ids, max) : 0;
 }
 
 int CAVInfo::aud_get_id_list(int* ids, int max) {
-  return SelectedQueryReady() ? WriteIds(m_pAviInfo->AudList, ids, max) : 0;
+  return EnsureStreams() ? WriteIds(m_pAviInfo->AudList, ids, max) : 0;
 }
 
 // Selection of either kind: the record's position, the probe flag and the
@@ -156,28 +158,28 @@ int CAVInfo::SelectStream(const std::vector<Record>& list, uint32_t& selected, u
   if (selected < list.size() && list[selected].dwStreamID == id) return 1;
   const int pos = FindStream(list, id);
   if (pos < 0) return 0;
-  const bool indexWasRead = (m_dwFlags & AVINFO_INDEX_READ) != 0;
+  const bool indexWasRead = IndexRead();
   selected = static_cast<uint32_t>(pos);
   m_dwFlags &= ~(AVINFO_INDEX_READ | triedFlag);
   decoder.clear();
   if (!indexWasRead) return 1;
-  return ReadIndexInfo() != 0 ? 1 : 0;
+  return EnsureIndex() ? 1 : 0;
 }
 
 int CAVInfo::vid_SelectStream(unsigned int id) {
-  if ((m_dwFlags & AVINFO_STREAMS_READ) == 0 || m_pAviInfo == nullptr) return 0;
+  if (!StreamsRead()) return 0;
   return SelectStream(m_pAviInfo->VidList, m_pAviInfo->dwVidSel, AVINFO_VID_TRIED, m_VidDecoder, id);
 }
 
 int CAVInfo::aud_SelectStream(unsigned int id) {
-  if ((m_dwFlags & AVINFO_STREAMS_READ) == 0 || m_pAviInfo == nullptr) return 0;
+  if (!StreamsRead()) return 0;
   return SelectStream(m_pAviInfo->AudList, m_pAviInfo->dwAudSel, AVINFO_AUD_TRIED, m_AudDecoder, id);
 }
 
 int CAVInfo::TryDecodeAudio() {
   if ((m_dwFlags & AVINFO_AUD_TRIED) != 0) return 1;
   m_dwFlags |= AVINFO_AUD_TRIED;
-  if (ReadStreamInfo() == 0) return 1;
+  if (!EnsureStreams()) return 1;
   const AUD_INFO* audio = SelectedAudio();
   if (audio == nullptr) return 1;
   if (const char* name = AudioDecoderFor(audio->wfx.wFormatTag)) CopySimpleStr(m_AudDecoder, name, 0);
@@ -187,7 +189,7 @@ int CAVInfo::TryDecodeAudio() {
 int CAVInfo::TryDecodeVideo() {
   if ((m_dwFlags & AVINFO_VID_TRIED) != 0) return 1;
   m_dwFlags |= AVINFO_VID_TRIED;
-  if (ReadStreamInfo() == 0) return 1;
+  if (!EnsureStreams()) return 1;
   VID_INFO* video = SelectedVideo();
   if (video == nullptr) return 1;
   const uint32_t handler = LowerFcc(video->fccHandler);

@@ -54,8 +54,8 @@ void CAVInfo::WalkToMovi(AVICHUNK& chunk, bool& found) {
 }
 
 uint32_t CAVInfo::ReadIndexInfo() {
-  if (!IsOpened() || ReadStreamInfo() == 0) return 0;
-  if ((m_dwFlags & AVINFO_INDEX_READ) != 0) return 1;
+  if (!EnsureStreams()) return 0;
+  if (IndexRead()) return 1;
   if (!HasSource()) return 0;
   const StageReads reads(m_bReadFault);
   if (const ChunkOffset* send = GetChunkOffset(kSend, -1)) SEEK_FILE(send->llOffset, 0);

@@ -23,7 +23,7 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
   streams.clear();
   if (m_pAviInfo == nullptr) return 0;
   // Every stream's own figures come from the index stage.
-  if (IsOpened() && ReadStreamInfo() != 0) ReadIndexInfo();
+  EnsureIndex();
 
   for (const VID_INFO& video : m_pAviInfo->VidList) {
     StreamInfo s;
@@ -46,7 +46,7 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
   }
 
   // Only a DV type-1 file reports its sample size; every other file 16 bits.
-  const bool dv = IsOpened() && ReadStreamInfo() != 0 && (m_dwFlags & AVINFO_DV1) != 0;
+  const bool dv = EnsureStreams() && IsDV1() != 0;
   for (const AUD_INFO& audio : m_pAviInfo->AudList) {
     StreamInfo s;
     std::memset(&s, 0, sizeof s);
