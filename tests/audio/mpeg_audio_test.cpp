@@ -12,9 +12,7 @@ namespace {
 // An MP3 stream with the given wave format fields and chunks.
 AviSpec Mp3File(uint32_t rate, uint32_t avgBytes, uint16_t blockAlign, const std::vector<Bytes>& chunks) {
   AviSpec layout;
-  StreamSpec s = AudioStream(0x55, 2, rate, 0);
-  s.format = WaveFormat(0x55, 2, rate, 0, avgBytes, blockAlign);
-  layout.streams.push_back(s);
+  layout.streams.push_back(AudioStream(0x55, 2, rate, 0).WithFormat(WaveFormat(0x55, 2, rate, 0, avgBytes, blockAlign)));
   for (const Bytes& c : chunks) layout.chunks.push_back(DataChunk{0, "wb", c});
   return layout;
 }

@@ -10,15 +10,10 @@ using namespace avitest;
 
 namespace {
 
+// Frames of 17, 18, 19 and 20 bytes, so that every entry is told apart.
 AviSpec SmallFile() {
-  AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
-  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  AviSpec layout = SmallAvi().FrameBytes(17, 1).AudioBytes(10, 50).Build();
   layout.infoText = {'s', 'w', 'e', 'e', 'p'};
-  for (int i = 0; i < 4; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", Pattern(17 + i, static_cast<uint8_t>(i))});
-    layout.chunks.push_back(DataChunk{1, "wb", Pattern(10, static_cast<uint8_t>(50 + i))});
-  }
   return layout;
 }
 

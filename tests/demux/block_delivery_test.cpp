@@ -74,9 +74,7 @@ TEST(BlockDelivery, PcmIsStampedByBytePosition) {
 TEST(BlockDelivery, Mp3Timing) {
   // VBR: one frame per entry.
   AviSpec vbr;
-  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  vbr.streams.push_back(s);
+  vbr.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1152)));
   const int sizes[] = {417, 0, 418, 418};
   for (int size : sizes) vbr.chunks.push_back(DataChunk{0, "wb", size != 0 ? Mp3Chunk(size, 9) : Bytes()});
   DemuxFile v(vbr);
@@ -87,8 +85,7 @@ TEST(BlockDelivery, Mp3Timing) {
 
   // MPEG-1 at a constant rate: the start of the frame holding the position.
   AviSpec cbr;
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-  cbr.streams.push_back(s);
+  cbr.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 417)));
   for (int i = 0; i < 3; ++i) cbr.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(1000, 9)});
   DemuxFile c(cbr);
   ASSERT_EQ(c.Open(), 1u);

@@ -50,9 +50,7 @@ TEST(DemuxOpen, RatesAndTiming) {
   EXPECT_EQ(f.demux.m_bByBlock, 0u);
 
   AviSpec mp3;
-  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  mp3.streams.push_back(s);
+  mp3.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1152)));
   mp3.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(417, 9)});
   DemuxFile vbr(mp3);
   ASSERT_EQ(vbr.Open(), 1u);

@@ -13,7 +13,7 @@ AviSpec KeyFrames(int frames, const std::vector<int>& keys) {
   layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
   for (int i = 0; i < frames; ++i) {
     const bool key = std::find(keys.begin(), keys.end(), i) != keys.end();
-    layout.chunks.push_back(DataChunk{0, "dc", Pattern(32, static_cast<uint8_t>(i)), key});
+    layout.chunks.push_back(DataChunk{0, "dc", Pattern(32, static_cast<uint8_t>(i))}.Key(key));
   }
   return layout;
 }
@@ -107,9 +107,7 @@ TEST(Seek, PcmGoesToAWholeSample) {
 
 TEST(Seek, Mp3GoesToTheEntryHoldingTheFrame) {
   AviSpec layout;
-  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 417);
-  layout.streams.push_back(s);
+  layout.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 417)));
   for (int i = 0; i < 40; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(1000, 9)});
   DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);
@@ -121,9 +119,7 @@ TEST(Seek, Mp3GoesToTheEntryHoldingTheFrame) {
 
 TEST(Seek, VbrMp3GoesToAnEntry) {
   AviSpec layout;
-  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  layout.streams.push_back(s);
+  layout.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1152)));
   for (int i = 0; i < 100; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(400 + i, 9)});
   DemuxFile f(layout);
   Start(f, AV_STREAM_TYPE_AUDIO, 0);

@@ -12,15 +12,7 @@ using namespace avitest;
 namespace {
 
 AviSpec Small(int frames) {
-  AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB "), 25, 1));
-  layout.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(64, 3));
-  layout.streams.push_back(AudioStream(1, 2, 8000, 16));
-  for (int i = 0; i < frames; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(i)), i % 3 == 0});
-    layout.chunks.push_back(DataChunk{1, "wb", Pattern(32, static_cast<uint8_t>(i))});
-  }
-  return layout;
+  return SmallAvi().Frames(frames).Paletted(Bytes(64, 3)).Sound(2, 16).AudioBytes(32).KeyEvery(3).Build();
 }
 
 }  // namespace
@@ -40,22 +32,14 @@ int main(int argc, char** argv) {
   AviSpec odml = Small(3);
   odml.odml = true;
   odml.idx1 = Idx1Mode::kNone;
-  for (int i = 0; i < 4; ++i) {
-    DataChunk c{0, "db", Pattern(64, 9), true};
-    c.part = 1;
-    odml.chunks.push_back(c);
-  }
+  for (int i = 0; i < 4; ++i) odml.chunks.push_back(DataChunk{0, "db", Pattern(64, 9)}.InPart(1));
   seed("odml_two_parts", odml);
   AviSpec mp3;
-  StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-  s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152, Bytes(12, 1));
-  mp3.streams.push_back(s);
+  mp3.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1152, Bytes(12, 1))));
   for (int i = 0; i < 4; ++i) mp3.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(96, 9 + i % 2)});
   seed("mp3_vbr", mp3);
   AviSpec ac3;
-  StreamSpec a = AudioStream(0x2000, 2, 48000, 0);
-  a.format = WaveFormat(0x2000, 2, 48000, 0, 4000, 128);
-  ac3.streams.push_back(a);
+  ac3.streams.push_back(AudioStream(0x2000, 2, 48000, 0).WithFormat(WaveFormat(0x2000, 2, 48000, 0, 4000, 128)));
   for (int i = 0; i < 3; ++i) ac3.chunks.push_back(DataChunk{0, "wb", Ac3Frame(128, 0x00)});
   seed("ac3", ac3);
   DvFrameSpec frame;
@@ -66,7 +50,11 @@ int main(int argc, char** argv) {
   seed("dv_type1_odml", dvOdml);
   AviSpec info = Small(2);
   info.infoText = {'s', 'e', 'e', 'd'};
-  info.streams.push_back(StreamSpec{FCC("txts"), 0, 1, 1, {}, 0, 0, 0, true, {}, Bytes(4), {}});
+  StreamSpec text;
+  text.type = FCC("txts");
+  text.rate = 1;
+  text.format = Bytes(4);
+  info.streams.push_back(text);
   seed("info_and_text", info);
   return folder.Finish();
 }

@@ -12,26 +12,14 @@ namespace hostile {
 
 namespace {
 
-AviSpec Plain(int frames = 4) {
-  AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 8, 0, FCC("DIB ")));
-  layout.streams[0].format = BitmapFormat(8, 8, 8, 0, Bytes(16, 1));
-  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
-  for (int i = 0; i < frames; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", avitest::Pattern(64, static_cast<uint8_t>(i)), i % 2 == 0});
-    layout.chunks.push_back(DataChunk{1, "wb", avitest::Pattern(31, static_cast<uint8_t>(i))});
-  }
-  return layout;
-}
+AviSpec Plain(int frames = 4) { return SmallAvi().Frames(frames).Paletted(Bytes(16, 1)).KeyEvery(2).Build(); }
 
 AviSpec Odml() {
   AviSpec layout = Plain(2);
   layout.odml = true;
   layout.idx1 = Idx1Mode::kNone;
   for (int i = 0; i < 2; ++i) {
-    DataChunk c{0, "db", avitest::Pattern(64, 7), true};
-    c.part = 1;
-    layout.chunks.push_back(c);
+    layout.chunks.push_back(DataChunk{0, "db", avitest::Pattern(64, 7)}.InPart(1));
   }
   return layout;
 }
@@ -72,9 +60,7 @@ Bytes WithIdx1Entries(const std::vector<std::array<uint32_t, 4>>& entries) {
 // A file of one audio stream in that wave format, with no chunks yet.
 AviSpec OneAudioStream(uint16_t tag, uint32_t rate, uint32_t avgBytes, uint16_t blockAlign) {
   AviSpec layout;
-  StreamSpec s = AudioStream(tag, 2, rate, 0);
-  s.format = WaveFormat(tag, 2, rate, 0, avgBytes, blockAlign);
-  layout.streams.push_back(s);
+  layout.streams.push_back(AudioStream(tag, 2, rate, 0).WithFormat(WaveFormat(tag, 2, rate, 0, avgBytes, blockAlign)));
   return layout;
 }
 

@@ -54,7 +54,7 @@ TEST(LegacyIndex, NonKeyEntriesAndOtherStreams) {
 TEST(LegacyIndex, FewStreamsReadOnlyTheSecondCharacter) {
   AviSpec layout = SimpleAvi(2);
   layout.streams.push_back(AudioStream(1, 1, 8000, 8));
-  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80), true, true, FCC("12wb")});
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80)}.Named(FCC("12wb")));
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(2), 1);
@@ -67,9 +67,9 @@ TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
   layout.streams.push_back(VideoStream(16, 16, 24, 0, 0));
   for (int i = 1; i <= 10; ++i) layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(11), true, true, FCC("10wb")});
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(12), true, true, FCC("0Awb")});
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(13), true, true, FCC("0awb")});  // stream 0
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(11)}.Named(FCC("10wb")));
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(12)}.Named(FCC("0Awb")));
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(13)}.Named(FCC("0awb")));  // stream 0
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(10), 1);
@@ -79,9 +79,7 @@ TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
 
 TEST(LegacyIndex, SmallChunksMarkTheAudioAsVariableBitRate) {
   AviSpec layout;
-  StreamSpec mp3 = AudioStream(0x55, 2, 44100, 0);
-  mp3.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152);
-  layout.streams.push_back(mp3);
+  layout.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1152)));
   layout.chunks.push_back(DataChunk{0, "wb", Bytes(0)});  // empty chunks do not count
   layout.chunks.push_back(DataChunk{0, "wb", Bytes(417)});
   ParsedFile file(layout);

@@ -25,12 +25,8 @@ AviSpec ThreeParts(int framesPerPart = 4) {
   for (int part = 0; part < 3; ++part) {
     for (int i = 0; i < framesPerPart; ++i) {
       const uint8_t seed = static_cast<uint8_t>(part * 16 + i);
-      DataChunk video{0, "db", Pattern(100 + i, seed), i == 0};
-      video.part = part;
-      DataChunk audio{1, "wb", Pattern(40, seed)};
-      audio.part = part;
-      layout.chunks.push_back(video);
-      layout.chunks.push_back(audio);
+      layout.chunks.push_back(DataChunk{0, "db", Pattern(100 + i, seed)}.Key(i == 0).InPart(part));
+      layout.chunks.push_back(DataChunk{1, "wb", Pattern(40, seed)}.InPart(part));
     }
   }
   return layout;

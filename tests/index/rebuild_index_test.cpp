@@ -92,9 +92,7 @@ TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
   layout.recLists = true;
   for (int part = 0; part < 3; ++part) {
     for (int i = 0; i < 2; ++i) {
-      DataChunk v{0, "db", Pattern(30, static_cast<uint8_t>(part * 2 + i))};
-      v.part = part;
-      layout.chunks.push_back(v);
+      layout.chunks.push_back(DataChunk{0, "db", Pattern(30, static_cast<uint8_t>(part * 2 + i))}.InPart(part));
     }
   }
   BuiltAvi built = BuildAvi(layout);
@@ -107,7 +105,7 @@ TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
 TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
   AviSpec layout = SimpleAvi(3);
   layout.idx1 = Idx1Mode::kNone;
-  layout.chunks.insert(layout.chunks.begin() + 2, DataChunk{0, "db", Bytes(4), true, true, FCC("JUNK")});
+  layout.chunks.insert(layout.chunks.begin() + 2, DataChunk{0, "db", Bytes(4)}.Named(FCC("JUNK")));
   BuiltAvi built = BuildAvi(layout);
   ParsedFile junk(built.bytes);
   ASSERT_EQ(junk.Open(), 1u);
@@ -152,9 +150,7 @@ TEST(RebuildIndex, Layer3BitRateChangesMarkVariableBitRate) {
   };
   for (const VbrCase& c : cases) {
     AviSpec layout;
-    StreamSpec s = AudioStream(0x55, 2, 44100, 0);
-    s.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1);
-    layout.streams.push_back(s);
+    layout.streams.push_back(AudioStream(0x55, 2, 44100, 0).WithFormat(WaveFormat(0x55, 2, 44100, 0, 16000, 1)));
     layout.idx1 = Idx1Mode::kNone;
     for (int index : c.bitrateIndexes) {
       layout.chunks.push_back(DataChunk{0, "wb", index < 0 ? Bytes(400, 0x55) : Mp3Chunk(400, index)});

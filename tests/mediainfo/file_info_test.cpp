@@ -143,9 +143,7 @@ TEST(FileInfo, TheFileAndItsProgram) {
 TEST(FileInfo, VbrMp3LengthFromItsFrames) {
   for (uint32_t rate : {44100u, 22050u}) {
     AviSpec layout;
-    StreamSpec s = AudioStream(0x55, 2, rate, 0);
-    s.format = WaveFormat(0x55, 2, rate, 0, 16000, 1152);
-    layout.streams.push_back(s);
+    layout.streams.push_back(AudioStream(0x55, 2, rate, 0).WithFormat(WaveFormat(0x55, 2, rate, 0, 16000, 1152)));
     for (int i = 0; i < 1000; ++i) layout.chunks.push_back(DataChunk{0, "wb", Mp3Chunk(20, 9)});
     Described d(layout);
     ASSERT_NE(d.info, nullptr);

@@ -15,7 +15,7 @@ AviSpec KeysAtZeroTenTwenty() {
   AviSpec layout;
   layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
   layout.streams.push_back(AudioStream(1, 2, 44100, 16));
-  for (int i = 0; i < 30; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes(50), i % 10 == 0});
+  for (int i = 0; i < 30; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes(50)}.Key(i % 10 == 0));
   for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{1, "wb", Pattern(88200, static_cast<uint8_t>(i))});
   return layout;
 }

@@ -271,15 +271,63 @@ Bytes Pattern(size_t n, uint8_t seed) {
   return b;
 }
 
-AviSpec SimpleAvi(int frames) {
+SmallAvi& SmallAvi::Frames(int n) {
+  frames = n;
+  return *this;
+}
+
+SmallAvi& SmallAvi::Picture(int32_t w, int32_t h) {
+  width = w;
+  height = h;
+  return *this;
+}
+
+SmallAvi& SmallAvi::Paletted(Bytes colours) {
+  pictureBits = 8;
+  palette = std::move(colours);
+  return *this;
+}
+
+SmallAvi& SmallAvi::Sound(uint16_t channelCount, uint16_t bits, uint32_t rate) {
+  channels = channelCount;
+  sampleBits = bits;
+  sampleRate = rate;
+  return *this;
+}
+
+SmallAvi& SmallAvi::FrameBytes(size_t n, size_t growth) {
+  frameBytes = n;
+  frameGrowth = growth;
+  return *this;
+}
+
+SmallAvi& SmallAvi::AudioBytes(size_t n, uint8_t seed) {
+  audioBytes = n;
+  audioSeed = seed;
+  return *this;
+}
+
+SmallAvi& SmallAvi::KeyEvery(int n) {
+  keyEvery = n;
+  return *this;
+}
+
+AviSpec SmallAvi::Build() const {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(160, 120, 24, 0, FCC("DIB ")));
-  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(VideoStream(width, height, pictureBits, 0, FCC("DIB ")));
+  if (!palette.empty()) layout.streams[0].format = BitmapFormat(width, height, pictureBits, 0, palette);
+  layout.streams.push_back(AudioStream(1, channels, sampleRate, sampleBits));
   for (int i = 0; i < frames; ++i) {
-    layout.chunks.push_back(DataChunk{0, "db", Pattern(160 * 120 * 3 / 16, static_cast<uint8_t>(i))});
-    layout.chunks.push_back(DataChunk{1, "wb", Pattern(1764 * 4 / 4, static_cast<uint8_t>(100 + i))});
+    const size_t size = frameBytes + static_cast<size_t>(i) * frameGrowth;
+    const uint8_t seed = static_cast<uint8_t>(i);
+    layout.chunks.push_back(DataChunk{0, "db", Pattern(size, seed)}.Key(i % keyEvery == 0));
+    layout.chunks.push_back(DataChunk{1, "wb", Pattern(audioBytes, static_cast<uint8_t>(audioSeed + i))});
   }
   return layout;
+}
+
+AviSpec SimpleAvi(int frames) {
+  return SmallAvi().Frames(frames).Picture(160, 120).Sound(2, 16, 44100).FrameBytes(160 * 120 * 3 / 16).AudioBytes(1764, 100).Build();
 }
 
 int WriteAviFile(const char* path, const AviSpec& layout) {

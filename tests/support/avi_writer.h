@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "riff_builder.h"
@@ -27,6 +28,12 @@ struct StreamSpec {
   std::optional<Bytes> format;       // the "strf" payload; none: no "strf" chunk
   Bytes afterFormat;                 // raw chunks after "strf" inside the stream list
   uint32_t start = 0;                // dwStart: a delay in units of scale / rate
+
+  // One field changed, for a stream made by VideoStream or AudioStream.
+  StreamSpec& WithFormat(Bytes payload) {
+    format = std::move(payload);
+    return *this;
+  }
 };
 
 struct DataChunk {
@@ -37,6 +44,20 @@ struct DataChunk {
   bool indexed = true;         // listed in "idx1"
   uint32_t name = 0;           // a FourCC to use instead of the stream's name
   int part = 0;                // the RIFF part: 0 the first, 1 and on AVIX parts
+
+  // One field changed: DataChunk{0, "db", data}.Key(false).InPart(1).
+  DataChunk& Key(bool on) {
+    key = on;
+    return *this;
+  }
+  DataChunk& InPart(int n) {
+    part = n;
+    return *this;
+  }
+  DataChunk& Named(uint32_t fourcc) {
+    name = fourcc;
+    return *this;
+  }
 };
 
 enum class Idx1Mode { kNone, kRelative, kAbsolute };
@@ -102,8 +123,37 @@ StreamSpec AudioStream(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t 
 // Recognisable bytes: n bytes counting up from seed.
 Bytes Pattern(size_t n, uint8_t seed);
 
-// A small file: 160x120 24-bit video at 25 fps and 16-bit stereo PCM at
-// 44100 Hz, `frames` frames and one audio chunk per frame.
+// A small interleaved file: uncompressed video at 25 fps in "db" chunks and
+// one PCM stream, an audio chunk after each frame. Frame i's bytes count up
+// from i, audio chunk i's from audioSeed + i. Each setter changes one detail
+// of the defaults: four frames of 8x8 24-bit pictures of 64 bytes, 31 bytes
+// of 8-bit mono sound at 8000 Hz, every frame a key frame.
+struct SmallAvi {
+  int frames = 4;
+  int32_t width = 8, height = 8;
+  uint16_t pictureBits = 24;
+  Bytes palette;  // colour bytes behind the picture header
+  uint16_t channels = 1;
+  uint16_t sampleBits = 8;
+  uint32_t sampleRate = 8000;
+  size_t frameBytes = 64;
+  size_t frameGrowth = 0;  // frame i holds frameBytes + i * frameGrowth bytes
+  size_t audioBytes = 31;
+  uint8_t audioSeed = 0;
+  int keyEvery = 1;  // frames 0, n, 2n ... are key frames
+
+  SmallAvi& Frames(int n);
+  SmallAvi& Picture(int32_t w, int32_t h);
+  SmallAvi& Paletted(Bytes colours);  // 8-bit pictures with these colours
+  SmallAvi& Sound(uint16_t channelCount, uint16_t bits, uint32_t rate = 8000);
+  SmallAvi& FrameBytes(size_t n, size_t growth = 0);
+  SmallAvi& AudioBytes(size_t n, uint8_t seed = 0);
+  SmallAvi& KeyEvery(int n);
+  AviSpec Build() const;
+};
+
+// The small file most tests start from: 160x120 pictures and 16-bit stereo
+// PCM at 44100 Hz, `frames` frames.
 AviSpec SimpleAvi(int frames = 10);
 
 // Builds the file and writes it to path, for the programs that leave a
