@@ -1,5 +1,21 @@
 // The DV systems of IEC 61834, SMPTE 314M and the high-definition extension
 // that the parser recognises in DV type-1 files.
+//
+// DV type 1 (one "iavs" stream of whole DV frames, picture and sound
+// together) through the library, in the order a file meets it:
+//   avi/stream_formats.cpp   ReadDV1Format: the "iavs" header as a video record
+//   avi/dv_setup.cpp         at Open: the profile of the first frame, the video
+//                            record corrected from it, the sound's record from
+//                            the audio source pack, the sound's table (one entry
+//                            a frame, sized from the profile)
+//   avi/dv_profile.cpp       the profiles and the audio source pack's codes
+//   index/odml_index.cpp     ReadSuperIndex sizes the sound's entries the same
+//                            way when the file has an OpenDML index
+//   reader/avireader.cpp     ReadDvSoundFrom: audio reads go through the frames
+//   reader/dv_audio.cpp      one frame's sound, unshuffled into 16-bit PCM
+//   demux/demux_open.cpp     DV sound is delivered a frame's sound a block,
+//   demux/seek.cpp           and sought in those blocks (DvFirstBlockSize)
+//   mediainfo/stream_description.cpp  only DV reports its own sample size
 #ifndef AVIPLUG_AVI_DV_PROFILE_H
 #define AVIPLUG_AVI_DV_PROFILE_H
 

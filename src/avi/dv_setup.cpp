@@ -1,5 +1,7 @@
 // The DV type-1 set-up that Open runs: the profile from the first frame, the
-// corrected video record, and the audio record from the audio source pack.
+// corrected video record, the audio record from the audio source pack, and
+// the sound's table, one entry per frame sized from the profile.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +92,36 @@ void CAVInfo::SetUpDV1() {
   UpdatevideoInfo(const_cast<DV_PROFILE_INFO*>(m_pDVProfile));
   ReadDV1AudioFormate(frame.data(), 0);
   if (ReadSuperIndex() == 0) FillDvAudioFromVideo();
+}
+
+// The bytes of sound one frame yields, from the profile's frame size and
+// DIF sequences.
+uint32_t CAVInfo::DvAudioBytesPerFrame() const {
+  const int32_t frame = static_cast<int32_t>(m_pDVProfile->dwFrameSize);
+  const int32_t seqs = static_cast<int32_t>(m_pDVProfile->dwDifSeqs);
+  if (seqs == 0) return 0;
+  const int32_t b = ((((frame / seqs) / 80) * 72 - 432) / 16) * seqs;
+  return b > 0 ? static_cast<uint32_t>(b) : 0;
+}
+
+// The sound of a DV type-1 file lies in the video frames: one audio entry
+// per frame, each sized from the profile (room for the most sound a frame
+// holds, and the unit of the audio byte positions). The stream lasts as
+// long as its frames, whatever its rate: a frame of 32 kHz sound holds two
+// thirds of what one of 48 kHz holds, in entries of the same size.
+void CAVInfo::SizeDvAudio() {
+  AUD_INFO* audio = SelectedAudio();
+  if (audio == nullptr || m_pAudIndex == nullptr || m_pVidIndex == nullptr) return;
+  const uint32_t perFrame = DvAudioBytesPerFrame();
+  const size_t frames = m_pVidIndex->Count();
+  const double seconds = m_pDVProfile->dwRateNum == 0 ? 0.0
+                                                      : static_cast<double>(frames) * m_pDVProfile->dwRateDen /
+                                                            m_pDVProfile->dwRateNum;
+  audio->dBytesPerSec = audio->wfx.nAvgBytesPerSec;
+  m_pAudIndex->m_llTotalSize = static_cast<uint64_t>(perFrame) * frames;
+  audio->dLength = audio->dBytesPerSec == 0.0 ? 0.0 : seconds;
+  const size_t sized = std::min(frames, m_pAudIndex->Count());
+  for (size_t i = 0; i < sized; ++i) m_pAudIndex->SetSize(i, perFrame);
 }
 
 // Without an OpenDML index the index stage ran before the sound had a

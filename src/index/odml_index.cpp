@@ -1,7 +1,6 @@
 // The OpenDML indexes (OpenDML AVI File Format Extensions 1.02): a super
 // index "indx" in each stream's header list, pointing at standard index
 // chunks spread over the file, each with a 64-bit base offset.
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -103,34 +102,6 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     table->Add(static_cast<int64_t>(sum), sizeField, key);
   }
   return 1;
-}
-
-uint32_t CAVInfo::DvAudioBytesPerFrame() const {
-  const int32_t frame = static_cast<int32_t>(m_pDVProfile->dwFrameSize);
-  const int32_t seqs = static_cast<int32_t>(m_pDVProfile->dwDifSeqs);
-  if (seqs == 0) return 0;
-  const int32_t b = ((((frame / seqs) / 80) * 72 - 432) / 16) * seqs;
-  return b > 0 ? static_cast<uint32_t>(b) : 0;
-}
-
-// The sound of a DV type-1 file lies in the video frames: one audio entry
-// per frame, each sized from the profile (room for the most sound a frame
-// holds, and the unit of the audio byte positions). The stream lasts as
-// long as its frames, whatever its rate: a frame of 32 kHz sound holds two
-// thirds of what one of 48 kHz holds, in entries of the same size.
-void CAVInfo::SizeDvAudio() {
-  AUD_INFO* audio = SelectedAudio();
-  if (audio == nullptr || m_pAudIndex == nullptr || m_pVidIndex == nullptr) return;
-  const uint32_t perFrame = DvAudioBytesPerFrame();
-  const size_t frames = m_pVidIndex->Count();
-  const double seconds = m_pDVProfile->dwRateNum == 0 ? 0.0
-                                                      : static_cast<double>(frames) * m_pDVProfile->dwRateDen /
-                                                            m_pDVProfile->dwRateNum;
-  audio->dBytesPerSec = audio->wfx.nAvgBytesPerSec;
-  m_pAudIndex->m_llTotalSize = static_cast<uint64_t>(perFrame) * frames;
-  audio->dLength = audio->dBytesPerSec == 0.0 ? 0.0 : seconds;
-  const size_t sized = std::min(frames, m_pAudIndex->Count());
-  for (size_t i = 0; i < sized; ++i) m_pAudIndex->SetSize(i, perFrame);
 }
 
 // The streams not selected have their own indexes: read for their figures
