@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "avi/avi_vocabulary.h"
+#include "avi/bounds.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
@@ -139,7 +140,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
   // the "movi" of every further RIFF part), every payload is passed. Every
   // stream's chunks are counted, so that each stream has its own figures.
-  while (block.pos <= length - 8) {
+  while (RangeFits(block.pos, 8, length)) {  // a chunk header still fits
     if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
     const int64_t payload = block.pos;
     const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
