@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avi/audio_rate.h"
+#include "avi/bounds.h"
 #include "avi/intra_only.h"
 
 namespace {
@@ -88,10 +89,9 @@ bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& fr
   // stream's own bytes, without the chunks of other streams between them.
   std::vector<uint8_t> bytes;
   for (uint32_t i = 0; i < audio.dwFirstChunks && bytes.size() < kFrameProbeBytes; ++i) {
-    const int64_t inFile = static_cast<int64_t>(m_pAviInfo->llFileSize) - audio.llFirstChunk[i];
-    const int64_t room = static_cast<int64_t>(kFrameProbeBytes - bytes.size());
-    const uint32_t size = static_cast<uint32_t>(
-        std::max<int64_t>(0, std::min<int64_t>({audio.dwFirstChunkSize[i], room, inFile})));
+    const uint32_t inFile =
+        avi::HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), audio.llFirstChunk[i], audio.dwFirstChunkSize[i]);
+    const uint32_t size = std::min(inFile, static_cast<uint32_t>(kFrameProbeBytes - bytes.size()));
     const size_t before = bytes.size();
     bytes.resize(before + size);
     SEEK_FILE(audio.llFirstChunk[i], 0);

@@ -36,10 +36,9 @@ Idx1Entry EntryAt(const uint8_t* p) {
 // A chunk's size as far as the file holds it and as far as `end`, the
 // first byte that belongs to something else (the next chunk's header, or
 // the end of "movi"); an end before the payload limits nothing.
-uint32_t HeldBefore(int64_t offset, uint32_t size, int64_t end, int64_t fileSize) {
+uint32_t HeldInChunk(int64_t offset, uint32_t size, int64_t end, int64_t fileSize) {
   const int64_t limit = end >= offset ? std::min(end, fileSize) : fileSize;
-  if (limit - offset < static_cast<int64_t>(size)) size = limit > offset ? static_cast<uint32_t>(limit - offset) : 0;
-  return size;
+  return HeldBefore(limit, offset, size);
 }
 
 }  // namespace
@@ -153,7 +152,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   auto release = [&](int64_t end) {
     if (!holding) return;
     holding = false;
-    held.size = HeldBefore(held.offset, held.size, end, fileSize);
+    held.size = HeldInChunk(held.offset, held.size, end, fileSize);
     TallyChunk(held.pos, held.offset, held.size);
     if (held.table != nullptr) held.table->AddAbove(base, held.above, held.size, held.flags);
   };
