@@ -41,7 +41,9 @@ TEST(A52SyncInfo, EveryHeaderValueIsSafe) {
       const int length = a52_syncinfo(frame, &sampleRate, &bitRate);
       ASSERT_GE(length, 0);
       ASSERT_LE(length, 3840);
-      if (length != 0) ASSERT_GT(sampleRate, 0);
+      if (length != 0) {
+        ASSERT_GT(sampleRate, 0);
+      }
     }
   }
   unsigned char notSync[8] = {0x0B, 0x78, 0, 0, 0, 0x40, 0, 0};

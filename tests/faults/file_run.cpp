@@ -62,7 +62,7 @@ CursorRun RunCursor(aviplug_host::MemorySource& source, const std::vector<Stream
     CAviAudioReader audio;
     run.opened = audio.Open(source.Reader(), static_cast<int>(key.id)) != 0;
     run.readsAfterOpen = source.ReadCalls();
-    Bytes buffer(16384);  // a DV frame's sound in one read
+    Bytes buffer(16384);  // room for the largest DV frame's sound (10 240 bytes) in one read
     for (size_t i = 0; run.opened && i < kMaxBlocks; ++i) {
       const uint32_t got = audio.aud_ReadData(buffer.data(), buffer.size());
       if (got == 0) break;
