@@ -15,14 +15,25 @@ StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type
   aviplug_host::FileSource source;
   if (!source.Open(path)) return index;
   FileBytes bytes(source);
-  const RiffTree tree = WalkFile(bytes);
-  const AviFacts facts = GatherFacts(tree, bytes);
+  // The indexes are found from the headers alone (idx1 beside "movi", the
+  // OpenDML tables through the super indexes): the data chunks are walked
+  // only when there is no index and they are the index. A walk over every
+  // chunk of a large file reads a block around each chunk header, as much
+  // as a tenth of the file again.
+  RiffTree tree = WalkFile(bytes, true);
+  AviFacts facts = GatherFacts(tree, bytes);
   for (const StreamFacts& s : facts.streams) {
     if (s.number == id && s.IsDvType1() && type == AV_STREAM_TYPE_AUDIO) index.fromFrames = true;
   }
-  std::string why;
   if (index.fromFrames) return index;
-  ForEachEntry(facts, IndexUsed(facts, why), [&](int stream, const IndexEntry& e) {
+  std::string why;
+  std::string used = IndexUsed(facts, why);
+  if (used == "scan") {
+    tree = WalkFile(bytes);
+    facts = GatherFacts(tree, bytes);
+    used = IndexUsed(facts, why);
+  }
+  ForEachEntry(facts, used, [&](int stream, const IndexEntry& e) {
     if (stream == id) index.entries.push_back(e);
   });
   return index;
