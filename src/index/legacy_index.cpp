@@ -2,6 +2,7 @@
 // chunk, its key-frame flag, its position and its size.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "avi/bounds.h"
@@ -40,6 +41,37 @@ uint32_t HeldInChunk(int64_t offset, uint32_t size, int64_t end, int64_t fileSiz
   const int64_t limit = end >= offset ? std::min(end, fileSize) : fileSize;
   return HeldBefore(limit, offset, size);
 }
+
+// One stream's byte total and chunk count while the index is read, kept
+// apart from the records so that counting a chunk touches nothing else;
+// stored into the stream's record when the pass is done.
+struct StreamTally {
+  CIndexList* table = nullptr;  // the selected streams' table, else null
+  uint64_t bytes = 0;
+  uint32_t chunks = 0;
+  // Audio: the block size less one (a chunk of 1 ... this many bytes is
+  // smaller than one block), 0 for video; and whether such a chunk was seen.
+  uint32_t belowBlock = 0;
+  bool smallerThanBlock = false;
+  AUD_INFO* audio = nullptr;
+  uint32_t firstLeft = 0;  // first chunks still to note in the audio record
+
+  void Count(int64_t offset, uint32_t size) {
+    bytes += size;
+    ++chunks;
+    if (firstLeft != 0 && size != 0) {
+      audio->llFirstChunk[audio->dwFirstChunks] = offset;
+      audio->dwFirstChunkSize[audio->dwFirstChunks] = size;
+      ++audio->dwFirstChunks;
+      --firstLeft;
+    }
+  }
+  template <typename Record>
+  void StoreInto(Record& record) const {
+    record.llIndexBytes += bytes;
+    record.dwIndexChunks += chunks;
+  }
+};
 
 }  // namespace
 
@@ -102,28 +134,27 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
   const bool twoCharacterNumbers = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size() >= 6;
 
-  // The record position of an entry's stream (0 for numbers no record has)
-  // and its table (null for the streams not selected): worked out once for
-  // each stream number a chunk name can spell, so that the pass over the
-  // entries looks them up.
-  auto slowPosOf = [&](uint32_t number) -> uint32_t { return StreamIDtoPos(number); };
-  auto slowTableOf = [&](uint32_t number, uint32_t pos) -> CIndexList* {
-    if (pos == 0 || (number != videoId && number != audioId)) return nullptr;
-    return (pos >> 16) == (kStreamPosVideo >> 16) ? m_pVidIndex : m_pAudIndex;
-  };
-  uint32_t posByNumber[kNumbers];
-  CIndexList* tableByNumber[kNumbers];
-  for (uint32_t n = 0; n < kNumbers; ++n) {
-    posByNumber[n] = slowPosOf(n);
-    tableByNumber[n] = slowTableOf(n, posByNumber[n]);
+  // One tally for each record, video first; each stream number a chunk name
+  // can spell looks its tally up in a table worked out once (null for the
+  // numbers no record has), so that the pass over the entries does no search.
+  std::vector<StreamTally> tallies(m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size());
+  for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
+    StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];
+    tally.audio = &m_pAviInfo->AudList[i];
+    tally.firstLeft = AUD_INFO::kFirstChunks;
+    const uint32_t blockAlign = tally.audio->wfx.nBlockAlign;
+    tally.belowBlock = blockAlign != 0 ? blockAlign - 1 : 0;
   }
-  auto numberOf = [&](const Idx1Entry& e) -> uint32_t {
-    return twoCharacterNumbers ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
+  auto tallyOf = [&](uint32_t number) -> StreamTally* {
+    const uint32_t pos = StreamIDtoPos(number);
+    if (pos == 0) return nullptr;
+    const bool isVideo = (pos >> 16) == (kStreamPosVideo >> 16);
+    StreamTally& tally = tallies[(isVideo ? 0 : m_pAviInfo->VidList.size()) + (pos & 0xFFFF)];
+    if (number == videoId || number == audioId) tally.table = isVideo ? m_pVidIndex : m_pAudIndex;
+    return &tally;
   };
-  auto posOf = [&](uint32_t number) { return number < kNumbers ? posByNumber[number] : slowPosOf(number); };
-  auto tableOf = [&](uint32_t number, uint32_t pos) {
-    return number < kNumbers ? tableByNumber[number] : slowTableOf(number, pos);
-  };
+  StreamTally* tallyByNumber[kNumbers];
+  for (uint32_t n = 0; n < kNumbers; ++n) tallyByNumber[n] = tallyOf(n);
 
   // One pass over the index, a block at a time; only the tables stay, never
   // a copy of the whole index. The tables grow as they fill (without copies:
@@ -138,50 +169,56 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // latest where the next chunk the index names (of any stream) begins, and
   // at the end of the file, whatever size the entry claims.
   struct Held {
-    CIndexList* table = nullptr;
-    uint32_t pos = 0;
-    uint32_t above = 0;  // the entry's offset, above `base`
+    StreamTally* tally = nullptr;  // null while nothing is held
+    uint32_t above = 0;            // the entry's offset, above `base`
     int64_t offset = 0;
     uint32_t size = 0;
     uint32_t flags = 0;
   } held;
-  bool holding = false;
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + movi->dwSize;
   auto release = [&](int64_t end) {
-    if (!holding) return;
-    holding = false;
-    held.size = HeldInChunk(held.offset, held.size, end, fileSize);
-    TallyChunk(held.pos, held.offset, held.size);
-    if (held.table != nullptr) held.table->AddAbove(base, held.above, held.size, held.flags);
+    const uint32_t chunkSize = HeldInChunk(held.offset, held.size, end, fileSize);
+    held.tally->Count(held.offset, chunkSize);
+    if (held.tally->table != nullptr) held.tally->table->AddAbove(base, held.above, chunkSize, held.flags);
   };
-
-  ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-    const uint32_t number = numberOf(e);
-    const uint32_t pos = posOf(number);
-    if (pos == 0) return;
-    if ((pos >> 16) == (kStreamPosAudio >> 16)) {
-      AUD_INFO& record = m_pAviInfo->AudList[pos & 0xFFFF];
-      if (record.bVBR == 0 && e.dwChunkLength != 0 && e.dwChunkLength < record.wfx.nBlockAlign) {
-        record.bVBR = 1;  // a chunk smaller than one block: variable bit rate
+  // The pass itself, once for each reading of the stream number, so that
+  // the reading is no question asked of every entry.
+  auto pass = [&](auto twoCharacters) {
+    ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
+      const uint32_t number =
+          twoCharacters ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
+      StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
+      if (tally == nullptr) return;
+      // A chunk smaller than one block: variable bit rate.
+      tally->smallerThanBlock |= e.dwChunkLength - 1u < tally->belowBlock;
+      if (!decided) {
+        // Under the relative reading this is the chunk's size field; when it
+        // does not hold the entry's length, the offsets are absolute.
+        // (The walk over the index seeks to each of its blocks itself.)
+        decided = true;
+        SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
+        uint32_t sizeField = 0;
+        if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
       }
-    }
-    if (!decided) {
-      // Under the relative reading this is the chunk's size field; when it
-      // does not hold the entry's length, the offsets are absolute.
-      // (The walk over the index seeks to each of its blocks itself.)
-      decided = true;
-      SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
-      uint32_t sizeField = 0;
-      if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
-    }
-    const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
-    release(offset - 8);  // the next chunk's header comes first
-    held = Held{tableOf(number, pos), pos, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
-    holding = true;
-  });
-  release(moviEnd);
+      const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
+      if (held.tally != nullptr) release(offset - 8);  // the next chunk's header comes first
+      held = Held{tally, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+    });
+  };
+  if (twoCharacterNumbers) {
+    pass(std::true_type{});
+  } else {
+    pass(std::false_type{});
+  }
+  if (held.tally != nullptr) release(moviEnd);
+  for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
+  for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
+    const StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];
+    tally.StoreInto(m_pAviInfo->AudList[i]);
+    if (tally.smallerThanBlock) m_pAviInfo->AudList[i].bVBR = 1;
+  }
   StoreIndexStatistics();
   return 1;
 }
