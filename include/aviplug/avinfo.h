@@ -212,7 +212,7 @@ class AVIPLUG_API CAVInfo {
   // Reads up to size bytes of a payload; fewer when the source ends first.
   std::vector<uint8_t> ReadPayload(uint32_t size);
   template <typename Visit>
-  void ForEachIdx1Entry(int64_t offset, uint32_t size, Visit visit);
+  void ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit);
 
   // The selected records, or null.
   VID_INFO* SelectedVideo();

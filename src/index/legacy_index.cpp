@@ -94,9 +94,9 @@ std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
 }
 
 // Every whole entry of the index whose payload starts at `offset`, as far as
-// the file holds them, read a block at a time.
+// the file holds them, read and handed on a block at a time.
 template <typename Visit>
-void CAVInfo::ForEachIdx1Entry(int64_t offset, uint32_t size, Visit visit) {
+void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
   constexpr uint32_t kBlock = 4096 * kEntrySize;
   uint8_t block[kBlock];
   uint32_t done = 0;
@@ -104,7 +104,7 @@ void CAVInfo::ForEachIdx1Entry(int64_t offset, uint32_t size, Visit visit) {
     SEEK_FILE(offset + done, 0);
     const uint32_t want = std::min(kBlock, (size - done) / kEntrySize * kEntrySize);
     const uint32_t got = ReadSource(block, want);
-    for (uint32_t at = 0; at + kEntrySize <= got; at += kEntrySize) visit(EntryAt(block + at));
+    visit(static_cast<const uint8_t*>(block), got / kEntrySize);
     if (got < want) return;
     done += got;
   }
@@ -178,33 +178,41 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + movi->dwSize;
-  auto release = [&](int64_t end) {
-    const uint32_t chunkSize = HeldInChunk(held.offset, held.size, end, fileSize);
-    held.tally->Count(held.offset, chunkSize);
-    if (held.tally->table != nullptr) held.tally->table->AddAbove(base, held.above, chunkSize, held.flags);
+  auto release = [fileSize](const Held& h, int64_t offsetBase, int64_t end) {
+    const uint32_t chunkSize = HeldInChunk(h.offset, h.size, end, fileSize);
+    h.tally->Count(h.offset, chunkSize);
+    if (h.tally->table != nullptr) h.tally->table->AddAbove(offsetBase, h.above, chunkSize, h.flags);
+  };
+  // Under the relative reading the first entry's offset names the chunk's
+  // size field; when that does not hold the entry's length, the offsets are
+  // absolute. (The walk over the index seeks to each of its blocks itself.)
+  auto decidedBase = [&](const Idx1Entry& e) {
+    SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
+    uint32_t sizeField = 0;
+    if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
+    decided = true;
+    return base;
   };
   // The pass itself, once for each reading of the stream number, so that
-  // the reading is no question asked of every entry.
+  // the reading is no question asked of every entry; the state of the pass
+  // is held in locals while a block is worked through.
   auto pass = [&](auto twoCharacters) {
-    ForEachIdx1Entry(payload, size, [&](const Idx1Entry& e) {
-      const uint32_t number =
-          twoCharacters ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
-      StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
-      if (tally == nullptr) return;
-      // A chunk smaller than one block: variable bit rate.
-      tally->smallerThanBlock |= e.dwChunkLength - 1u < tally->belowBlock;
-      if (!decided) {
-        // Under the relative reading this is the chunk's size field; when it
-        // does not hold the entry's length, the offsets are absolute.
-        // (The walk over the index seeks to each of its blocks itself.)
-        decided = true;
-        SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
-        uint32_t sizeField = 0;
-        if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
+    ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
+      Held h = held;
+      int64_t offsetBase = base;
+      for (uint32_t i = 0; i < entries; ++i) {
+        const Idx1Entry e = EntryAt(block + i * kEntrySize);
+        const uint32_t number = twoCharacters ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
+        StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
+        if (tally == nullptr) continue;
+        // A chunk smaller than one block: variable bit rate.
+        tally->smallerThanBlock |= e.dwChunkLength - 1u < tally->belowBlock;
+        if (!decided) offsetBase = decidedBase(e);
+        const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + offsetBase;
+        if (h.tally != nullptr) release(h, offsetBase, offset - 8);  // the next chunk's header comes first
+        h = Held{tally, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
       }
-      const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + base;
-      if (held.tally != nullptr) release(offset - 8);  // the next chunk's header comes first
-      held = Held{tally, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+      held = h;
     });
   };
   if (twoCharacterNumbers) {
@@ -212,7 +220,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   } else {
     pass(std::false_type{});
   }
-  if (held.tally != nullptr) release(moviEnd);
+  if (held.tally != nullptr) release(held, base, moviEnd);
   for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
   for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
     const StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];
