@@ -18,7 +18,30 @@ inline int64_t ToTicks(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
   if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE2_MATH__)
+  // x87 arithmetic: a cast would switch the control word to truncation and
+  // back around every conversion, which stalls a small block's delivery.
+  // Rounding in the current mode and stepping back toward zero gives the
+  // same truncation: the rounded value lies within 1 of the value in every
+  // mode, and it stays in the unit for the comparison, exact, and for the
+  // store, which an integral value makes exact too.
+  long double whole;
+  __asm__("frndint" : "=t"(whole) : "0"(static_cast<long double>(value)));
+  if (value >= 0.0 ? whole > value : whole < value) whole += value >= 0.0 ? -1.0L : 1.0L;
+  int64_t ticks;
+  __asm__("fistpll %0" : "=m"(ticks) : "t"(whole) : "st");
+  return ticks;
+#else
   return static_cast<int64_t>(value);
+#endif
+}
+
+// A block count as a double, exactly. Through 32 bits where it fits: a
+// 32-bit build loads a 64-bit integer into the x87 unit from memory, which
+// stalls when its two halves were just stored apart.
+inline double CountAsDouble(int64_t n) {
+  if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<double>(static_cast<int32_t>(n));
+  return static_cast<double>(n);
 }
 
 // a * b / c truncated toward zero; saturated when a * b does not fit.
