@@ -42,6 +42,37 @@ uint32_t HeldInChunk(int64_t offset, uint32_t size, int64_t end, int64_t fileSiz
   return HeldBefore(limit, offset, size);
 }
 
+// The same limits for chunks whose offsets lie 32 bits above one base, as
+// the entries of idx1 do: the pass over the entries then needs no 64-bit
+// arithmetic, which a 32-bit build pays for on every entry.
+class HeldAbove {
+ public:
+  HeldAbove(int64_t base, int64_t fileSize) : fileAbove_(fileSize - base) {
+    narrow_ = fileAbove_ <= static_cast<int64_t>(UINT32_MAX);
+    fileEnd32_ = fileAbove_ <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(fileAbove_, UINT32_MAX));
+  }
+  // The size of the chunk at `above` held before the file's end and before
+  // the header of the next chunk, at `nextAbove` (8 bytes before it is the
+  // end, unless that lies before the payload: then it limits nothing).
+  uint32_t Size(uint32_t above, uint32_t size, uint32_t nextAbove) const {
+    uint32_t room = FileRoom(above);
+    if (nextAbove >= above && nextAbove - above >= 8) room = std::min(room, nextAbove - above - 8);
+    return std::min(size, room);
+  }
+
+ private:
+  uint32_t FileRoom(uint32_t above) const {
+    // A 64-bit build subtracts in its own registers; a 32-bit one in 32
+    // bits wherever the file's end lies within them.
+    if (sizeof(void*) < sizeof(int64_t) && narrow_) return fileEnd32_ > above ? fileEnd32_ - above : 0;
+    const int64_t room = fileAbove_ - above;
+    return room <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(room, UINT32_MAX));
+  }
+  int64_t fileAbove_;  // the file's end above the base (the base may lie past it)
+  bool narrow_;        // whether that fits 32 bits
+  uint32_t fileEnd32_;
+};
+
 // One stream's byte total and chunk count while the index is read, kept
 // apart from the records so that counting a chunk touches nothing else;
 // stored into the stream's record when the pass is done.
@@ -56,11 +87,11 @@ struct StreamTally {
   AUD_INFO* audio = nullptr;
   uint32_t firstLeft = 0;  // first chunks still to note in the audio record
 
-  void Count(int64_t offset, uint32_t size) {
+  void Count(int64_t base, uint32_t above, uint32_t size) {
     bytes += size;
     ++chunks;
     if (firstLeft != 0 && size != 0) {
-      audio->llFirstChunk[audio->dwFirstChunks] = offset;
+      audio->llFirstChunk[audio->dwFirstChunks] = base + above;
       audio->dwFirstChunkSize[audio->dwFirstChunks] = size;
       ++audio->dwFirstChunks;
       --firstLeft;
@@ -171,35 +202,35 @@ uint32_t CAVInfo::ReadAviIdx1() {
   struct Held {
     StreamTally* tally = nullptr;  // null while nothing is held
     uint32_t above = 0;            // the entry's offset, above `base`
-    int64_t offset = 0;
     uint32_t size = 0;
     uint32_t flags = 0;
   } held;
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + movi->dwSize;
-  auto release = [fileSize](const Held& h, int64_t offsetBase, int64_t end) {
-    const uint32_t chunkSize = HeldInChunk(h.offset, h.size, end, fileSize);
-    h.tally->Count(h.offset, chunkSize);
+  auto add = [](const Held& h, int64_t offsetBase, uint32_t chunkSize) {
+    h.tally->Count(offsetBase, h.above, chunkSize);
     if (h.tally->table != nullptr) h.tally->table->AddAbove(offsetBase, h.above, chunkSize, h.flags);
   };
   // Under the relative reading the first entry's offset names the chunk's
   // size field; when that does not hold the entry's length, the offsets are
   // absolute. (The walk over the index seeks to each of its blocks itself.)
-  auto decidedBase = [&](const Idx1Entry& e) {
+  auto decideBase = [&](const Idx1Entry& e) {
     SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
     uint32_t sizeField = 0;
     if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
     decided = true;
-    return base;
   };
   // The pass itself, once for each reading of the stream number, so that
   // the reading is no question asked of every entry; the state of the pass
-  // is held in locals while a block is worked through.
+  // is held in locals while a block is worked through. The base is decided
+  // at the first entry, before anything is held, so every held entry and
+  // the one after it share it.
   auto pass = [&](auto twoCharacters) {
     ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
       Held h = held;
       int64_t offsetBase = base;
+      HeldAbove limits(offsetBase, fileSize);
       for (uint32_t i = 0; i < entries; ++i) {
         const Idx1Entry e = EntryAt(block + i * kEntrySize);
         const uint32_t number = twoCharacters ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
@@ -207,10 +238,13 @@ uint32_t CAVInfo::ReadAviIdx1() {
         if (tally == nullptr) continue;
         // A chunk smaller than one block: variable bit rate.
         tally->smallerThanBlock |= e.dwChunkLength - 1u < tally->belowBlock;
-        if (!decided) offsetBase = decidedBase(e);
-        const int64_t offset = static_cast<int64_t>(e.dwChunkOffset) + offsetBase;
-        if (h.tally != nullptr) release(h, offsetBase, offset - 8);  // the next chunk's header comes first
-        h = Held{tally, e.dwChunkOffset, offset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+        if (!decided) {
+          decideBase(e);
+          offsetBase = base;
+          limits = HeldAbove(offsetBase, fileSize);
+        }
+        if (h.tally != nullptr) add(h, offsetBase, limits.Size(h.above, h.size, e.dwChunkOffset));
+        h = Held{tally, e.dwChunkOffset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
       }
       held = h;
     });
@@ -220,7 +254,9 @@ uint32_t CAVInfo::ReadAviIdx1() {
   } else {
     pass(std::false_type{});
   }
-  if (held.tally != nullptr) release(held, base, moviEnd);
+  if (held.tally != nullptr) {
+    add(held, base, HeldInChunk(base + held.above, held.size, moviEnd, fileSize));
+  }
   for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
   for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
     const StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];

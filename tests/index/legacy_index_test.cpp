@@ -140,6 +140,42 @@ TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheFile) {
   EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 3.0 * audioLength / 176400);
 }
 
+// Where the next entry points decides how far it holds the chunk before
+// it: its header ends the chunk only when it lies at or after the chunk's
+// payload; an entry before that (an index out of order, or one pointing
+// into the payload's first bytes) leaves the chunk to the file's end.
+TEST(LegacyIndex, TheNextEntryHoldsAChunkOnlyFromItsPayloadOn) {
+  const AviSpec layout = SimpleAvi(3);
+  const BuiltAvi built = BuildAvi(layout);
+  auto field = [&](size_t entry, size_t at) { return static_cast<size_t>(built.idx1Offset) + 16 * entry + at; };
+  auto le32 = [](const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+  };
+  const uint32_t firstAudio = le32(built.bytes, field(1, 8));
+  const uint32_t toTheFileEnd = static_cast<uint32_t>(built.bytes.size() - built.payloadOffsets[1]);
+  const struct {
+    const char* name;
+    int64_t nextAbove;  // the next entry's offset less the held one's
+    uint32_t size;
+  } cases[] = {
+      {"the next entry lies before the chunk", -static_cast<int64_t>(firstAudio), toTheFileEnd},
+      {"the next header starts inside this one", 4, toTheFileEnd},
+      {"the next header comes right after the payload's first bytes", 8 + 10, 10},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = built.bytes;
+    // The first audio chunk claims nearly 2 GiB; the video entry after it
+    // points where the case says.
+    for (size_t i = 0; i < 4; ++i) bytes[field(1, 12) + i] = i == 3 ? 0x7F : 0xF0;
+    const uint32_t next = static_cast<uint32_t>(firstAudio + c.nextAbove);
+    for (size_t i = 0; i < 4; ++i) bytes[field(2, 8) + i] = static_cast<uint8_t>(next >> (8 * i));
+    ParsedFile file(bytes);
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    ASSERT_EQ(file.parser.m_pAudIndex->Count(), 3u) << c.name;
+    EXPECT_EQ(file.parser.m_pAudIndex->Entry(0).dwSize, c.size) << c.name;
+  }
+}
+
 TEST(LegacyIndex, WithoutIdx1TheDataChunksAreScanned) {
   AviSpec layout = SimpleAvi(2);
   layout.idx1 = Idx1Mode::kNone;
