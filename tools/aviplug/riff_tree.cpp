@@ -55,8 +55,11 @@ ChunkHead Leaf::Head(int64_t parentEnd) const {
 }
 
 void LeafStore::Push(const Leaf& leaf) {
-  if ((size_ & kPageMask) == 0) pages_.push_back(std::make_unique<Leaf[]>(kPageMask + 1));
-  pages_.back()[size_ & kPageMask] = leaf;
+  if ((size_ & kPageMask) == 0) {
+    pages_.emplace_back();
+    pages_.back().reserve(kPageMask + 1);
+  }
+  pages_.back().push_back(leaf);
   ++size_;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +74,8 @@ class Leaf {
 static_assert(sizeof(Leaf) == 16, "a leaf is 16 bytes");
 
 // The leaves of a file in file order, in pages: growing never copies them,
-// so the peak stays at what they hold.
+// so the peak stays at what they hold. A page's room is reserved, not
+// filled: a small file (most of a batch) touches only the leaves it has.
 class LeafStore {
  public:
   void Push(const Leaf& leaf);
@@ -87,7 +87,7 @@ class LeafStore {
  private:
   static constexpr int kPageBits = 16;
   static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
-  std::vector<std::unique_ptr<Leaf[]>> pages_;
+  std::vector<std::vector<Leaf>> pages_;
   size_t size_ = 0;
 };
 
