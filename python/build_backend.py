@@ -3,20 +3,23 @@ library alone, so that `pip install ./python` works offline in any virtual
 environment, with or without setuptools and wheel.
 
 The wheel holds the package's modules and, when a build of the checkout is
-there (scripts/run makes build/release), the plug-in and the host library
+there (scripts/run makes build/release), the plug-in, the host library and
+the aviplug tool (for aviplug.check; it finds the libraries beside itself)
 in aviplug/lib/, where the package looks first. AVIPLUG_BUILD_DIR names
-another folder holding libaviplug.so and libaviplug-host.so.
+another folder holding libaviplug.so, libaviplug-host.so and the tool.
 """
 import base64
 import glob
 import hashlib
 import os
 import re
+import stat
 import sysconfig
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAME = "aviplug"
+TOOL = "aviplug"  # the command-line tool's file name
 SUMMARY = "Read AVI files (with the OpenDML extensions) through the aviplug plug-in"
 
 
@@ -28,7 +31,8 @@ def _version():
 def _plugin_files():
     """The plug-in and the host library under the name the plug-in asks the
     loader for: its soname, libaviplug-host.so.MAJOR, where the build
-    versions it (a wheel holds no symbolic links, so one name only)."""
+    versions it (a wheel holds no symbolic links, so one name only); and the
+    tool where the build has it."""
     folder = os.environ.get("AVIPLUG_BUILD_DIR",
                             os.path.join(HERE, os.pardir, "build", "release", "bin"))
     plugin = os.path.join(folder, "libaviplug.so")
@@ -36,7 +40,8 @@ def _plugin_files():
         return []
     hosts = sorted(glob.glob(os.path.join(folder, "libaviplug-host.so.*")), key=len)
     hosts = hosts[:1] or glob.glob(os.path.join(folder, "libaviplug-host.so"))
-    return [plugin] + hosts
+    tool = [os.path.join(folder, TOOL)] if os.path.exists(os.path.join(folder, TOOL)) else []
+    return [plugin] + hosts + tool
 
 
 def _metadata(version):
@@ -76,14 +81,16 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
         def add(arcname, data, executable=False):
             nonlocal record
             entry = zipfile.ZipInfo(arcname, date_time=(2020, 1, 1, 0, 0, 0))
-            entry.external_attr = (0o755 if executable else 0o644) << 16
+            # A regular file's type with its mode: installers set the executable
+            # bit only on entries marked as regular files.
+            entry.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             whl.writestr(entry, data)
             record += _record_line(arcname, data)
 
         for arcname, path in files:
             with open(path, "rb") as f:
-                add(arcname, f.read(), executable=arcname.endswith(".so") or ".so." in arcname)
+                add(arcname, f.read(), executable=arcname.endswith((".so", "/" + TOOL)) or ".so." in arcname)
         add(f"{info}/METADATA", _metadata(version).encode())
         add(f"{info}/WHEEL", (f"Wheel-Version: 1.0\nGenerator: {NAME} build_backend\n"
                               f"Root-Is-Purelib: {'false' if libs else 'true'}\nTag: {tag}\n").encode())

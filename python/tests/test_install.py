@@ -23,21 +23,25 @@ def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample,
     assert wheel.name.endswith("linux_x86_64.whl")
     with zipfile.ZipFile(wheel) as z:
         libs = sorted(n.split("/")[-1] for n in z.namelist() if n.startswith("aviplug/lib/"))
-    # The plug-in and the host library under its soname, which the plug-in
-    # asks for (the build's own run path would hide a missing one).
-    assert libs[1] == "libaviplug.so" and re.fullmatch(r"libaviplug-host\.so\.\d+", libs[0]), libs
+    # The plug-in, the host library under its soname, which the plug-in asks
+    # for (the build's own run path would hide a missing one), and the tool.
+    assert len(libs) == 3 and libs[0] == "aviplug" and libs[2] == "libaviplug.so", libs
+    assert re.fullmatch(r"libaviplug-host\.so\.\d+", libs[1]), libs
     target = tmp_path / "site"
     subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-index", "--no-deps",
                     "--target", str(target), str(wheel)], check=True, capture_output=True)
-    env = {k: v for k, v in os.environ.items() if k not in ("AVIPLUG_PLUGIN", "PYTHONPATH")}
+    env = {k: v for k, v in os.environ.items() if k not in ("AVIPLUG_PLUGIN", "AVIPLUG_TOOL", "PYTHONPATH")}
     env["PYTHONPATH"] = str(target)
-    script = ("import aviplug, aviplug._plugin as p, sys; "
-              "print(p.plugin().path); print(aviplug.probe(sys.argv[1])['length_s'])")
+    script = ("import aviplug, aviplug._plugin as p, aviplug._check as c, sys; "
+              "print(p.plugin().path); print(c.find_tool(p.plugin().path)); "
+              "print(aviplug.probe(sys.argv[1])['length_s']); print(aviplug.check(sys.argv[1])['status'])")
     done = subprocess.run([sys.executable, "-c", script, sample], env=env, cwd=tmp_path,
                           capture_output=True, text=True, check=True)
-    path, length = done.stdout.split()
+    path, tool, length, status = done.stdout.split()
     assert path == str(target / "aviplug" / "lib" / "libaviplug.so")
+    assert tool == str(target / "aviplug" / "lib" / "aviplug")
     assert float(length) > 0
+    assert status == "ok"
 
 
 def test_without_a_copy_the_plug_in_is_found_beside_the_tool(sample):
