@@ -47,7 +47,7 @@ uint32_t HeldInChunk(int64_t offset, uint32_t size, int64_t end, int64_t fileSiz
 // arithmetic, which a 32-bit build pays for on every entry.
 class HeldAbove {
  public:
-  HeldAbove(int64_t base, int64_t fileSize) : fileAbove_(fileSize - base) {
+  HeldAbove(int64_t base, int64_t fileSize) : fileAbove_(fileSize >= base ? fileSize - base : -1) {
     narrow_ = fileAbove_ <= static_cast<int64_t>(UINT32_MAX);
     fileEnd32_ = fileAbove_ <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(fileAbove_, UINT32_MAX));
   }
