@@ -13,8 +13,8 @@ namespace {
 // Sound in every audio DIF block (IEC 61834 / SMPTE 314M: nine audio blocks
 // a DIF sequence, their samples from byte 8 on), so that silence put in place
 // of a frame's sound shows in the delivered bytes.
-Bytes DvFrameWithSound(const DvFrameSpec& spec, uint32_t sequences, uint8_t seed) {
-  Bytes frame = DvFrame(spec);
+Bytes DvFrameWithSound(const DvFrameSpec& frameSpec, uint32_t sequences, uint8_t seed) {
+  Bytes frame = DvFrame(frameSpec);
   for (uint32_t s = 0; s < sequences; ++s) {
     for (uint32_t j = 0; j < 9; ++j) {
       const size_t block = s * 12000 + 480 + 1280 * j;
@@ -25,13 +25,13 @@ Bytes DvFrameWithSound(const DvFrameSpec& spec, uint32_t sequences, uint8_t seed
 }
 
 AviSpec DvFile(bool pal, bool odml) {
-  DvFrameSpec spec;
-  spec.frameSize = pal ? 144000 : 120000;
-  spec.dsf = pal ? 1 : 0;
-  spec.frameSizeCode = 20;
-  AviSpec layout = pal ? DvType1Avi(spec, 2, 25, 1) : DvType1Avi(spec, 2, 30000, 1001);
+  DvFrameSpec frameSpec;
+  frameSpec.frameSize = pal ? 144000 : 120000;
+  frameSpec.dsf = pal ? 1 : 0;
+  frameSpec.frameSizeCode = 20;
+  AviSpec layout = pal ? DvType1Avi(frameSpec, 2, 25, 1) : DvType1Avi(frameSpec, 2, 30000, 1001);
   for (size_t i = 0; i < layout.chunks.size(); ++i) {
-    layout.chunks[i].data = DvFrameWithSound(spec, pal ? 12 : 10, static_cast<uint8_t>(7 * i + 1));
+    layout.chunks[i].data = DvFrameWithSound(frameSpec, pal ? 12 : 10, static_cast<uint8_t>(7 * i + 1));
   }
   if (odml) {
     layout.odml = true;

@@ -40,23 +40,23 @@ constexpr int kFrames = 7;
 // first sample frame) holding the frame's number + 1; and the sound it holds.
 struct DvSoundFile {
   explicit DvSoundFile(const DvSoundCase& c) {
-    DvFrameSpec spec;
-    spec.dsf = c.pal ? 1 : 0;
-    spec.frameSize = c.pal ? 144000 : 120000;
-    spec.rateCode = c.rateCode;
+    DvFrameSpec frameSpec;
+    frameSpec.dsf = c.pal ? 1 : 0;
+    frameSpec.frameSize = c.pal ? 144000 : 120000;
+    frameSpec.rateCode = c.rateCode;
     const uint32_t minimum = c.pal ? (c.rateCode == 0 ? 1896 : c.rateCode == 1 ? 1742 : 1264)
                                    : (c.rateCode == 0 ? 1580 : c.rateCode == 1 ? 1452 : 1053);
-    AviSpec layout = DvType1Avi(spec, kFrames, c.pal ? 25 : 30000, c.pal ? 1 : 1001);
+    AviSpec layout = DvType1Avi(frameSpec, kFrames, c.pal ? 25 : 30000, c.pal ? 1 : 1001);
     for (int i = 0; i < kFrames; ++i) {
-      spec.frameSizeCode = c.codes[static_cast<size_t>(i) % c.codes.size()];
-      Bytes frame = DvFrame(spec);
+      frameSpec.frameSizeCode = c.codes[static_cast<size_t>(i) % c.codes.size()];
+      Bytes frame = DvFrame(frameSpec);
       // The first audio block of the first DIF sequence: sample 0 is the
       // first sample of the first channel; stored high byte first.
       frame[480 + 8] = 0;
       frame[480 + 9] = static_cast<uint8_t>(i + 1);
       layout.chunks[static_cast<size_t>(i)].data = frame;
       starts.push_back(sound.size());
-      Bytes own((minimum + spec.frameSizeCode) * 4u, 0);
+      Bytes own((minimum + frameSpec.frameSizeCode) * 4u, 0);
       own[0] = static_cast<uint8_t>(i + 1);
       sound.insert(sound.end(), own.begin(), own.end());
     }
