@@ -219,14 +219,8 @@ TEST(OdmlIndex, DvAudioWithoutAnOpenDmlIndex) {
 
 // Every stream's own indexes are read for its figures, selected or not.
 TEST(OdmlIndex, EveryAudioStreamHasItsOwnLength) {
-  AviSpec layout;
+  AviSpec layout = TwoPcmStreamsOfOneAndFourSeconds();
   layout.odml = true;
-  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
-  layout.streams.push_back(AudioStream(1, 1, 8000, 16));
-  for (int i = 0; i < 4; ++i) {
-    layout.chunks.push_back(DataChunk{0, "wb", Bytes(44100)});
-    layout.chunks.push_back(DataChunk{1, "wb", Bytes(16000)});
-  }
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_DOUBLE_EQ(file.parser.m_pAviInfo->AudList[0].dLength, 1.0) << "4 x 44100 bytes at 176400";

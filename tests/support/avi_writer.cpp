@@ -330,6 +330,17 @@ AviSpec SimpleAvi(int frames) {
   return SmallAvi().Frames(frames).Picture(160, 120).Sound(2, 16, 44100).FrameBytes(160 * 120 * 3 / 16).AudioBytes(1764, 100).Build();
 }
 
+AviSpec TwoPcmStreamsOfOneAndFourSeconds() {
+  AviSpec layout;
+  layout.streams.push_back(AudioStream(1, 2, 44100, 16));
+  layout.streams.push_back(AudioStream(1, 1, 8000, 16));
+  for (int i = 0; i < 4; ++i) {
+    layout.chunks.push_back(DataChunk{0, "wb", Bytes(44100)});
+    layout.chunks.push_back(DataChunk{1, "wb", Bytes(16000)});
+  }
+  return layout;
+}
+
 int WriteAviFile(const char* path, const AviSpec& layout) {
   const Bytes bytes = BuildAvi(layout).bytes;
   FILE* out = std::fopen(path, "wb");

@@ -156,6 +156,11 @@ struct SmallAvi {
 // PCM at 44100 Hz, `frames` frames.
 AviSpec SimpleAvi(int frames = 10);
 
+// Two PCM streams of different lengths and no video: 16-bit stereo at
+// 44100 Hz for 1 s and 16-bit mono at 8000 Hz for 4 s, in four pairs of
+// chunks; the second stream is never the selected one.
+AviSpec TwoPcmStreamsOfOneAndFourSeconds();
+
 // Builds the file and writes it to path, for the programs that leave a
 // fixture on disk: 0, or 1 with the reason on standard error.
 int WriteAviFile(const char* path, const AviSpec& layout);
