@@ -27,11 +27,12 @@ StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type
   }
   if (index.fromFrames) return index;
   std::string why;
-  std::string used = IndexUsed(facts, why);
+  const std::string used = IndexUsed(facts, why);
   if (used == "scan") {
+    // The entries are the data chunks: walk them too. The indexes were
+    // found wanting already, so they are not read again.
     tree = WalkFile(bytes);
-    facts = GatherFacts(tree, bytes);
-    used = IndexUsed(facts, why);
+    facts = GatherFacts(tree, bytes, false);
   }
   ForEachEntry(facts, used, [&](int stream, const IndexEntry& e) {
     if (stream == id) index.entries.push_back(e);
