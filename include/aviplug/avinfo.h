@@ -29,6 +29,9 @@ struct DV_PROFILE_INFO;
 namespace audio {
 struct FrameHeader;
 }
+namespace avi {
+struct SampleWindow;
+}
 
 // State flags in m_dwFlags.
 enum : uint32_t {
@@ -161,6 +164,9 @@ class AVIPLUG_API CAVInfo {
   // (the sample reader's audio cursor) can tell when the tables were rebuilt.
   uint32_t m_dwIndexGeneration;
   bool m_bReadFault;
+  // The span small samples are read from (sample_window.h); null until a
+  // sample is read through it.
+  avi::SampleWindow* m_pSampleWindow;
 
  protected:
   // The read faults of one stage or read, judged alone: a fault an earlier
@@ -206,6 +212,13 @@ class AVIPLUG_API CAVInfo {
   // set up; the index is not tried for a file without such a stream.
   bool EnsureIndexWithVideo();
   bool EnsureIndexWithAudio();
+  // Reads the size bytes of a sample at offset, as SEEK_FILE and ReadSource
+  // do; small samples close together come from one span held in memory,
+  // which leaves the source where the span ended until the next source
+  // operation puts it back at m_llPos.
+  uint32_t ReadSample(int64_t offset, void* buffer, uint32_t size);
+  // The source's position, as Tell gives it.
+  int64_t SourceTell();
   // Reads video sample n of the selected table, at most `limit` bytes of it.
   uint32_t ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit);
   void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
@@ -236,6 +249,10 @@ class AVIPLUG_API CAVInfo {
   void DropTablesUnlessKept();
 
  private:
+  // ReadSample of a sample the window does not hold.
+  uint32_t ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size);
+  // Puts the source back at m_llPos when samples were copied from the window.
+  void ReturnSource();
   void ReleaseAll();
   void SetUpDV1();
   bool ReadMainHeader(uint32_t& streams);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "avi/sample_window.h"
+
 CAVInfo::CAVInfo(unsigned int bKeepReader)
     : m_Reader{},
       m_pAviInfo(nullptr),
@@ -14,7 +16,8 @@ CAVInfo::CAVInfo(unsigned int bKeepReader)
       m_bDV1(0),
       m_pDVProfile(nullptr),
       m_dwIndexGeneration(0),
-      m_bReadFault(false) {}
+      m_bReadFault(false),
+      m_pSampleWindow(nullptr) {}
 
 CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();
@@ -26,9 +29,11 @@ void CAVInfo::ReleaseAll() {
   delete m_pVidIndex;
   delete m_pAudIndex;
   delete m_pAviInfo;
+  delete m_pSampleWindow;
   m_pVidIndex = nullptr;
   m_pAudIndex = nullptr;
   m_pAviInfo = nullptr;
+  m_pSampleWindow = nullptr;
 }
 
 void CAVInfo::Clear() {
@@ -72,6 +77,7 @@ CAVInfo& CAVInfo::operator=(const CAVInfo& other) {
 // into another DV system or an index into a shorter one.
 uint32_t CAVInfo::ReadSource(void* buffer, uint32_t count) {
   if (!HasSource()) return 0;
+  ReturnSource();
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
@@ -128,11 +134,17 @@ int64_t CAVInfo::SourceSize() {
     size = low;
   }
   m_Reader.Seek(m_Reader.handle, m_llPos, 0);
+  if (m_pSampleWindow != nullptr) m_pSampleWindow->sourceAway = false;
   return size;
 }
 
 void CAVInfo::SEEK_FILE(long long offset, unsigned long origin) {
   if (offset <= 0) return;
+  if (origin == 1) {
+    ReturnSource();
+  } else if (m_pSampleWindow != nullptr) {
+    m_pSampleWindow->sourceAway = false;  // the seek below moves it
+  }
   if (HasSource()) m_Reader.Seek(m_Reader.handle, offset, origin == 1 ? 1 : 0);
   if (origin == 1) {
     m_llPos += offset;
@@ -144,7 +156,7 @@ void CAVInfo::SEEK_FILE(long long offset, unsigned long origin) {
 void CAVInfo::SEEK_BACK(int n) {
   if (n <= 0) return;
   if (HasSource()) {
-    int64_t here = m_Reader.Tell(m_Reader.handle);
+    int64_t here = SourceTell();
     m_Reader.Seek(m_Reader.handle, here - n, 0);
   }
   m_llPos -= n;
@@ -154,10 +166,8 @@ uint32_t CAVInfo::GetInitFrameNum() { return m_dwInitFrames; }
 
 uint32_t CAVInfo::ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit) {
   if (m_pVidIndex == nullptr || n >= m_pVidIndex->Count() || !HasSource()) return 0;
-  const SingleIndex& entry = m_pVidIndex->Entry(n);
-  SEEK_FILE(entry.llOffset, 0);
-  uint32_t size = entry.dwSize < limit ? entry.dwSize : limit;
-  return ReadSource(buffer, size);
+  const SingleIndex entry = m_pVidIndex->Entry(n);
+  return ReadSample(entry.llOffset, buffer, entry.dwSize < limit ? entry.dwSize : limit);
 }
 
 uint32_t CAVInfo::ReadOneFrame(void* buffer, unsigned int n) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "aviplug/avinfo.h"
+#include "avi/sample_window.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
 #include "avi/source_checks.h"
@@ -23,6 +24,9 @@ uint32_t CAVInfo::ReadAviChunk(AVICHUNK* chunk, unsigned int bSkip, unsigned int
 uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
   if (!CanReadFrom(reader)) return 0;
   if (IsOpened()) Clear();
+  // Nothing read from another source is held.
+  delete m_pSampleWindow;
+  m_pSampleWindow = nullptr;
   m_Reader = reader;
   m_dwFlags |= AVINFO_OPENED;
   m_Reader.Seek(m_Reader.handle, 0, 0);

@@ -77,7 +77,7 @@ void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
     const uint32_t size = chunk.dwSize;
     const int64_t formatPos = m_llPos;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(m_Reader.Tell(m_Reader.handle) + kBitmapHeaderSize);
+        static_cast<uint32_t>(SourceTell() + kBitmapHeaderSize);
     ReadSource(&video.bmih, size < kBitmapHeaderSize ? size : kBitmapHeaderSize);
     const uint32_t extraSize =
         size > kBitmapHeaderSize && size <= kLargestVideoExtra ? size - kBitmapHeaderSize : 0;
@@ -112,7 +112,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
   if (FindFormatChunk(chunk)) {
     const uint32_t size = chunk.dwSize;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(m_Reader.Tell(m_Reader.handle) + kWaveFormatSize);
+        static_cast<uint32_t>(SourceTell() + kWaveFormatSize);
     uint8_t format[kWaveFormatWithTag] = {};
     const uint32_t got = ReadSource(format, size < kWaveFormatWithTag ? size : kWaveFormatWithTag);
     std::memcpy(&audio.wfx, format, kWaveFormatSize);

@@ -81,12 +81,11 @@ int CAVIReader::GetAudioBlockSize(int block) {
   return static_cast<int>(table->Entry(static_cast<size_t>(block)).dwSize);
 }
 
-uint32_t CAVIReader::ReadAudioPayload(void* buf, uint32_t n) {
-  if (IsDV1() != 0) {
-    unsigned long length = n;
-    return ParseAudioDataFromFrame(static_cast<unsigned char*>(buf), length);
-  }
-  return ReadSource(buf, n);
+uint32_t CAVIReader::ReadAudioPayload(int64_t offset, void* buf, uint32_t n) {
+  if (IsDV1() == 0) return ReadSample(offset, buf, n);
+  SEEK_FILE(offset, 0);
+  unsigned long length = n;
+  return ParseAudioDataFromFrame(static_cast<unsigned char*>(buf), length);
 }
 
 uint32_t CAVIReader::ReadAudioDataByIndex(long long block, void* buf, unsigned long bufSize) {
@@ -94,10 +93,12 @@ uint32_t CAVIReader::ReadAudioDataByIndex(long long block, void* buf, unsigned l
   if (table == nullptr || block < 0 || static_cast<unsigned long long>(block) >= table->Count()) {
     return 0;
   }
-  const SingleIndex& entry = table->Entry(static_cast<size_t>(block));
-  SEEK_FILE(entry.llOffset, 0);
-  if (entry.dwSize > bufSize) return kAudioBufferTooSmall;
-  return ReadAudioPayload(buf, entry.dwSize);
+  const SingleIndex entry = table->Entry(static_cast<size_t>(block));
+  if (entry.dwSize > bufSize) {
+    SEEK_FILE(entry.llOffset, 0);
+    return kAudioBufferTooSmall;
+  }
+  return ReadAudioPayload(entry.llOffset, buf, entry.dwSize);
 }
 
 void CAVIReader::ValidateAudioCursor() {
@@ -140,15 +141,14 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
   uint32_t n = 0;
   if (running > pos) {
     // Inside the previous block: the rest of it.
-    const SingleIndex& entry = table->Entry(block - 1);
-    SEEK_FILE(entry.llOffset + (pos - (running - entry.dwSize)), 0);
-    n = ReadSource(buf, static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+    const SingleIndex entry = table->Entry(block - 1);
+    n = ReadSample(entry.llOffset + (pos - (running - entry.dwSize)), buf,
+                   static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
   } else {
     // Empty entries are passed over; one that could not be read ends the read.
     for (; room != 0 && block < count; ++block) {
-      const SingleIndex& entry = table->Entry(block);
-      SEEK_FILE(entry.llOffset, 0);
-      n = ReadSource(buf, std::min(room, entry.dwSize));
+      const SingleIndex entry = table->Entry(block);
+      n = ReadSample(entry.llOffset, buf, std::min(room, entry.dwSize));
       if (n != 0 || reads.Failed()) break;
     }
   }

@@ -325,8 +325,11 @@ TEST(BlockDelivery, ABlockWhoseReadFailedComesWithTheNextRequest) {
     ASSERT_EQ(f.Open(), 1u) << c.name;
     DeliveredBlock b;
     ASSERT_TRUE(f.Next(c.type, c.id, b)) << c.name;
-    f.source.FailReadCall(f.source.ReadCalls() + 1, aviplug_host::MemorySource::ReadFault::kOnce);
+    // Every read fails until the source recovers (a block may be tried in
+    // more than one read).
+    f.source.FailReadCall(f.source.ReadCalls() + 1, aviplug_host::MemorySource::ReadFault::kFromThenOn);
     EXPECT_FALSE(f.Next(c.type, c.id, b)) << c.name;
+    f.source.FailReadCall(0, aviplug_host::MemorySource::ReadFault::kOnce);
     ASSERT_TRUE(f.Next(c.type, c.id, b)) << c.name;
     EXPECT_EQ(b.pts, all[1].pts) << c.name;
     EXPECT_EQ(b.data, all[1].data) << c.name;

@@ -1,0 +1,55 @@
+// The sample window: one span of the file held by the parser, from which
+// small samples that lie close together are read.
+//
+// A stream of small chunks (256-byte frames, 2 KiB sound chunks, packed
+// tightly) costs a seek and a read through the host's callbacks for every
+// sample when each is read on its own; read from one held span, it costs one
+// read per span and a copy per sample. Samples far apart (sound between
+// large video frames) are read on their own, so that the window never makes
+// a stream read much more of the file than its own bytes.
+#ifndef AVIPLUG_AVI_SAMPLE_WINDOW_H
+#define AVIPLUG_AVI_SAMPLE_WINDOW_H
+
+#include <cstdint>
+#include <vector>
+
+#include "avi/bounds.h"
+
+namespace avi {
+
+struct SampleWindow {
+  // The span read at once.
+  static constexpr uint32_t kBytes = 64 * 1024;
+  // Larger samples are read on their own: a window would hold few of them.
+  static constexpr uint32_t kLargestSample = kBytes / 4;
+  // A sample is read through the window when it starts at most this far
+  // after the end of the sample read before it: the next ones are then
+  // likely to lie in the same span.
+  static constexpr uint32_t kLargestGap = 4096;
+
+  // Whether all of [offset, offset + size) is held.
+  bool Holds(int64_t offset, uint32_t size) const {
+    return held != 0 && offset >= start && RangeFits(offset, size, start + held);
+  }
+  // Whether a sample is worth a new span, given where the previous one ended.
+  bool WorthFilling(int64_t offset, uint32_t size, int64_t previousEnd) const {
+    return size != 0 && size <= kLargestSample && previousEnd > 0 && offset >= previousEnd &&
+           offset - previousEnd <= kLargestGap;
+  }
+  // How many of the sample's bytes a span just read from its offset holds:
+  // all, or fewer where the file ends.
+  uint32_t HeldFrom(int64_t offset, uint32_t size) const { return HeldBefore(start + held, offset, size); }
+  const uint8_t* At(int64_t offset) const { return bytes.data() + (offset - start); }
+
+  std::vector<uint8_t> bytes;  // the span: `held` bytes from `start`
+  int64_t start = 0;
+  uint32_t held = 0;
+  int64_t lastEnd = 0;  // where the last sample read ended; 0 before the first
+  // Samples were copied from the span since the source last moved: it stands
+  // where the span ended, not where the parser does.
+  bool sourceAway = false;
+};
+
+}  // namespace avi
+
+#endif
