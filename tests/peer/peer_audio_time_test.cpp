@@ -254,7 +254,9 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
     for (int32_t i = 0; i < program.audioCount; ++i) {
       if (program.audioStreams[i].streamId == id) described = &program.audioStreams[i];
     }
-    if (described != nullptr) EXPECT_NEAR(described->length, truth.seconds, endTolerance) << "probe length";
+    if (described != nullptr) {
+      EXPECT_NEAR(described->length, truth.seconds, endTolerance) << "probe length";
+    }
 
     // The demultiplexer: the first stamp at the start, stamps that advance,
     // and the last block ending where the sound does.
@@ -277,7 +279,9 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);
       DemuxSeek(demux, static_cast<long long>(middle * 1e7), 0, 0);
       ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);
-      if (b.size == 0) ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);  // AC-3 gathering a frame
+      if (b.size == 0) {
+        ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);  // AC-3 gathering a frame
+      }
       EXPECT_NEAR(b.timeStamp / 1e7, middle, tolerance + block) << "stamp after the seek";
       const int64_t at = Find(ours.content, buffer.data(), b.size);
       ASSERT_GE(at, 0) << "the block after the seek is part of the stream";
