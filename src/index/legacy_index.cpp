@@ -194,7 +194,6 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const uint32_t size = chunk.dwSize;
   ResetStreamTallies();
 
-  bool decided = false;
   int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
@@ -219,13 +218,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
     SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
     uint32_t sizeField = 0;
     if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
-    decided = true;
   };
   // The pass itself, once for each reading of the stream number, so that
   // the reading is no question asked of every entry; the state of the pass
   // is held in locals while a block is worked through. The base is decided
-  // at the first entry, before anything is held, so every held entry and
-  // the one after it share it.
+  // at the first entry, which finds nothing held (and nothing is held before
+  // it), so every held entry and the one after it share it.
   auto pass = [&](auto twoCharacters) {
     ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
       Held h = held;
@@ -237,13 +235,14 @@ uint32_t CAVInfo::ReadAviIdx1() {
         StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
         if (tally == nullptr) continue;
         // A chunk smaller than one block: variable bit rate.
-        tally->smallerThanBlock |= e.dwChunkLength - 1u < tally->belowBlock;
-        if (!decided) {
+        if (e.dwChunkLength - 1u < tally->belowBlock) tally->smallerThanBlock = true;
+        if (h.tally != nullptr) {
+          add(h, offsetBase, limits.Size(h.above, h.size, e.dwChunkOffset));
+        } else {  // the first entry of the pass
           decideBase(e);
           offsetBase = base;
           limits = HeldAbove(offsetBase, fileSize);
         }
-        if (h.tally != nullptr) add(h, offsetBase, limits.Size(h.above, h.size, e.dwChunkOffset));
         h = Held{tally, e.dwChunkOffset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
       }
       held = h;
