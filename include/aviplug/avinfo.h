@@ -215,8 +215,9 @@ class AVIPLUG_API CAVInfo {
   // Reads the size bytes of a sample at offset, as SEEK_FILE and ReadSource
   // do; small samples close together come from one span held in memory,
   // which leaves the source where the span ended until the next source
-  // operation puts it back at m_llPos.
-  uint32_t ReadSample(int64_t offset, void* buffer, uint32_t size);
+  // operation puts it back at m_llPos. `next` is the entry of `table` after
+  // the sample: a span reaches over the entries that follow it closely.
+  uint32_t ReadSample(int64_t offset, void* buffer, uint32_t size, const CIndexList& table, size_t next);
   // The source's position, as Tell gives it.
   int64_t SourceTell();
   // Reads video sample n of the selected table, at most `limit` bytes of it.
@@ -250,7 +251,8 @@ class AVIPLUG_API CAVInfo {
 
  private:
   // ReadSample of a sample the window does not hold.
-  uint32_t ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size);
+  uint32_t ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,
+                                   size_t next);
   // Puts the source back at m_llPos when samples were copied from the window.
   void ReturnSource();
   void ReleaseAll();

@@ -70,6 +70,12 @@ class AVIPLUG_API CIndexList {
   size_t Count() const { return m_Entries.Count(); }
   // Sample n, unpacked.
   SingleIndex Entry(size_t n) const { return m_Entries.Entry(n); }
+  // The offsets and sizes of samples first ... last - 1, in turn, until
+  // visit(offset, size) returns false (see PackedEntries::VisitPlaces).
+  template <typename Visit>
+  void VisitPlaces(size_t first, size_t last, Visit visit) const {
+    m_Entries.VisitPlaces(first, last < Count() ? last : Count(), visit);
+  }
   // Bytes the table holds for its entries and key-frame list.
   size_t HeldBytes() const { return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes(); }
 

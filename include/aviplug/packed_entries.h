@@ -73,6 +73,24 @@ class AVIPLUG_API PackedEntries {
     const int64_t base = segments_.size() == 1 ? segments_[0].base : BaseOf(n);
     return SingleIndex{base + p.offset, p.sizeAndKey & kSizeMask, (p.sizeAndKey & kKeyBit) != 0 ? keyFlag_ : 0u};
   }
+  // Hands the offset and size of entries first, first + 1, ... before `last`
+  // to visit(offset, size) until it returns false; in the usual layout
+  // (packed, one segment) without working out each entry's segment.
+  template <typename Visit>
+  void VisitPlaces(size_t first, size_t last, Visit visit) const {
+    if (!wide_ && segments_.size() == 1) {
+      const Packed* packed = static_cast<const Packed*>(block_);
+      const int64_t base = segments_[0].base;
+      for (size_t i = first; i < last; ++i) {
+        if (!visit(base + packed[i].offset, packed[i].sizeAndKey & kSizeMask)) return;
+      }
+      return;
+    }
+    for (size_t i = first; i < last; ++i) {
+      const SingleIndex e = Entry(i);
+      if (!visit(e.llOffset, e.dwSize)) return;
+    }
+  }
   // Whether the entries are held in the 16-byte fallback.
   bool IsWide() const { return wide_; }
   // Bytes held for the entries and their segments.

@@ -167,7 +167,7 @@ uint32_t CAVInfo::GetInitFrameNum() { return m_dwInitFrames; }
 uint32_t CAVInfo::ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit) {
   if (m_pVidIndex == nullptr || n >= m_pVidIndex->Count() || !HasSource()) return 0;
   const SingleIndex entry = m_pVidIndex->Entry(n);
-  return ReadSample(entry.llOffset, buffer, entry.dwSize < limit ? entry.dwSize : limit);
+  return ReadSample(entry.llOffset, buffer, entry.dwSize < limit ? entry.dwSize : limit, *m_pVidIndex, n + 1u);
 }
 
 uint32_t CAVInfo::ReadOneFrame(void* buffer, unsigned int n) {

@@ -1,13 +1,40 @@
 // Sample reads through the parser's sample window.
 #include "avi/sample_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "aviplug/avinfo.h"
+#include "aviplug/index_list.h"
 
-uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size) {
-  avi::SampleWindow* window = m_pSampleWindow;
-  if (window == nullptr || !window->Holds(offset, size)) return ReadSampleOutsideWindow(offset, buffer, size);
+namespace {
+
+using avi::SampleWindow;
+
+// Where the run of samples that follow one another closely ends, from table
+// entry `next` on: each small, each starting at most kLargestGap after the
+// end of the one before (`end`, that of the sample read now, for the first),
+// all before `limit`. `end` itself when the next sample does not follow
+// closely: a span would hold the one sample only.
+int64_t RunEnd(const CIndexList& table, size_t next, int64_t end, int64_t limit) {
+  table.VisitPlaces(next, next + SampleWindow::kMostSamples, [&](int64_t offset, uint32_t size) {
+    // offset >= end first: the differences below cannot overflow.
+    if (offset < end || offset - end > SampleWindow::kLargestGap || offset > limit || size > limit - offset) {
+      return false;
+    }
+    end = offset + size;
+    return true;
+  });
+  return end;
+}
+
+}  // namespace
+
+uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size, const CIndexList& table, size_t next) {
+  SampleWindow* window = m_pSampleWindow;
+  if (window == nullptr || !window->Holds(offset, size)) {
+    return ReadSampleOutsideWindow(offset, buffer, size, table, next);
+  }
   std::memcpy(buffer, window->At(offset), size);
   // Held, so inside the file: the end cannot overflow.
   m_llPos = offset + size;
@@ -16,21 +43,30 @@ uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size) {
   return size;
 }
 
-uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size) {
-  if (m_pSampleWindow == nullptr) m_pSampleWindow = new avi::SampleWindow;
-  avi::SampleWindow& window = *m_pSampleWindow;
+uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,
+                                          size_t next) {
+  if (m_pSampleWindow == nullptr) m_pSampleWindow = new SampleWindow;
+  SampleWindow& window = *m_pSampleWindow;
   const int64_t previousEnd = window.lastEnd;
   window.lastEnd = offset > 0 ? offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, size)) : 0;
   const int64_t fileEnd = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : 0;
-  if (!window.WorthFilling(offset, size, previousEnd) || offset >= fileEnd) {
+  int64_t spanEnd = 0;  // none: the sample is read alone
+  if (window.WorthFilling(offset, size, previousEnd)) {
+    // The span holds the run of samples from this one on, within its size
+    // and the file.
+    const int64_t limit =
+        std::min<int64_t>(offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, SampleWindow::kBytes)), fileEnd);
+    spanEnd = std::min(RunEnd(table, next, window.lastEnd, limit), limit);
+  }
+  if (spanEnd <= window.lastEnd) {  // a span would hold no sample after this one
     SEEK_FILE(offset, 0);
     return ReadSource(buffer, size);
   }
-  window.bytes.resize(avi::SampleWindow::kBytes);
+  window.bytes.resize(SampleWindow::kBytes);
   window.held = 0;
   SEEK_FILE(offset, 0);
   const bool faultBefore = m_bReadFault;
-  const uint32_t got = ReadSource(window.bytes.data(), avi::HeldBefore(fileEnd, offset, avi::SampleWindow::kBytes));
+  const uint32_t got = ReadSource(window.bytes.data(), static_cast<uint32_t>(spanEnd - offset));
   if (got == 0) {
     // The span could not be read, which says nothing of the sample: a source
     // may fail on bytes after it. The sample is read alone, and so is the

@@ -4,9 +4,11 @@
 // A stream of small chunks (256-byte frames, 2 KiB sound chunks, packed
 // tightly) costs a seek and a read through the host's callbacks for every
 // sample when each is read on its own; read from one held span, it costs one
-// read per span and a copy per sample. Samples far apart (sound between
-// large video frames) are read on their own, so that the window never makes
-// a stream read much more of the file than its own bytes.
+// read per span and a copy per sample. A span reaches only as far as the run
+// of samples that follow closely (the table says where they lie), and samples
+// far apart (sound between large video frames) are read on their own, so
+// that the window never makes a stream read more of the file than its own
+// bytes and the small gaps between them.
 #ifndef AVIPLUG_AVI_SAMPLE_WINDOW_H
 #define AVIPLUG_AVI_SAMPLE_WINDOW_H
 
@@ -26,12 +28,16 @@ struct SampleWindow {
   // after the end of the sample read before it: the next ones are then
   // likely to lie in the same span.
   static constexpr uint32_t kLargestGap = 4096;
+  // No span of the file holds more chunks than this (each has an 8-byte
+  // header): the most table entries a run can take in.
+  static constexpr uint32_t kMostSamples = kBytes / 8;
 
   // Whether all of [offset, offset + size) is held.
   bool Holds(int64_t offset, uint32_t size) const {
     return held != 0 && offset >= start && RangeFits(offset, size, start + held);
   }
-  // Whether a sample is worth a new span, given where the previous one ended.
+  // Whether a sample may open a new span, given where the previous one ended:
+  // reads that step through the file, not jumps.
   bool WorthFilling(int64_t offset, uint32_t size, int64_t previousEnd) const {
     return size != 0 && size <= kLargestSample && previousEnd > 0 && offset >= previousEnd &&
            offset - previousEnd <= kLargestGap;

@@ -81,10 +81,11 @@ int CAVIReader::GetAudioBlockSize(int block) {
   return static_cast<int>(table->Entry(static_cast<size_t>(block)).dwSize);
 }
 
-uint32_t CAVIReader::ReadAudioPayload(int64_t offset, void* buf, uint32_t n) {
-  if (IsDV1() == 0) return ReadSample(offset, buf, n);
-  SEEK_FILE(offset, 0);
-  unsigned long length = n;
+uint32_t CAVIReader::ReadAudioPayload(const CIndexList& table, size_t block, void* buf) {
+  const SingleIndex entry = table.Entry(block);
+  if (IsDV1() == 0) return ReadSample(entry.llOffset, buf, entry.dwSize, table, block + 1);
+  SEEK_FILE(entry.llOffset, 0);
+  unsigned long length = entry.dwSize;
   return ParseAudioDataFromFrame(static_cast<unsigned char*>(buf), length);
 }
 
@@ -98,7 +99,7 @@ uint32_t CAVIReader::ReadAudioDataByIndex(long long block, void* buf, unsigned l
     SEEK_FILE(entry.llOffset, 0);
     return kAudioBufferTooSmall;
   }
-  return ReadAudioPayload(entry.llOffset, buf, entry.dwSize);
+  return ReadAudioPayload(*table, static_cast<size_t>(block), buf);
 }
 
 void CAVIReader::ValidateAudioCursor() {
@@ -143,12 +144,12 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
     // Inside the previous block: the rest of it.
     const SingleIndex entry = table->Entry(block - 1);
     n = ReadSample(entry.llOffset + (pos - (running - entry.dwSize)), buf,
-                   static_cast<uint32_t>(std::min<int64_t>(room, running - pos)));
+                   static_cast<uint32_t>(std::min<int64_t>(room, running - pos)), *table, block);
   } else {
     // Empty entries are passed over; one that could not be read ends the read.
     for (; room != 0 && block < count; ++block) {
       const SingleIndex entry = table->Entry(block);
-      n = ReadSample(entry.llOffset, buf, std::min(room, entry.dwSize));
+      n = ReadSample(entry.llOffset, buf, std::min(room, entry.dwSize), *table, block + 1);
       if (n != 0 || reads.Failed()) break;
     }
   }

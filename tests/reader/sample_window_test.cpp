@@ -45,15 +45,46 @@ TEST(SampleWindow, SmallSamplesCloseTogetherAreReadASpanAtATime) {
   }
 }
 
-TEST(SampleWindow, SamplesFarApartAreReadAlone) {
-  // Sound chunks of 2000 bytes between frames of 20000: a span would be
-  // mostly picture.
-  constexpr int kFrames = 40;
-  DemuxFile f(SmallAvi().Frames(kFrames).FrameBytes(20000).AudioBytes(2000).Build());
-  ASSERT_EQ(f.Open(), 1u);
-  f.source.ClearCalls();
-  ExpectPayloads(f.All(AV_STREAM_TYPE_AUDIO, 1), kFrames, 2000);
-  EXPECT_EQ(BytesRead(f.source), kFrames * 2000) << "the sound and nothing else";
+TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
+  // Groups of sound chunks between frames: a span may take in the chunks of
+  // a group after the first (and the header before each), never a frame.
+  struct Layout {
+    const char* name;
+    size_t frameBytes;  // a frame before each group
+    size_t soundBytes;
+    int groupChunks;
+    int64_t spanOverhead;  // bytes read beyond the sound, over the file
+    bool fewerReads;       // spans save read calls
+  };
+  constexpr int kGroups = 40;
+  const Layout layouts[] = {
+      {"one 2000-byte chunk between 20000-byte frames", 20000, 2000, 1, 0, false},
+      {"pairs of 32-byte chunks between 100 KB frames", 100000, 32, 2, 0, false},
+      {"pairs of 1000-byte chunks between 100 KB frames", 100000, 1000, 2, 0, false},
+      {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 8, true},
+  };
+  for (const Layout& l : layouts) {
+    AviSpec spec = SmallAvi().Frames(1).Build();
+    spec.chunks.clear();
+    std::vector<std::vector<uint8_t>> sound;
+    for (int g = 0; g < kGroups; ++g) {
+      spec.chunks.push_back(DataChunk{0, "db", Pattern(l.frameBytes, static_cast<uint8_t>(g))});
+      for (int k = 0; k < l.groupChunks; ++k) {
+        sound.push_back(Pattern(l.soundBytes, static_cast<uint8_t>(sound.size())));
+        spec.chunks.push_back(DataChunk{1, "wb", sound.back()});
+      }
+    }
+    DemuxFile f(spec);
+    ASSERT_EQ(f.Open(), 1u) << l.name;
+    f.source.ClearCalls();
+    const std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 1);
+    ASSERT_EQ(blocks.size(), sound.size()) << l.name;
+    for (size_t i = 0; i < sound.size(); ++i) EXPECT_EQ(blocks[i].data, sound[i]) << l.name << ", block " << i;
+    const int64_t soundBytes = static_cast<int64_t>(sound.size() * l.soundBytes);
+    EXPECT_EQ(BytesRead(f.source), soundBytes + l.spanOverhead) << l.name;
+    const size_t reads = f.source.CountCalls(MemorySource::CallKind::kRead);
+    EXPECT_EQ(reads < sound.size(), l.fewerReads) << l.name << ": " << reads << " reads";
+  }
 }
 
 TEST(SampleWindow, TheSourceStandsWhereTheParserDoes) {
