@@ -185,7 +185,7 @@ TEST(RiffWalk, FewerAnnouncedStreamsThanLists) {
   ASSERT_EQ(file.Open(0), 1u);
   EXPECT_EQ(file.parser.vid_GetCount(), 1);
   EXPECT_EQ(file.parser.aud_GetCount(), 0);
-  const int64_t send = MarkOf(file.parser, "send").llOffset;
+  const auto send = static_cast<std::ptrdiff_t>(MarkOf(file.parser, "send").llOffset);
   EXPECT_EQ(std::string(built.bytes.begin() + send, built.bytes.begin() + send + 4), "LIST");
   EXPECT_EQ(std::string(built.bytes.begin() + send + 8, built.bytes.begin() + send + 12), "strl");
 }
@@ -216,7 +216,8 @@ TEST(RiffWalk, IndxChunksMarkEachStreamAndTheEnd) {
   const ChunkOffset indx1 = MarkOf(file.parser, "indx", 1);
   EXPECT_EQ(indx0.dwSize, 32u);
   EXPECT_EQ(indx1.dwSize, 32u);
-  EXPECT_EQ(std::string(built.bytes.begin() + indx1.llOffset - 8, built.bytes.begin() + indx1.llOffset - 4),
+  const auto indx1At = static_cast<std::ptrdiff_t>(indx1.llOffset);
+  EXPECT_EQ(std::string(built.bytes.begin() + indx1At - 8, built.bytes.begin() + indx1At - 4),
             "indx");
   EXPECT_EQ(MarkOf(file.parser, "send").llOffset, indx1.llOffset + 32)
       << "right after the last indx payload";

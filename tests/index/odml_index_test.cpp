@@ -81,7 +81,7 @@ HandmadeIndex WithStandardIndex(const Bytes& payload) {
   // Point the video stream's super index at it alone.
   Bytes super = SuperIndexPayload(FCC("00db"), {{static_cast<uint64_t>(h.chunkOffset),
                                                  static_cast<uint32_t>(payload.size() + 8), 1}});
-  std::copy(super.begin(), super.end(), h.file.begin() + built.superIndexOffsets[0]);
+  std::copy(super.begin(), super.end(), h.file.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
   // The emptied entries of the old index stay zero, beyond nEntriesInUse.
   return h;
 }
@@ -150,7 +150,7 @@ TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
   for (const Case& c : cases) {
     Bytes bytes = built.bytes;
     Bytes super = SuperIndexPayload(FCC("00db"), {{c.offset, c.size, 1}});
-    std::copy(super.begin(), super.end(), bytes.begin() + built.superIndexOffsets[0]);
+    std::copy(super.begin(), super.end(), bytes.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u) << "video fails, audio still indexed: " << c.name;
@@ -172,7 +172,7 @@ TEST(OdmlIndex, AStandardIndexListedManyTimesIsReadOnce) {
   const uint64_t chunk = ReadFirstEntry(bytes, static_cast<size_t>(built.superIndexOffsets[0]));
   const uint32_t size = ReadU32(bytes, static_cast<size_t>(built.superIndexOffsets[0]) + 24 + 8);
   Bytes super = SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(3, SuperIndexEntry{chunk, size, 2}));
-  std::copy(super.begin(), super.end(), bytes.begin() + built.superIndexOffsets[0]);
+  std::copy(super.begin(), super.end(), bytes.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
   ParsedFile file(bytes);
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pVidIndex->Count(), 2u) << "the first part's two frames, once";

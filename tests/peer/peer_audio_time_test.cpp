@@ -260,9 +260,9 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
 
     // The demultiplexer: the first stamp at the start, stamps that advance,
     // and the last block ending where the sound does.
-    EXPECT_NEAR(ours.pts.front() / 1e7, truth.start, tolerance) << "first stamp";
+    EXPECT_NEAR(static_cast<double>(ours.pts.front()) / 1e7, truth.start, tolerance) << "first stamp";
     EXPECT_TRUE(std::is_sorted(ours.pts.begin(), ours.pts.end())) << "stamps go forward";
-    const double end = ours.pts.back() / 1e7 + ours.sizes.back() / bytesPerSecond;
+    const double end = static_cast<double>(ours.pts.back()) / 1e7 + static_cast<double>(ours.sizes.back()) / bytesPerSecond;
     EXPECT_NEAR(end, truth.start + truth.seconds, endTolerance) << "end of the last block";
 
     // A demux seek to the middle: the next block is stamped near the target
@@ -282,10 +282,10 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       if (b.size == 0) {
         ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);  // AC-3 gathering a frame
       }
-      EXPECT_NEAR(b.timeStamp / 1e7, middle, tolerance + block) << "stamp after the seek";
+      EXPECT_NEAR(static_cast<double>(b.timeStamp) / 1e7, middle, tolerance + block) << "stamp after the seek";
       const int64_t at = Find(ours.content, buffer.data(), b.size);
       ASSERT_GE(at, 0) << "the block after the seek is part of the stream";
-      EXPECT_NEAR(truth.start + at / bytesPerSecond, b.timeStamp / 1e7, endTolerance) << "bytes match the stamp";
+      EXPECT_NEAR(truth.start + static_cast<double>(at) / bytesPerSecond, static_cast<double>(b.timeStamp) / 1e7, endTolerance) << "bytes match the stamp";
       DemuxDestroy(demux);
     }
 
@@ -300,7 +300,7 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       const uint32_t got = reader.aud_ReadData(piece.data(), piece.size());
       const int64_t at = Find(ours.content, piece.data(), got);
       ASSERT_GE(at, 0) << "the frame reader reads the stream after its seek";
-      EXPECT_NEAR(truth.start + at / bytesPerSecond, middle, tolerance + block) << "frame reader seek";
+      EXPECT_NEAR(truth.start + static_cast<double>(at) / bytesPerSecond, middle, tolerance + block) << "frame reader seek";
       reader.Close();
     }
 

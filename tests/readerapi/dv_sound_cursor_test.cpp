@@ -133,7 +133,7 @@ TEST(DvSoundCursor, SeeksLandOnTheSampleOfTheTime) {
           << "from " << t.seconds << " s: " << rest.size() << " bytes, " << file.sound.size() - t.at << " expected";
     }
     uint8_t buf[16];
-    const size_t lastSamples = (file.sound.size() - file.starts[kFrames - 1]) / 4;
+    const double lastSamples = static_cast<double>((file.sound.size() - file.starts[kFrames - 1]) / 4);
     if (lastSamples + 0.5 < c.sampleRate * frame) {
       // A 525/60 frame holding fewer samples than the average: a time past
       // its sound has none left, and the cursor sees the end.
