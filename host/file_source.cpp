@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -122,11 +123,15 @@ uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
   uint32_t done = CopyFromBuffer(out, count);
   pos_ += done;
   if (done < count) {
-    uint32_t rest = count - done;
+    // Never past the size the source reports (Read stops there too): a read
+    // that would reach beyond it would end with one more call that finds
+    // nothing.
+    const int64_t left = size_ - pos_;
+    const uint32_t rest = static_cast<uint32_t>(std::min<int64_t>(count - done, left));
     uint32_t got;
     if (readAhead) {
       bufferStart_ = pos_;
-      bufferLength_ = ReadAt(pos_, buffer_.data(), kReadAhead);
+      bufferLength_ = ReadAt(pos_, buffer_.data(), static_cast<uint32_t>(std::min<int64_t>(kReadAhead, left)));
       got = CopyFromBuffer(out + done, rest);
     } else {
       got = ReadAt(pos_, out + done, rest);

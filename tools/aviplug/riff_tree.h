@@ -76,6 +76,10 @@ static_assert(sizeof(Leaf) == 16, "a leaf is 16 bytes");
 // The leaves of a file in file order, in pages: growing never copies them,
 // so the peak stays at what they hold. A page's room is reserved, not
 // filled: a small file (most of a batch) touches only the leaves it has.
+// A page is 64 KiB, under the size from which the C library maps every
+// block afresh (a 32-bit one caps that size at 512 KiB): a batch of small
+// files reuses one page's memory instead of mapping and unmapping a page for
+// each file.
 class LeafStore {
  public:
   void Push(const Leaf& leaf);
@@ -85,7 +89,7 @@ class LeafStore {
   size_t LowerBound(size_t from, size_t to, int64_t offset) const;
 
  private:
-  static constexpr int kPageBits = 16;
+  static constexpr int kPageBits = 12;
   static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
   std::vector<std::vector<Leaf>> pages_;
   size_t size_ = 0;
