@@ -12,10 +12,10 @@ namespace {
 using avi::SampleWindow;
 
 // Where the run of samples that follow one another closely ends, from table
-// entry `next` on: each small, each starting at most kLargestGap after the
-// end of the one before (`end`, that of the sample read now, for the first),
-// all before `limit`. `end` itself when the next sample does not follow
-// closely: a span would hold the one sample only.
+// entry `next` on: each starting at most kLargestGap after the end of the one
+// before (`end`, that of the sample read now, for the first), all before
+// `limit`. `end` itself when the next sample does not follow closely: a span
+// would hold the one sample only.
 int64_t RunEnd(const CIndexList& table, size_t next, int64_t end, int64_t limit) {
   table.VisitPlaces(next, next + SampleWindow::kMostSamples, [&](int64_t offset, uint32_t size) {
     // offset >= end first: the differences below cannot overflow.
@@ -54,8 +54,8 @@ uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t
   if (window.WorthFilling(offset, size, previousEnd)) {
     // The span holds the run of samples from this one on, within its size
     // and the file.
-    const int64_t limit =
-        std::min<int64_t>(offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, SampleWindow::kBytes)), fileEnd);
+    const int64_t spanRoom = static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, SampleWindow::kBytes));
+    const int64_t limit = std::min(offset + spanRoom, fileEnd);
     spanEnd = std::min(RunEnd(table, next, window.lastEnd, limit), limit);
   }
   if (spanEnd <= window.lastEnd) {  // a span would hold no sample after this one
