@@ -64,17 +64,17 @@ TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
       {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 8, true},
   };
   for (const Layout& l : layouts) {
-    AviSpec spec = SmallAvi().Frames(1).Build();
-    spec.chunks.clear();
+    AviSpec written = SmallAvi().Frames(1).Build();
+    written.chunks.clear();
     std::vector<std::vector<uint8_t>> sound;
     for (int g = 0; g < kGroups; ++g) {
-      spec.chunks.push_back(DataChunk{0, "db", Pattern(l.frameBytes, static_cast<uint8_t>(g))});
+      written.chunks.push_back(DataChunk{0, "db", Pattern(l.frameBytes, static_cast<uint8_t>(g))});
       for (int k = 0; k < l.groupChunks; ++k) {
         sound.push_back(Pattern(l.soundBytes, static_cast<uint8_t>(sound.size())));
-        spec.chunks.push_back(DataChunk{1, "wb", sound.back()});
+        written.chunks.push_back(DataChunk{1, "wb", sound.back()});
       }
     }
-    DemuxFile f(spec);
+    DemuxFile f(written);
     ASSERT_EQ(f.Open(), 1u) << l.name;
     f.source.ClearCalls();
     const std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_AUDIO, 1);
