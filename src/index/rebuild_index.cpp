@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kVbrTestChunks = 100;
 constexpr uint32_t kScanBlock = 64 * 1024;
 constexpr uint32_t kNearBlock = 4 * 1024;
+// One more than the largest number ChunkStreamNumber gives ("FFdc").
+constexpr uint32_t kStreamNumbers = 166;
+static_assert(ChunkStreamNumber(0x63644646u) == kStreamNumbers - 1, "FFdc");
 
 // MPEG audio bit rates in kbit/s (ISO/IEC 11172-3, ISO/IEC 13818-3), by the
 // header's bit-rate index; columns: MPEG-1 Layer I, II, III; MPEG-2 and 2.5
@@ -132,21 +135,42 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       }
       return length != 0;
     }
+    // The header at pos when the block holds it and it is a data chunk's
+    // that lies within the file: what NextChunk would give for it, without
+    // its general path (a data chunk's name is printable, is no list's and
+    // stops no search). False, with nothing read, for any other header.
+    bool TakeDataHeader(AVICHUNK& chunk, int64_t fileSize) {
+      if (pos < start || pos - start > static_cast<int64_t>(length) - 8) return false;
+      const uint8_t* header = data.data() + (pos - start);
+      const uint32_t fourcc = ReadLE32(header);
+      const uint32_t size = ReadLE32(header + 4);
+      if (!IsDataChunk(fourcc) || !IsPrintable(header[0]) || FindIndxInside(header, 8) != 0) return false;
+      if (fileSize >= 0 && !RangeFits(pos + 8, size, fileSize)) return false;
+      chunk = AVICHUNK{fourcc, size, 0};
+      pos += 8;
+      return true;
+    }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
   } block{*this, movi->llOffset};
+  // Each stream number a chunk name can spell, looked up once.
+  uint32_t posByNumber[kStreamNumbers];
+  for (uint32_t n = 0; n < kStreamNumbers; ++n) posByNumber[n] = StreamIDtoPos(n);
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
   AVICHUNK chunk{};
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
   // the "movi" of every further RIFF part), every payload is passed. Every
   // stream's chunks are counted, so that each stream has its own figures.
   while (RangeFits(block.pos, 8, length)) {  // a chunk header still fits
-    if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
+    if (!block.TakeDataHeader(chunk, fileSize) &&
+        (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0)) {
+      break;
+    }
     const int64_t payload = block.pos;
     const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
     // No chunk reaches past the end of the file, whatever its size claims.
     const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload)));
-    const uint32_t pos = StreamIDtoPos(number);
+    const uint32_t pos = posByNumber[number];
     const bool audioChunk = IsAudioChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosAudio >> 16);
     const bool videoChunk = IsVideoChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosVideo >> 16);
     if (audioChunk || videoChunk) TallyChunk(pos, payload, size);
