@@ -50,7 +50,6 @@ bool FileSource::Open(const std::string& path) {
   previousSmall_ = false;
   fileReads_ = 0;
   fileBytes_ = 0;
-  buffer_.resize(kReadAhead);
   return true;
 }
 
@@ -130,6 +129,9 @@ uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
     const uint32_t rest = static_cast<uint32_t>(std::min<int64_t>(count - done, left));
     uint32_t got;
     if (readAhead) {
+      // Made at the first read-ahead: a source that never reads ahead (a
+      // small file probed in a batch) allocates and clears nothing.
+      if (buffer_.empty()) buffer_.resize(kReadAhead);
       bufferStart_ = pos_;
       bufferLength_ = ReadAt(pos_, buffer_.data(), static_cast<uint32_t>(std::min<int64_t>(kReadAhead, left)));
       got = CopyFromBuffer(out + done, rest);

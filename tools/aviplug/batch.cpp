@@ -45,7 +45,8 @@ struct Done {
 
 Done HandleOne(const Input& input, size_t seq, OutputMode mode, const FileWork& work) {
   Done d;
-  JsonWriter json;
+  const bool writesJson = mode != OutputMode::kText;
+  JsonWriter json(writesJson);
   json.BeginObject();
   if (mode == OutputMode::kJsonl) json.Field("seq", seq);
   WriteFileFields(json, input.name);
@@ -55,7 +56,7 @@ Done HandleOne(const Input& input, size_t seq, OutputMode mode, const FileWork& 
     d.outcome.error = input.error;
   }
   if (!d.outcome.error.empty()) {
-    json = JsonWriter();
+    json = JsonWriter(writesJson);
     json.BeginObject();
     if (mode == OutputMode::kJsonl) json.Field("seq", seq);
     WriteFileFields(json, input.name);

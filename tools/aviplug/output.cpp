@@ -18,59 +18,70 @@ void JsonWriter::BeforeValue() {
 }
 
 void JsonWriter::BeginObject() {
+  if (!on_) return;
   BeforeValue();
   out_ += '{';
   first_.push_back(true);
 }
 
 void JsonWriter::EndObject() {
+  if (!on_) return;
   first_.pop_back();
   out_ += '}';
 }
 
 void JsonWriter::BeginArray() {
+  if (!on_) return;
   BeforeValue();
   out_ += '[';
   first_.push_back(true);
 }
 
 void JsonWriter::EndArray() {
+  if (!on_) return;
   first_.pop_back();
   out_ += ']';
 }
 
 void JsonWriter::Key(const std::string& key) {
+  if (!on_) return;
   BeforeValue();
   out_ += '"' + JsonEscape(key) + "\":";
   afterKey_ = true;
 }
 
 void JsonWriter::Value(const std::string& value) {
+  if (!on_) return;
   BeforeValue();
   out_ += '"' + JsonEscape(value) + '"';
 }
 
 void JsonWriter::Int(int64_t value) {
+  if (!on_) return;
   BeforeValue();
   out_ += std::to_string(value);
 }
 
 void JsonWriter::UInt(uint64_t value) {
+  if (!on_) return;
   BeforeValue();
   out_ += std::to_string(value);
 }
 
 void JsonWriter::Value(double value) {
+  if (!on_) return;
   BeforeValue();
   out_ += std::isfinite(value) ? NumberText(value) : "null";
 }
 
 void JsonWriter::Value(bool value) {
+  if (!on_) return;
   BeforeValue();
   out_ += value ? "true" : "false";
 }
 
 void JsonWriter::Null() {
+  if (!on_) return;
   BeforeValue();
   out_ += "null";
 }

@@ -12,9 +12,12 @@ namespace tool {
 
 // Builds one JSON document; separators and escaping are taken care of.
 // Strings are written as valid UTF-8 whatever they hold (invalid bytes
-// become U+FFFD); numbers in their shortest round-trip form.
+// become U+FFFD); numbers in their shortest round-trip form. A writer made
+// with `on` false writes nothing: a command whose output is text fills it
+// as it would fill one for JSON, and pays for no escaping.
 class JsonWriter {
  public:
+  explicit JsonWriter(bool on = true) : on_(on) {}
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -56,6 +59,7 @@ class JsonWriter {
   void Int(int64_t value);
   void UInt(uint64_t value);
   void BeforeValue();
+  bool on_;
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written yet
   bool afterKey_ = false;
