@@ -16,6 +16,8 @@ namespace {
 // Reads of fewer bytes than this go through the read-ahead buffer.
 constexpr uint32_t kSmallRead = 16 * 1024;
 constexpr uint32_t kReadAhead = 64 * 1024;
+// The longest run of small reads a read-ahead may wait for.
+constexpr uint8_t kLongestRunNeeded = 16;
 }  // namespace
 
 FileSource::FileSource()
@@ -26,7 +28,9 @@ FileSource::FileSource()
       bufferStart_(0),
       bufferLength_(0),
       previousEnd_(0),
-      previousSmall_(false) {}
+      smallRun_(0),
+      runNeeded_(1),
+      bufferUse_(0) {}
 
 FileSource::~FileSource() { Close(); }
 
@@ -47,7 +51,9 @@ bool FileSource::Open(const std::string& path) {
   bufferStart_ = 0;
   bufferLength_ = 0;
   previousEnd_ = 0;
-  previousSmall_ = false;
+  smallRun_ = 0;
+  runNeeded_ = 1;
+  bufferUse_ = 0;
   fileReads_ = 0;
   fileBytes_ = 0;
   return true;
@@ -94,13 +100,40 @@ uint32_t FileSource::CopyFromBuffer(uint8_t* out, uint32_t count) {
   return n;
 }
 
-bool FileSource::WorthReadingAhead(uint32_t count) const {
+bool FileSource::WorthReadingAhead(uint32_t count, bool close) const {
   // Reads ahead only for a run of small reads close together: chunk headers
   // walked one after another, or small samples stored side by side. A small
   // read after a large one (a sound chunk between two pictures) is no such
   // run: what followed it would be the next picture, read straight through,
   // so a read-ahead there would copy bytes that are read again.
-  return count < kSmallRead && previousSmall_ && pos_ >= previousEnd_ && pos_ - previousEnd_ < kReadAhead;
+  return count < kSmallRead && close && smallRun_ >= runNeeded_;
+}
+
+void FileSource::JudgeReadAhead() {
+  // A read-ahead that served only the read that made it copied a block for
+  // nothing: two sound chunks side by side between large pictures make
+  // such pairs all through a file. The next one then waits for a run twice
+  // as long; one that served more halves the run again.
+  if (bufferUse_ == 0) return;
+  if (bufferUse_ > 1) {
+    runNeeded_ = static_cast<uint8_t>(std::max(1, runNeeded_ / 2));
+  } else {
+    runNeeded_ = static_cast<uint8_t>(std::min<int>(kLongestRunNeeded, runNeeded_ * 2));
+  }
+  bufferUse_ = 0;
+}
+
+void FileSource::NoteBufferUse() {
+  if (bufferUse_ == 1) bufferUse_ = 2;
+}
+
+void FileSource::NoteRead(uint32_t count, bool close) {
+  if (count >= kSmallRead) {
+    smallRun_ = 0;
+  } else {
+    smallRun_ = close && smallRun_ != 0 ? static_cast<uint8_t>(std::min(255, smallRun_ + 1)) : 1;
+  }
+  previousEnd_ = pos_;
 }
 
 uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
@@ -110,16 +143,23 @@ uint32_t FileSource::Read(uint8_t* out, uint32_t count) {
       count <= bufferLength_ - static_cast<uint32_t>(pos_ - bufferStart_)) {
     std::memcpy(out, buffer_.data() + (pos_ - bufferStart_), count);
     pos_ += count;
-    previousSmall_ = count < kSmallRead;
-    previousEnd_ = pos_;
+    NoteBufferUse();
+    NoteRead(count, true);
     return count;
   }
   return ReadOutsideBuffer(out, count);
 }
 
 uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
-  const bool readAhead = WorthReadingAhead(count);
+  const bool close = pos_ >= previousEnd_ && pos_ - previousEnd_ < kReadAhead;
   uint32_t done = CopyFromBuffer(out, count);
+  if (done != 0) NoteBufferUse();
+  // The buffer cannot serve this read whole: what it was worth is known.
+  JudgeReadAhead();
+  // A read from the start of the file begins a new walk of its headers,
+  // whatever the reads before it (the samples of an earlier parse) showed.
+  if (pos_ == 0) runNeeded_ = 1;
+  const bool readAhead = WorthReadingAhead(count, close);
   pos_ += done;
   if (done < count) {
     // Never past the size the source reports (Read stops there too): a read
@@ -134,6 +174,9 @@ uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
       if (buffer_.empty()) buffer_.resize(kReadAhead);
       bufferStart_ = pos_;
       bufferLength_ = ReadAt(pos_, buffer_.data(), static_cast<uint32_t>(std::min<int64_t>(kReadAhead, left)));
+      // A fill that holds no more than the read (the file ends there) read
+      // nothing ahead, and says nothing of the pattern.
+      bufferUse_ = bufferLength_ > rest ? 1 : 0;
       got = CopyFromBuffer(out + done, rest);
     } else {
       got = ReadAt(pos_, out + done, rest);
@@ -141,8 +184,7 @@ uint32_t FileSource::ReadOutsideBuffer(uint8_t* out, uint32_t count) {
     pos_ += got;
     done += got;
   }
-  previousSmall_ = count < kSmallRead;
-  previousEnd_ = pos_;
+  NoteRead(count, close);
   return done;
 }
 

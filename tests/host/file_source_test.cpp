@@ -77,17 +77,25 @@ struct PatternCase {
 // What each read pattern costs in reads from the file, beside the bytes
 // delivered being the file's.
 TEST_F(FileSourceTest, ReadsAheadOnlyForRunsOfSmallReads) {
-  std::vector<std::pair<int64_t, uint32_t>> headers, interleaved, scattered;
+  std::vector<std::pair<int64_t, uint32_t>> headers, interleaved, pairs, scattered;
   for (int i = 0; i < 500; ++i) headers.push_back({i * 100, 8});  // a header walk over small payloads
   for (int i = 0; i < 8; ++i) {
     // A picture, then a sound chunk just after it, as an interleaved file holds them.
     interleaved.push_back({i * 36000, 30000});
     interleaved.push_back({i * 36000 + 30008, 2048});
   }
+  for (int i = 0; i < 3; ++i) {
+    // The sound of a file with two sound chunks after each large picture,
+    // read alone: the second of a pair comes close after a small read, and
+    // the next read lies a picture away.
+    pairs.push_back({i * 100000 + 30008, 2048});
+    pairs.push_back({i * 100000 + 32064, 2048});
+  }
   for (int64_t at : {250000, 5, 170000, 80000, 290000, 100}) scattered.push_back({at, 16});
   const PatternCase cases[] = {
       {"header walk", headers, 2, 2 * 65536},
       {"sound between pictures is read once", interleaved, 16, 8 * (30000 + 2048)},
+      {"pairs of sound chunks are read ahead once at most", pairs, 6, 6 * 2048 + 65536},
       {"small reads far apart are not read ahead", scattered, 6, 6 * 16},
   };
   for (const PatternCase& c : cases) {

@@ -59,6 +59,7 @@ class DemuxStream {
   AV_STREAM_TYPE type_ = AV_STREAM_TYPE_VIDEO;
   uint32_t id_ = 0;
   std::vector<uint8_t> buffer_;
+  uint8_t* blockBytes_ = nullptr;  // the first page boundary inside buffer_
   MEDIA_BLOCK block_{};
 };
 

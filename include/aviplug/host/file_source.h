@@ -57,8 +57,15 @@ class AVIPLUG_HOST_API FileSource {
   // A read that the buffer cannot serve whole.
   uint32_t ReadOutsideBuffer(uint8_t* out, uint32_t count);
   // Whether a read of count bytes at pos_ that the buffer cannot serve
-  // should fill the buffer rather than go straight to the caller.
-  bool WorthReadingAhead(uint32_t count) const;
+  // should fill the buffer rather than go straight to the caller; `close`:
+  // whether it starts shortly after the read before it.
+  bool WorthReadingAhead(uint32_t count, bool close) const;
+  // Sets the run a read-ahead takes by how much the last one served.
+  void JudgeReadAhead();
+  // Counts a read the buffer served, whole or in part.
+  void NoteBufferUse();
+  // Notes the read that just ended at pos_.
+  void NoteRead(uint32_t count, bool close);
   // Copies what the read-ahead buffer holds at pos_; returns the count copied.
   uint32_t CopyFromBuffer(uint8_t* out, uint32_t count);
   // Reads from the file at an offset until count bytes or the end.
@@ -72,7 +79,15 @@ class AVIPLUG_HOST_API FileSource {
   int64_t bufferStart_;
   uint32_t bufferLength_;
   int64_t previousEnd_;  // where the last read ended
-  bool previousSmall_;   // whether it was a small read
+  // The read-ahead's measure of its own use, in three bytes (a 32-bit
+  // build has no more room before the counters). smallRun_: the small reads
+  // in a row up to the last, each close after the one before (0 after a
+  // large read; at most 255). runNeeded_: the run that earns a read-ahead.
+  // bufferUse_: the reads the buffer served since it was filled, counted
+  // to 2; 0 once that was judged.
+  uint8_t smallRun_;
+  uint8_t runNeeded_;
+  uint8_t bufferUse_;
   uint64_t fileReads_ = 0;
   uint64_t fileBytes_ = 0;
 };
