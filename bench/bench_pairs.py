@@ -5,6 +5,11 @@ once to warm the page cache and to check that they work, then in turns,
 A B A B ..., so that a change in the machine's load falls on both; each pair
 gives one ratio, and the row reports the median ratio with the smallest and
 largest, beside the median times and each command's peak memory.
+
+Both commands of a row run on one CPU (PIN_CPU) unless the row says that one
+of them works on several threads. On a virtual machine the same command,
+run twice in turn on whatever CPU the system picks, gave medians of 22 and
+30 ms; held on one CPU it gave 24.3 and 24.7 ms.
 """
 import os
 import re
@@ -15,15 +20,19 @@ import tempfile
 import time
 
 PEAK = None  # the helper that reports a command's own peak memory; set by compare
+# The CPU pinned rows run on: the last this process may use (None: no pinning).
+PIN_CPU = max(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else None
 
 
-def run(cmd):
-    """Runs a command; returns wall seconds and its peak memory (KiB), or
-    None when it failed. A shell line runs under sh, whose peak is that of
-    the largest command in it."""
+def run(cmd, pinned=False):
+    """Runs a command, on PIN_CPU when pinned; returns wall seconds and its
+    peak memory (KiB), or None when it failed. A shell line runs under sh,
+    whose peak is that of the largest command in it."""
     argv = cmd if isinstance(cmd, list) else ["sh", "-c", cmd]
+    cpu = PIN_CPU if pinned else None
     start = time.perf_counter()
-    proc = subprocess.run([PEAK] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    proc = subprocess.run([PEAK] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          preexec_fn=None if cpu is None else lambda: os.sched_setaffinity(0, {cpu}))
     seconds = time.perf_counter() - start
     if proc.returncode != 0:
         return None
@@ -36,23 +45,26 @@ def run(cmd):
 
 class Row:
     """One paired comparison: `ours` against `theirs`, with an optional
-    goal for the ratio (ours / theirs must be at most `goal`)."""
+    goal for the ratio (ours / theirs must be at most `goal`). `threads`:
+    one of the commands works on several threads, so the row is not pinned
+    to one CPU."""
 
-    def __init__(self, task, ours_name, ours, theirs_name, theirs, goal=None):
+    def __init__(self, task, ours_name, ours, theirs_name, theirs, goal=None, threads=False):
         self.task, self.ours_name, self.ours = task, ours_name, ours
         self.theirs_name, self.theirs, self.goal = theirs_name, theirs, goal
+        self.pinned = not threads
         self.ratios, self.ours_s, self.theirs_s = [], [], []
         self.ours_peak = self.theirs_peak = 0
         self.failed = None
 
     def measure(self, rounds):
         for cmd, label in ((self.ours, self.ours_name), (self.theirs, self.theirs_name)):
-            if run(cmd) is None:
+            if run(cmd, self.pinned) is None:
                 self.failed = f"{label} failed"
                 return self
         for _ in range(rounds):
-            a = run(self.ours)
-            b = run(self.theirs)
+            a = run(self.ours, self.pinned)
+            b = run(self.theirs, self.pinned)
             if a is None or b is None:
                 self.failed = "a run failed"
                 return self

@@ -95,9 +95,11 @@ def rows(ctx, Row, folder, big):
     build = ctx.args.build
     task = f"probe {len(files)} small files from Python ({os.cpu_count()} cores; the cluster has 4 workers)"
     tool = ctx.ours("probe", "-r", folder)
-    found = [Row(task, "python probe loop", command("loop", folder, build), "aviplug probe -r", tool),
-             Row(task, "python probe_many threads", command("threads", folder, build), "aviplug probe -r", tool),
-             Row(task, "python probe_many cluster", command("cluster", folder, build), "aviplug probe -r", tool)]
+    found = [Row(task, "python probe loop", command("loop", folder, build), "aviplug probe -r", tool, threads=True),
+             Row(task, "python probe_many threads", command("threads", folder, build), "aviplug probe -r", tool,
+                 threads=True),
+             Row(task, "python probe_many cluster", command("cluster", folder, build), "aviplug probe -r", tool,
+                 threads=True)]
     try:
         ctypes.CDLL("libmediainfo.so.0")
         found.append(Row(task, "python probe loop", command("loop", folder, build), "libmediainfo one by one",

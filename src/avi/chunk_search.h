@@ -16,6 +16,10 @@
 
 namespace avi {
 
+// The block of the file the rebuild scan holds and walks the chunk headers
+// in (more where the chunks are small, less where they are large).
+constexpr uint32_t kScanBlock = 64 * 1024;
+
 inline bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 inline bool StopsTheSearch(uint32_t fourcc) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "audio_frames.h"
+#include "avi/chunk_search.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -32,17 +33,24 @@ TEST(RebuildIndex, EveryCompleteChunkIsFound) {
 }
 
 // The scan walks the headers inside blocks of the file: chunks of every size
-// around the block's, odd sizes with their filler bytes, and headers that
-// straddle two blocks must give what the file's own index says.
+// around the block's, odd sizes with their filler bytes, headers that
+// straddle two blocks, and the larger blocks of a stretch of small chunks
+// must give what the file's own index says.
 TEST(RebuildIndex, FindsWhatTheIndexListsWhateverTheChunkSizes) {
-  // The scan's first block starts at the first chunk header; after 65524
-  // bytes of payload the next header has 4 of its 8 bytes in that block.
-  const size_t sizes[] = {65524, 1, 7, 300, 65535, 65536, 70001, 3, 150000, 12, 8190, 65529, 0, 5, 131072, 9};
+  // The scan's first block starts at the first chunk header; after a payload
+  // 12 bytes short of the block the next header has 4 of its 8 bytes in it.
+  constexpr size_t kBlock = avi::kScanBlock;
+  const size_t sizes[] = {kBlock - 12, 1,  7,    300,        kBlock - 1, kBlock, kBlock + 4465, 3,
+                          2 * kBlock + 18928, 12, 8190, kBlock - 7, 0,          5,      2 * kBlock,    9};
   AviSpec layout = SimpleAvi(0);
   for (size_t i = 0; i < 3 * std::size(sizes); ++i) {
     const size_t n = sizes[i % std::size(sizes)];
     layout.chunks.push_back(DataChunk{static_cast<int>(i % 2), i % 2 == 0 ? "db" : "wb",
                                       Pattern(n, static_cast<uint8_t>(i))});
+  }
+  for (size_t i = 0; i < 30000; ++i) {
+    layout.chunks.push_back(DataChunk{static_cast<int>(i % 2), i % 2 == 0 ? "db" : "wb",
+                                      Pattern(i * 7 % 13, static_cast<uint8_t>(i))});
   }
   ParsedFile indexed(BuildAvi(layout).bytes);
   layout.idx1 = Idx1Mode::kNone;
@@ -58,6 +66,11 @@ TEST(RebuildIndex, FindsWhatTheIndexListsWhateverTheChunkSizes) {
       EXPECT_EQ(got.Entry(i).dwSize, want.Entry(i).dwSize) << i;
     }
   }
+  size_t largerBlocks = 0;
+  for (const auto& call : scanned.source.Calls()) {
+    largerBlocks += call.kind == aviplug_host::MemorySource::CallKind::kRead && call.argument > static_cast<int64_t>(kBlock);
+  }
+  EXPECT_GE(largerBlocks, 2u) << "the small chunks are read in larger blocks";
 }
 
 // A block held for the walk reaches bytes the walk may never need: when
@@ -74,7 +87,7 @@ TEST(RebuildIndex, AFailedBlockReadFallsBackToWhatTheWalkNeeds) {
   for (const auto& call : clean.source.Calls()) {
     if (call.kind != aviplug_host::MemorySource::CallKind::kRead) continue;
     ++reads;
-    if (call.argument == 64 * 1024 && blockCall == 0) blockCall = reads;
+    if (call.argument == avi::kScanBlock && blockCall == 0) blockCall = reads;
   }
   ASSERT_NE(blockCall, 0u) << "the scan reads whole blocks";
   ParsedFile faulty(bytes);
