@@ -97,7 +97,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   // read of the source per block rather than a read and a seek per chunk.
   // After payloads that carry the walk far past the block the next refill is
   // small, since the chunks there are large and most of a full block would
-  // be passed over.
+  // be passed over; after a block that gave many headers it is large.
   struct HeldBlock {
     CAVInfo& parser;
     int64_t pos, start = 0;

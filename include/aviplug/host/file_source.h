@@ -4,7 +4,9 @@
 // for the plug-in's pattern: runs of small reads close together (chunk
 // headers, small samples side by side: served from a read-ahead buffer),
 // large sample reads and small ones between them (straight into the
-// caller's buffer) and seeks that only move a number.
+// caller's buffer) and seeks that only move a number. Where read-aheads
+// serve nothing but the read that made them (pairs of sound chunks between
+// large pictures), later ones wait for longer runs.
 //
 // Part of the reference host library (libaviplug-host), C++ only. The object
 // owns its file; the STREAM_READER record it hands out points at it, so the
