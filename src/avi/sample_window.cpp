@@ -51,10 +51,10 @@ uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t
   window.lastEnd = offset > 0 ? offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, size)) : 0;
   const int64_t fileEnd = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : 0;
   int64_t spanEnd = 0;  // none: the sample is read alone
-  if (window.WorthFilling(offset, size, previousEnd)) {
-    // The span holds the run of samples from this one on, within its size
+  if (const uint32_t room = SampleWindow::SpanRoom(offset, size, previousEnd)) {
+    // The span holds the run of samples from this one on, within its room
     // and the file.
-    const int64_t spanRoom = static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, SampleWindow::kBytes));
+    const int64_t spanRoom = static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, room));
     const int64_t limit = std::min(offset + spanRoom, fileEnd);
     spanEnd = std::min(RunEnd(table, next, window.lastEnd, limit), limit);
   }

@@ -24,10 +24,15 @@ struct SampleWindow {
   static constexpr uint32_t kBytes = 64 * 1024;
   // Larger samples are read on their own: a window would hold few of them.
   static constexpr uint32_t kLargestSample = kBytes / 4;
-  // A sample is read through the window when it starts at most this far
-  // after the end of the sample read before it: the next ones are then
-  // likely to lie in the same span.
+  // A sample that starts at most this far after the end of the sample read
+  // before it steps through the file: the next ones are likely to lie close
+  // by, and a span from it reaches as far as kBytes.
   static constexpr uint32_t kLargestGap = 4096;
+  // A span from a sample reached by a jump (the first, or one far from the
+  // sample before) reaches only this far: a reader that jumps about pays
+  // little for it, and one that goes on takes the samples that follow close
+  // by in one read (two sound chunks side by side between large pictures).
+  static constexpr uint32_t kBytesAfterJump = kBytes / 8;
   // No span of the file holds more chunks than this (each has an 8-byte
   // header): the most table entries a run can take in.
   static constexpr uint32_t kMostSamples = kBytes / 8;
@@ -36,11 +41,12 @@ struct SampleWindow {
   bool Holds(int64_t offset, uint32_t size) const {
     return held != 0 && offset >= start && RangeFits(offset, size, start + held);
   }
-  // Whether a sample may open a new span, given where the previous one ended:
-  // reads that step through the file, not jumps.
-  bool WorthFilling(int64_t offset, uint32_t size, int64_t previousEnd) const {
-    return size != 0 && size <= kLargestSample && previousEnd > 0 && offset >= previousEnd &&
-           offset - previousEnd <= kLargestGap;
+  // The most a span opened at a sample may hold, given where the previous
+  // sample ended; 0: the sample opens none.
+  static uint32_t SpanRoom(int64_t offset, uint32_t size, int64_t previousEnd) {
+    if (size == 0 || size > kLargestSample) return 0;
+    const bool stepping = previousEnd > 0 && offset >= previousEnd && offset - previousEnd <= kLargestGap;
+    return stepping ? kBytes : kBytesAfterJump;
   }
   // How many of the sample's bytes a span just read from its offset holds:
   // all, or fewer where the file ends.

@@ -303,18 +303,20 @@ TEST(BlockDelivery, AHandleServesOneKindOnly) {
 
 // A block whose read fails is not passed over: the request ends, and the
 // next one delivers that very block, for each way blocks are read (a video
-// frame, PCM by byte position, DV sound one frame at a time).
+// frame, PCM by byte position, DV sound one frame at a time). The samples lie
+// far apart, so that each is read on its own, never from a span held before.
 TEST(BlockDelivery, ABlockWhoseReadFailedComesWithTheNextRequest) {
   DvFrameSpec dv;
   dv.frameSizeCode = 20;
+  const AviSpec apart =
+      SmallAvi().Frames(3).Picture(160, 120).Sound(2, 16, 44100).FrameBytes(20000).AudioBytes(1764, 100).Build();
   struct Case {
     const char* name;
     AviSpec layout;
     AV_STREAM_TYPE type;
     uint32_t id;
   };
-  for (const Case& c : {Case{"video", SimpleAvi(3), AV_STREAM_TYPE_VIDEO, 0},
-                        Case{"PCM", SimpleAvi(3), AV_STREAM_TYPE_AUDIO, 1},
+  for (const Case& c : {Case{"video", apart, AV_STREAM_TYPE_VIDEO, 0}, Case{"PCM", apart, AV_STREAM_TYPE_AUDIO, 1},
                         Case{"DV sound", DvType1Avi(dv, 3, 25, 1), AV_STREAM_TYPE_AUDIO, 0}}) {
     DemuxFile clean(c.layout);
     ASSERT_EQ(clean.Open(), 1u) << c.name;

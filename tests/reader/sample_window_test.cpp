@@ -39,15 +39,15 @@ TEST(SampleWindow, SmallSamplesCloseTogetherAreReadASpanAtATime) {
     f.source.ClearCalls();
     const std::vector<DeliveredBlock> blocks = f.All(type, type == AV_STREAM_TYPE_VIDEO ? 0 : 1);
     ExpectPayloads(blocks, kFrames, type == AV_STREAM_TYPE_VIDEO ? 256 : 32);
-    // 600 pairs of chunks are some 190 KiB: a few spans of 64 KiB, and the
-    // first sample read alone.
+    // 600 pairs of chunks are some 190 KiB: a short span from the first
+    // sample, then a few of 64 KiB.
     EXPECT_LE(f.source.CountCalls(MemorySource::CallKind::kRead), 5u) << "stream type " << type;
   }
 }
 
 TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
   // Groups of sound chunks between frames: a span may take in the chunks of
-  // a group after the first (and the header before each), never a frame.
+  // a group (and the header between two of them), never a frame.
   struct Layout {
     const char* name;
     size_t frameBytes;  // a frame before each group
@@ -59,9 +59,10 @@ TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
   constexpr int kGroups = 40;
   const Layout layouts[] = {
       {"one 2000-byte chunk between 20000-byte frames", 20000, 2000, 1, 0, false},
-      {"pairs of 32-byte chunks between 100 KB frames", 100000, 32, 2, 0, false},
-      {"pairs of 1000-byte chunks between 100 KB frames", 100000, 1000, 2, 0, false},
-      {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 8, true},
+      {"pairs of 32-byte chunks between 100 KB frames", 100000, 32, 2, kGroups * 8, true},
+      {"pairs of 1000-byte chunks between 100 KB frames", 100000, 1000, 2, kGroups * 8, true},
+      {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 16, true},
+      {"pairs of 10000-byte chunks: a span after a jump is short", 100000, 10000, 2, 0, false},
   };
   for (const Layout& l : layouts) {
     AviSpec written = SmallAvi().Frames(1).Build();
