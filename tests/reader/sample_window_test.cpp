@@ -108,6 +108,9 @@ TEST(SampleWindow, TheSourceStandsWhereTheParserDoes) {
   reader.SEEK_FILE(12, 1);
   EXPECT_EQ(source.Position(), end + 8);
   EXPECT_EQ(reader.m_llPos, end + 8);
+  // A sample before the span held now comes from the source, not the span.
+  source.FailReadsFrom(0);
+  EXPECT_EQ(reader.ReadVideoSample(0, frame.data()), 0u);
 }
 
 TEST(SampleWindow, ASpanThatCannotBeReadLeavesTheSampleReadable) {
