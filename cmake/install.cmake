@@ -18,6 +18,12 @@ set(AVIPLUG_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/aviplug)
 set_target_properties(aviplug-headers PROPERTIES EXPORT_NAME headers)
 # The plug-in finds the host library beside it.
 set_target_properties(aviplug PROPERTIES INSTALL_RPATH "\$ORIGIN")
+# The installed targets carry their installed RUNPATH in the build folder
+# too, where it finds the same neighbours. Otherwise CMake pads the build
+# RUNPATH with empty entries, to make room for editing it at install, and an
+# empty entry makes the loader look for every library in the current
+# directory first.
+set_target_properties(aviplug aviplug-host aviplug-tool PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS aviplug-headers aviplug aviplug-host
   EXPORT aviplugTargets
