@@ -2,6 +2,7 @@
 // chunk, its key-frame flag, its position and its size.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -73,12 +74,16 @@ class HeldAbove {
   uint32_t fileEnd32_;
 };
 
-// One stream's byte total and chunk count while the index is read, kept
-// apart from the records so that counting a chunk touches nothing else;
-// stored into the stream's record when the pass is done.
+// One stream's part of the pass. The entries of a selected stream go to its
+// table, which keeps their total and count itself; those of the others are
+// counted here, kept apart from the records so that counting a chunk touches
+// nothing else. Stored into the stream's record when the pass is done.
 struct StreamTally {
   CIndexList* table = nullptr;  // the selected streams' table, else null
-  uint64_t bytes = 0;
+  // Where an entry goes without further question: the table, once no first
+  // chunks are left to note; else null (see Add).
+  CIndexList* straight = nullptr;
+  uint64_t bytes = 0;   // of the entries no table holds
   uint32_t chunks = 0;
   // Audio: the block size less one (a chunk of 1 ... this many bytes is
   // smaller than one block), 0 for video; and whether such a chunk was seen.
@@ -87,20 +92,32 @@ struct StreamTally {
   AUD_INFO* audio = nullptr;
   uint32_t firstLeft = 0;  // first chunks still to note in the audio record
 
-  void Count(int64_t base, uint32_t above, uint32_t size) {
-    bytes += size;
-    ++chunks;
+  void SetTable(CIndexList* selected) {
+    table = selected;
+    straight = firstLeft == 0 ? table : nullptr;
+  }
+  void Add(int64_t base, uint32_t above, uint32_t size, uint32_t flags) {
+    if (straight != nullptr) {
+      straight->AddAbove(base, above, size, flags);
+      return;
+    }
+    if (table != nullptr) {
+      table->AddAbove(base, above, size, flags);
+    } else {
+      bytes += size;
+      ++chunks;
+    }
     if (firstLeft != 0 && size != 0) {
       audio->llFirstChunk[audio->dwFirstChunks] = base + above;
       audio->dwFirstChunkSize[audio->dwFirstChunks] = size;
       ++audio->dwFirstChunks;
-      --firstLeft;
+      if (--firstLeft == 0) straight = table;
     }
   }
   template <typename Record>
   void StoreInto(Record& record) const {
-    record.llIndexBytes += bytes;
-    record.dwIndexChunks += chunks;
+    record.llIndexBytes += table != nullptr ? table->m_llTotalSize : bytes;
+    record.dwIndexChunks += table != nullptr ? static_cast<uint32_t>(table->Count()) : chunks;
   }
 };
 
@@ -181,7 +198,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
     if (pos == 0) return nullptr;
     const bool isVideo = (pos >> 16) == (kStreamPosVideo >> 16);
     StreamTally& tally = tallies[(isVideo ? 0 : m_pAviInfo->VidList.size()) + (pos & 0xFFFF)];
-    if (number == videoId || number == audioId) tally.table = isVideo ? m_pVidIndex : m_pAudIndex;
+    if (number == videoId || number == audioId) tally.SetTable(isVideo ? m_pVidIndex : m_pAudIndex);
     return &tally;
   };
   StreamTally* tallyByNumber[kNumbers];
@@ -197,19 +214,15 @@ uint32_t CAVInfo::ReadAviIdx1() {
   int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
-  // at the end of the file, whatever size the entry claims.
-  struct Held {
-    StreamTally* tally = nullptr;  // null while nothing is held
-    uint32_t above = 0;            // the entry's offset, above `base`
-    uint32_t size = 0;
-    uint32_t flags = 0;
-  } held;
+  // at the end of the file, whatever size the entry claims. The entry held
+  // is read where it lies in the block; across blocks, from a copy.
+  StreamTally* heldTally = nullptr;  // null while nothing is held
+  uint8_t heldCopy[kEntrySize] = {};
   const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + movi->dwSize;
-  auto add = [](const Held& h, int64_t offsetBase, uint32_t chunkSize) {
-    h.tally->Count(offsetBase, h.above, chunkSize);
-    if (h.tally->table != nullptr) h.tally->table->AddAbove(offsetBase, h.above, chunkSize, h.flags);
+  auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
+    tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwFlags & kKeyFrameFlag);
   };
   // Under the relative reading the first entry's offset names the chunk's
   // size field; when that does not hold the entry's length, the offsets are
@@ -220,32 +233,41 @@ uint32_t CAVInfo::ReadAviIdx1() {
     if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
   };
   // The pass itself, once for each reading of the stream number, so that
-  // the reading is no question asked of every entry; the state of the pass
-  // is held in locals while a block is worked through. The base is decided
-  // at the first entry, which finds nothing held (and nothing is held before
-  // it), so every held entry and the one after it share it.
+  // the reading is no question asked of every entry. The base is decided at
+  // the first entry, before anything is held, so every held entry and the
+  // one after it share it.
   auto pass = [&](auto twoCharacters) {
+    auto tallyAt = [&](const uint8_t* entry) -> StreamTally* {
+      const uint32_t ckid = ReadLE32(entry);
+      const uint32_t number = twoCharacters ? ChunkStreamNumber(ckid) : LegacyChunkStreamNumber(ckid);
+      StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
+      // A chunk smaller than one block: variable bit rate.
+      if (tally != nullptr && ReadLE32(entry + 12) - 1u < tally->belowBlock) tally->smallerThanBlock = true;
+      return tally;
+    };
     ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
-      Held h = held;
-      int64_t offsetBase = base;
-      HeldAbove limits(offsetBase, fileSize);
-      for (uint32_t i = 0; i < entries; ++i) {
-        const Idx1Entry e = EntryAt(block + i * kEntrySize);
-        const uint32_t number = twoCharacters ? ChunkStreamNumber(e.ckid) : LegacyChunkStreamNumber(e.ckid);
-        StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
-        if (tally == nullptr) continue;
-        // A chunk smaller than one block: variable bit rate.
-        if (e.dwChunkLength - 1u < tally->belowBlock) tally->smallerThanBlock = true;
-        if (h.tally != nullptr) {
-          add(h, offsetBase, limits.Size(h.above, h.size, e.dwChunkOffset));
-        } else {  // the first entry of the pass
-          decideBase(e);
-          offsetBase = base;
-          limits = HeldAbove(offsetBase, fileSize);
-        }
-        h = Held{tally, e.dwChunkOffset, e.dwChunkLength, e.dwFlags & kKeyFrameFlag};
+      const uint8_t* const end = block + entries * kEntrySize;
+      const uint8_t* p = block;
+      for (; heldTally == nullptr && p != end; p += kEntrySize) {  // the first entry of the pass
+        heldTally = tallyAt(p);
+        if (heldTally == nullptr) continue;
+        decideBase(EntryAt(p));
+        std::memcpy(heldCopy, p, kEntrySize);
       }
-      held = h;
+      const int64_t offsetBase = base;
+      const HeldAbove limits(offsetBase, fileSize);
+      const uint8_t* heldAt = heldCopy;
+      StreamTally* tally = heldTally;
+      for (; p != end; p += kEntrySize) {
+        StreamTally* next = tallyAt(p);
+        if (next == nullptr) continue;
+        const Idx1Entry e = EntryAt(heldAt);
+        add(tally, e, offsetBase, limits.Size(e.dwChunkOffset, e.dwChunkLength, ReadLE32(p + 8)));
+        tally = next;
+        heldAt = p;
+      }
+      heldTally = tally;
+      if (heldAt != heldCopy) std::memcpy(heldCopy, heldAt, kEntrySize);
     });
   };
   if (twoCharacterNumbers) {
@@ -253,8 +275,9 @@ uint32_t CAVInfo::ReadAviIdx1() {
   } else {
     pass(std::false_type{});
   }
-  if (held.tally != nullptr) {
-    add(held, base, HeldInChunk(base + held.above, held.size, moviEnd, fileSize));
+  if (heldTally != nullptr) {
+    const Idx1Entry e = EntryAt(heldCopy);
+    add(heldTally, e, base, HeldInChunk(base + e.dwChunkOffset, e.dwChunkLength, moviEnd, fileSize));
   }
   for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
   for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
