@@ -48,30 +48,29 @@ uint32_t HeldInChunk(int64_t offset, uint32_t size, int64_t end, int64_t fileSiz
 // arithmetic, which a 32-bit build pays for on every entry.
 class HeldAbove {
  public:
-  HeldAbove(int64_t base, int64_t fileSize) : fileAbove_(fileSize >= base ? fileSize - base : -1) {
-    narrow_ = fileAbove_ <= static_cast<int64_t>(UINT32_MAX);
-    fileEnd32_ = fileAbove_ <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(fileAbove_, UINT32_MAX));
-  }
+  HeldAbove(int64_t base, int64_t fileSize)
+      : fileAbove_(fileSize >= base ? fileSize - base : -1),
+        fileEnd32_(fileAbove_ <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(fileAbove_, UINT32_MAX))) {}
   // The size of the chunk at `above` held before the file's end and before
   // the header of the next chunk, at `nextAbove` (8 bytes before it is the
   // end, unless that lies before the payload: then it limits nothing).
   uint32_t Size(uint32_t above, uint32_t size, uint32_t nextAbove) const {
-    uint32_t room = FileRoom(above);
-    if (nextAbove >= above && nextAbove - above >= 8) room = std::min(room, nextAbove - above - 8);
-    return std::min(size, room);
+    if (nextAbove >= above && nextAbove - above >= 8) size = std::min(size, nextAbove - above - 8);
+    // The room before the file's end, as far as 32 bits above the base
+    // reach, is never more than the whole room: a chunk within it is held
+    // whole, and only one that reaches past it needs the whole room worked
+    // out.
+    const uint32_t room = fileEnd32_ > above ? fileEnd32_ - above : 0;
+    return size <= room ? size : std::min(size, FileRoom(above));
   }
 
  private:
   uint32_t FileRoom(uint32_t above) const {
-    // A 64-bit build subtracts in its own registers; a 32-bit one in 32
-    // bits wherever the file's end lies within them.
-    if (sizeof(void*) < sizeof(int64_t) && narrow_) return fileEnd32_ > above ? fileEnd32_ - above : 0;
     const int64_t room = fileAbove_ - above;
     return room <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(room, UINT32_MAX));
   }
-  int64_t fileAbove_;  // the file's end above the base (the base may lie past it)
-  bool narrow_;        // whether that fits 32 bits
-  uint32_t fileEnd32_;
+  int64_t fileAbove_;    // the file's end above the base (the base may lie past it)
+  uint32_t fileEnd32_;   // the same within 32 bits: at most UINT32_MAX
 };
 
 // One stream's part of the pass. The entries of a selected stream go to its
@@ -80,10 +79,11 @@ class HeldAbove {
 // nothing else. Stored into the stream's record when the pass is done.
 struct StreamTally {
   CIndexList* table = nullptr;  // the selected streams' table, else null
-  // Where an entry goes without further question: the table, once no first
-  // chunks are left to note; else null (see Add).
+  // Where an entry goes without further question: the table, once nothing
+  // else is to be learnt from an entry (no first chunks left to note, no
+  // block size to hold its size against); else null.
   CIndexList* straight = nullptr;
-  uint64_t bytes = 0;   // of the entries no table holds
+  uint64_t bytes = 0;  // of the entries no table holds
   uint32_t chunks = 0;
   // Audio: the block size less one (a chunk of 1 ... this many bytes is
   // smaller than one block), 0 for video; and whether such a chunk was seen.
@@ -94,13 +94,16 @@ struct StreamTally {
 
   void SetTable(CIndexList* selected) {
     table = selected;
-    straight = firstLeft == 0 ? table : nullptr;
+    straight = Straight();
   }
-  void Add(int64_t base, uint32_t above, uint32_t size, uint32_t flags) {
+  // An entry claiming `claimed` bytes, of which the file holds `size`.
+  void Add(int64_t base, uint32_t above, uint32_t size, uint32_t claimed, uint32_t flags) {
     if (straight != nullptr) {
       straight->AddAbove(base, above, size, flags);
       return;
     }
+    // A chunk smaller than one block: variable bit rate.
+    if (claimed - 1u < belowBlock) smallerThanBlock = true;
     if (table != nullptr) {
       table->AddAbove(base, above, size, flags);
     } else {
@@ -111,7 +114,8 @@ struct StreamTally {
       audio->llFirstChunk[audio->dwFirstChunks] = base + above;
       audio->dwFirstChunkSize[audio->dwFirstChunks] = size;
       ++audio->dwFirstChunks;
-      if (--firstLeft == 0) straight = table;
+      --firstLeft;
+      straight = Straight();
     }
   }
   template <typename Record>
@@ -119,6 +123,9 @@ struct StreamTally {
     record.llIndexBytes += table != nullptr ? table->m_llTotalSize : bytes;
     record.dwIndexChunks += table != nullptr ? static_cast<uint32_t>(table->Count()) : chunks;
   }
+
+ private:
+  CIndexList* Straight() const { return firstLeft == 0 && belowBlock == 0 ? table : nullptr; }
 };
 
 }  // namespace
@@ -222,7 +229,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + movi->dwSize;
   auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
-    tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwFlags & kKeyFrameFlag);
+    tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
   };
   // Under the relative reading the first entry's offset names the chunk's
   // size field; when that does not hold the entry's length, the offsets are
@@ -237,13 +244,10 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // the first entry, before anything is held, so every held entry and the
   // one after it share it.
   auto pass = [&](auto twoCharacters) {
-    auto tallyAt = [&](const uint8_t* entry) -> StreamTally* {
+    auto tallyAt = [byNumber = &tallyByNumber[0], &tallyOf, twoCharacters](const uint8_t* entry) -> StreamTally* {
       const uint32_t ckid = ReadLE32(entry);
       const uint32_t number = twoCharacters ? ChunkStreamNumber(ckid) : LegacyChunkStreamNumber(ckid);
-      StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
-      // A chunk smaller than one block: variable bit rate.
-      if (tally != nullptr && ReadLE32(entry + 12) - 1u < tally->belowBlock) tally->smallerThanBlock = true;
-      return tally;
+      return number < kNumbers ? byNumber[number] : tallyOf(number);
     };
     ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
       const uint8_t* const end = block + entries * kEntrySize;
