@@ -145,22 +145,6 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       }
       return length != 0;
     }
-    // The header at pos when the block holds it and it is a data chunk's
-    // that lies within the file: what NextChunk would give for it, without
-    // its general path (a data chunk's name is printable, is no list's and
-    // stops no search). False, with nothing read, for any other header.
-    bool TakeDataHeader(AVICHUNK& chunk, int64_t fileSize) {
-      if (pos < start || pos - start > static_cast<int64_t>(length) - 8) return false;
-      const uint8_t* header = data.data() + (pos - start);
-      const uint32_t fourcc = ReadLE32(header);
-      const uint32_t size = ReadLE32(header + 4);
-      if (!IsDataChunk(fourcc) || !IsPrintable(header[0]) || FindIndxInside(header, 8) != 0) return false;
-      if (fileSize >= 0 && !RangeFits(pos + 8, size, fileSize)) return false;
-      chunk = AVICHUNK{fourcc, size, 0};
-      pos += 8;
-      ++takenHere;
-      return true;
-    }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
   } block{*this, movi->llOffset};
@@ -168,27 +152,63 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   uint32_t posByNumber[kStreamNumbers];
   for (uint32_t n = 0; n < kStreamNumbers; ++n) posByNumber[n] = StreamIDtoPos(n);
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
-  AVICHUNK chunk{};
+  // A data chunk, its payload at `payload` and `size` bytes of it in the file.
+  auto take = [&](uint32_t fourcc, int64_t payload, uint32_t size) {
+    const uint32_t number = ChunkStreamNumber(fourcc);
+    const uint32_t pos = posByNumber[number];
+    const bool audioChunk = IsAudioChunk(fourcc) && (pos >> 16) == (kStreamPosAudio >> 16);
+    const bool videoChunk = IsVideoChunk(fourcc) && (pos >> 16) == (kStreamPosVideo >> 16);
+    if (audioChunk || videoChunk) TallyChunk(pos, payload, size);
+    if (IsAudioChunk(fourcc) && number == audioId) {
+      m_pAudIndex->Add(payload, size, 0);
+    } else if (IsVideoChunk(fourcc) && number == videoId) {
+      m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
+    }
+  };
+  // Walks the data chunk headers that lie whole in the held block from its
+  // position on, handing each to take() as NextChunk would give it, but
+  // without its general path (a data chunk's name is printable, is no
+  // list's and stops no search) and in offsets within the block, 32 bits
+  // wide. Stops, with the block's position at it, at the first header it
+  // does not take: one not whole in the block, any other chunk's or filler,
+  // an "indx" standing off, or a chunk running past the end of the file.
+  auto walkDataHeaders = [&] {
+    if (block.pos < block.start || block.pos - block.start > static_cast<int64_t>(block.length) ||
+        block.start >= length) {
+      return;
+    }
+    // The file from the block's start on, as far as 32 bits reach: a chunk
+    // within it lies in the file; the general path judges the rest.
+    const uint32_t fileRoom = static_cast<uint32_t>(std::min<int64_t>(length - block.start, UINT32_MAX));
+    const uint8_t* const bytes = block.data.data();
+    const uint32_t held = block.length;
+    uint32_t at = static_cast<uint32_t>(block.pos - block.start);
+    while (held >= 8 && at <= held - 8) {
+      const uint8_t* header = bytes + at;
+      const uint32_t fourcc = ReadLE32(header);
+      const uint32_t size = ReadLE32(header + 4);
+      if (!IsDataChunk(fourcc) || !IsPrintable(header[0]) || FindIndxInside(header, 8) != 0) break;
+      const uint32_t payload = at + 8;
+      if (payload > fileRoom || size > fileRoom - payload) break;
+      ++block.takenHere;
+      take(fourcc, block.start + payload, size);
+      at = payload + size;
+    }
+    block.pos = block.start + at;
+  };
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
   // the "movi" of every further RIFF part), every payload is passed. Every
   // stream's chunks are counted, so that each stream has its own figures.
+  AVICHUNK chunk{};
   while (RangeFits(block.pos, 8, length)) {  // a chunk header still fits
-    if (!block.TakeDataHeader(chunk, fileSize) &&
-        (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0)) {
-      break;
-    }
-    const int64_t payload = block.pos;
-    const uint32_t number = ChunkStreamNumber(chunk.dwFourCC);
-    // No chunk reaches past the end of the file, whatever its size claims.
-    const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload)));
-    const uint32_t pos = posByNumber[number];
-    const bool audioChunk = IsAudioChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosAudio >> 16);
-    const bool videoChunk = IsVideoChunk(chunk.dwFourCC) && (pos >> 16) == (kStreamPosVideo >> 16);
-    if (audioChunk || videoChunk) TallyChunk(pos, payload, size);
-    if (IsAudioChunk(chunk.dwFourCC) && number == audioId) {
-      m_pAudIndex->Add(payload, size, 0);
-    } else if (IsVideoChunk(chunk.dwFourCC) && number == videoId) {
-      m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
+    walkDataHeaders();
+    if (!RangeFits(block.pos, 8, length)) break;
+    if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
+    if (IsDataChunk(chunk.dwFourCC)) {
+      // No chunk reaches past the end of the file, whatever its size claims.
+      const int64_t payload = block.pos;
+      take(chunk.dwFourCC, payload,
+           static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload))));
     }
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
