@@ -36,6 +36,44 @@ inline int64_t ToTicks(double value) {
 #endif
 }
 
+// Sums, products and quotients of doubles rounded as doubles, once: what a
+// 64-bit build computes, in every build. The x87 unit of a 32-bit build
+// keeps 64 bits of mantissa, so that `a * b` comes out rounded twice (in the
+// unit, then to a double when stored) or not at all (when the compiler keeps
+// it in the unit); either moves a stamp truncated from it by a tick now and
+// then (frame 3 at 30 frames a second: 999 999 ticks instead of 1 000 000).
+// There the operation runs with the unit's precision set to a double's, from
+// operands stored as doubles.
+enum class Operation { kSum, kProduct, kQuotient };
+
+template <Operation op>
+inline double Rounded(double a, double b) {
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE2_MATH__)
+  uint16_t control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  const uint16_t asDouble = static_cast<uint16_t>((control & ~0x300u) | 0x200u);
+  double result;
+  if constexpr (op == Operation::kSum) {
+    __asm__ volatile("fldl %[a]\n\tfldcw %[d]\n\tfaddl %[b]\n\tfldcw %[c]"
+                     : "=t"(result) : [a] "m"(a), [b] "m"(b), [d] "m"(asDouble), [c] "m"(control));
+  } else if constexpr (op == Operation::kProduct) {
+    __asm__ volatile("fldl %[a]\n\tfldcw %[d]\n\tfmull %[b]\n\tfldcw %[c]"
+                     : "=t"(result) : [a] "m"(a), [b] "m"(b), [d] "m"(asDouble), [c] "m"(control));
+  } else {
+    __asm__ volatile("fldl %[a]\n\tfldcw %[d]\n\tfdivl %[b]\n\tfldcw %[c]"
+                     : "=t"(result) : [a] "m"(a), [b] "m"(b), [d] "m"(asDouble), [c] "m"(control));
+  }
+  return result;
+#else
+  if constexpr (op == Operation::kSum) return a + b;
+  if constexpr (op == Operation::kProduct) return a * b;
+  return a / b;
+#endif
+}
+inline double Sum(double a, double b) { return Rounded<Operation::kSum>(a, b); }
+inline double Product(double a, double b) { return Rounded<Operation::kProduct>(a, b); }
+inline double Quotient(double a, double b) { return Rounded<Operation::kQuotient>(a, b); }
+
 // A block count as a double, exactly. Through 32 bits where it fits: a
 // 32-bit build loads a 64-bit integer into the x87 unit from memory, which
 // stalls when its two halves were just stored apart.
@@ -62,7 +100,7 @@ inline int64_t TicksAtByte(int64_t pos, double bytesPerSecond) {
   if (bytesPerSecond < 9.0e18 && bytesPerSecond == std::floor(bytesPerSecond)) {
     return MulDiv(pos, kTicksPerSecond, static_cast<int64_t>(bytesPerSecond));
   }
-  return ToTicks(static_cast<double>(pos) * kTicksPerSecond / bytesPerSecond);
+  return ToTicks(Quotient(Product(static_cast<double>(pos), static_cast<double>(kTicksPerSecond)), bytesPerSecond));
 }
 
 // The byte of a stream of `bytesPerSecond` at `ticks` (truncated).
@@ -71,7 +109,7 @@ inline int64_t ByteAtTicks(int64_t ticks, double bytesPerSecond) {
   if (bytesPerSecond < 9.0e18 && bytesPerSecond == std::floor(bytesPerSecond)) {
     return MulDiv(ticks, static_cast<int64_t>(bytesPerSecond), kTicksPerSecond);
   }
-  return ToTicks(static_cast<double>(ticks) * bytesPerSecond / kTicksPerSecond);
+  return ToTicks(Quotient(Product(static_cast<double>(ticks), bytesPerSecond), static_cast<double>(kTicksPerSecond)));
 }
 
 }  // namespace demux

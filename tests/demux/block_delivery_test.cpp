@@ -51,6 +51,22 @@ TEST(BlockDelivery, VideoFramesAreStampedByNumber) {
   EXPECT_EQ(ntsc.All(AV_STREAM_TYPE_VIDEO, 0)[3].pts, 1001001);
 }
 
+// A frame's time is its number times the frame's duration in doubles,
+// truncated. At 30 frames a second the product is one the x87 unit of a
+// 32-bit build keeps past a double's precision (frame 3 came out at 999 999
+// ticks) or rounds twice (frame 6147, a tick late): every build stamps and
+// seeks as a 64-bit build does, with the product rounded once.
+TEST(BlockDelivery, FrameTimesAreTheSameInEveryBuild) {
+  DemuxFile f(VideoFile(30, 1, 6148));
+  ASSERT_EQ(f.Open(), 1u);
+  const std::vector<DeliveredBlock> blocks = f.All(AV_STREAM_TYPE_VIDEO, 0);
+  ASSERT_EQ(blocks.size(), 6148u);
+  EXPECT_EQ(blocks[3].pts, 1000000);
+  EXPECT_EQ(blocks[6147].pts, 2048999999);
+  EXPECT_EQ(f.demux.Seek(1000000, 0, 0), 1000000);
+  EXPECT_EQ(f.demux.m_llPos, 3);
+}
+
 TEST(BlockDelivery, TrailingEmptyFramesEndTheStream) {
   AviSpec layout = VideoFile(25, 1, 2);
   for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "dc", Bytes()});
