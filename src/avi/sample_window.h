@@ -39,7 +39,11 @@ struct SampleWindow {
 
   // Whether all of [offset, offset + size) is held.
   bool Holds(int64_t offset, uint32_t size) const {
-    return held != 0 && offset >= start && RangeFits(offset, size, start + held);
+    if (held == 0 || offset < start) return false;
+    // In 32 bits once the sample lies no further in than the span reaches:
+    // a 32-bit build pays for 64-bit arithmetic on every sample.
+    const uint64_t into = static_cast<uint64_t>(offset) - static_cast<uint64_t>(start);
+    return into <= held && size <= held - static_cast<uint32_t>(into);
   }
   // The most a span opened at a sample may hold, given where the previous
   // sample ended; 0: the sample opens none.
