@@ -10,6 +10,7 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
+#include "index/stream_positions.h"
 #include "index/table_ready.h"
 
 using namespace avi;
@@ -200,16 +201,18 @@ uint32_t CAVInfo::ReadAviIdx1() {
     const uint32_t blockAlign = tally.audio->wfx.nBlockAlign;
     tally.belowBlock = blockAlign != 0 ? blockAlign - 1 : 0;
   }
-  auto tallyOf = [&](uint32_t number) -> StreamTally* {
-    const uint32_t pos = StreamIDtoPos(number);
+  auto tallyAtPos = [&](uint32_t number, uint32_t pos) -> StreamTally* {
     if (pos == 0) return nullptr;
     const bool isVideo = (pos >> 16) == (kStreamPosVideo >> 16);
     StreamTally& tally = tallies[(isVideo ? 0 : m_pAviInfo->VidList.size()) + (pos & 0xFFFF)];
     if (number == videoId || number == audioId) tally.SetTable(isVideo ? m_pVidIndex : m_pAudIndex);
     return &tally;
   };
+  auto tallyOf = [&](uint32_t number) { return tallyAtPos(number, StreamIDtoPos(number)); };
+  uint32_t positions[kNumbers];
+  StreamPositions(m_pAviInfo, positions);
   StreamTally* tallyByNumber[kNumbers];
-  for (uint32_t n = 0; n < kNumbers; ++n) tallyByNumber[n] = tallyOf(n);
+  for (uint32_t n = 0; n < kNumbers; ++n) tallyByNumber[n] = tallyAtPos(n, positions[n]);
 
   // One pass over the index, a block at a time; only the tables stay, never
   // a copy of the whole index. The tables grow as they fill (without copies:

@@ -11,6 +11,7 @@
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
 #include "index/chunk_stream.h"
+#include "index/stream_positions.h"
 #include "index/table_ready.h"
 
 using namespace avi;
@@ -150,7 +151,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   } block{*this, movi->llOffset};
   // Each stream number a chunk name can spell, looked up once.
   uint32_t posByNumber[kStreamNumbers];
-  for (uint32_t n = 0; n < kStreamNumbers; ++n) posByNumber[n] = StreamIDtoPos(n);
+  StreamPositions(m_pAviInfo, posByNumber);
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
   // A data chunk, its payload at `payload` and `size` bytes of it in the file.
   auto take = [&](uint32_t fourcc, int64_t payload, uint32_t size) {

@@ -1,6 +1,7 @@
 // The parser's lookups over marks and tables, and the statistics step.
 #include <gtest/gtest.h>
 
+#include "index/stream_positions.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -14,6 +15,30 @@ TEST(IndexLookup, StreamIDtoPosSearchesVideoFirst) {
   EXPECT_EQ(file.parser.StreamIDtoPos(0), 0x760000u);
   EXPECT_EQ(file.parser.StreamIDtoPos(1), 0x610000u);
   EXPECT_EQ(file.parser.StreamIDtoPos(5), 0u);
+}
+
+// The table the index passes look stream numbers up in answers as the
+// search does, for every number, whatever records share a number.
+TEST(IndexLookup, StreamPositionsAnswerAsTheSearch) {
+  ParsedFile file(SimpleAvi());
+  ASSERT_EQ(file.Open(), 1u);
+  AVI_INFO& info = *file.parser.m_pAviInfo;
+  info.VidList.push_back(info.VidList[0]);
+  info.VidList.back().dwStreamID = 3;
+  info.AudList.push_back(info.AudList[0]);
+  info.AudList.back().dwStreamID = 3;  // video 3 is found first
+  info.AudList.push_back(info.AudList[0]);
+  info.AudList.back().dwStreamID = 1;  // the first sound record of 1 is found
+  info.AudList.push_back(info.AudList[0]);
+  info.AudList.back().dwStreamID = 7;
+  info.AudList.push_back(info.AudList[0]);
+  info.AudList.back().dwStreamID = 300;  // past the table
+  uint32_t positions[256];
+  avi::StreamPositions(&info, positions);
+  for (uint32_t n = 0; n < 256; ++n) EXPECT_EQ(positions[n], file.parser.StreamIDtoPos(n)) << n;
+  EXPECT_EQ(positions[3], 0x760001u);
+  EXPECT_EQ(positions[1], 0x610000u);
+  EXPECT_EQ(positions[7], 0x610003u);
 }
 
 TEST(IndexLookup, GetChunkOffsetFindsTheFirstRecorded) {
