@@ -13,7 +13,6 @@ using avi::kMpeg1FrameTicks;
 using avi::kNoStream;
 using demux::CountAsDouble;
 using demux::MulDiv;
-using demux::Product;
 using demux::ToTicks;
 
 namespace {
@@ -74,7 +73,7 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   block->size = size;
   block->flags = 0;
   // Without a frame rate there is no time: stamp 0.
-  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(Product(CountAsDouble(m_llPos - 1), m_dFrameDur)) : 0;
+  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(m_llPos - 1) * m_dFrameDur) : 0;
   block->timeStamp = t;
   block->timeStamp2 = t;
   return 1;
@@ -84,7 +83,7 @@ int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
   int64_t t = 0;
   if (m_bVBR != 0) {
     // Each VBR block is one MP3 frame.
-    t = ToTicks(Product(CountAsDouble(m_llBlockIndex - 1), m_dVBRBlockDur));
+    t = ToTicks(CountAsDouble(m_llBlockIndex - 1) * m_dVBRBlockDur);
   } else if (m_dwMP3Version == 1) {
     // The start of the MPEG-1 frame that holds the position.
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();

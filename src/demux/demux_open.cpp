@@ -169,7 +169,7 @@ void CAVIDemux::ProbeAc3() {
 
 void CAVIDemux::SetUpVideoTiming() {
   const double fps = m_pReader->vid_GetFrameRate();
-  m_dFrameDur = fps == 0.0 ? -1.0 : demux::Quotient(static_cast<double>(kTicksPerSecond), fps);
+  m_dFrameDur = fps == 0.0 ? -1.0 : static_cast<double>(kTicksPerSecond) / fps;
   m_dwVideoTimedFor = static_cast<uint32_t>(m_pReader->vid_GetID());
 }
 
@@ -183,14 +183,13 @@ void CAVIDemux::SetUpAudioTiming() {
     m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
   }
   m_dBytesPerSec = m_pReader->aud_GetByteRate();
-  const double startTicks = demux::Product(m_pReader->aud_GetStartDelay(), static_cast<double>(kTicksPerSecond));
-  m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(startTicks));
+  m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(m_pReader->aud_GetStartDelay() * demux::kTicksPerSecond));
   m_bVBR = m_pReader->aud_bMP3VBR();
   m_dVBRBlockDur = 0.0;
   if (m_bVBR != 0) {
     // Without a sample rate the frame has no duration: stamp 0 then.
     const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
-    m_dVBRBlockDur = seconds > 0.0 ? demux::Product(seconds, static_cast<double>(kTicksPerSecond)) : 0.0;
+    m_dVBRBlockDur = seconds > 0.0 ? seconds * static_cast<double>(kTicksPerSecond) : 0.0;
     m_bByBlock = 1;
   } else {
     m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;

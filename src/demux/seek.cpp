@@ -16,9 +16,6 @@ using avi::kWaveAc3;
 using avi::kWaveMp3;
 using avi::kWavePcm;
 using demux::MulDiv;
-using demux::Product;
-using demux::Quotient;
-using demux::Sum;
 using demux::ToTicks;
 
 long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) {
@@ -35,7 +32,7 @@ int64_t CAVIDemux::SeekVideo(long long time) {
     m_llPos = 0;
     return 0;
   }
-  const int64_t target = ToTicks(Sum(Quotient(static_cast<double>(time), m_dFrameDur), 0.5));
+  const int64_t target = ToTicks(static_cast<double>(time) / m_dFrameDur + 0.5);
   // Back to the key frame at or before the nearest frame, with frame 0 as the
   // floor. The key-frame list is ascending, so the answer is found by
   // bisection rather than frame by frame.
@@ -48,11 +45,11 @@ int64_t CAVIDemux::SeekVideo(long long time) {
     if (after != keys.begin()) frame = *(after - 1);
   }
   m_llPos = frame;
-  return ToTicks(Product(static_cast<double>(frame), m_dFrameDur));
+  return ToTicks(static_cast<double>(frame) * m_dFrameDur);
 }
 
 int64_t CAVIDemux::SeekAudioByBlock(long long time) {
-  int64_t index = m_dVBRBlockDur > 0.0 ? ToTicks(Sum(Quotient(static_cast<double>(time), m_dVBRBlockDur), 0.5)) : 0;
+  int64_t index = m_dVBRBlockDur > 0.0 ? ToTicks(static_cast<double>(time) / m_dVBRBlockDur + 0.5) : 0;
   m_llPos = 0;
   m_llBlockIndex = index;
   const int64_t count = m_pReader->GetAudioBlockNum();
@@ -131,7 +128,7 @@ int64_t CAVIDemux::SeekAudio(long long time) {
     m_llPos = demux::ByteAtTicks(streamTime, m_dBytesPerSec);
     if (m_pReader->IsDV1() == 1) {
       const uint32_t first = DvFirstBlockSize();
-      m_llBlockIndex = first != 0 ? ToTicks(Sum(Quotient(static_cast<double>(m_llPos), first), 0.5)) : 0;
+      m_llBlockIndex = first != 0 ? ToTicks(static_cast<double>(m_llPos) / first + 0.5) : 0;
     }
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;

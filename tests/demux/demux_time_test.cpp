@@ -40,21 +40,19 @@ TEST(ToTicks, FrameTimesMatchTheTruncatedProduct) {
   }
 }
 
-// Sums, products and quotients rounded once to a double, as a 64-bit build
-// forms them, whatever unit the build computes in.
-TEST(RoundedArithmetic, RoundsOnceToADouble) {
-  const double frame = demux::Quotient(10000000.0, 30.0);
-  EXPECT_EQ(frame, 333333.33333333331) << "10 000 000 / 30, the nearest double";
+// Frame times at 30 frames a second: each product rounded to a double, as
+// every build computes it, then truncated. In the 80 bits of an x87 unit
+// frame 3 came out at 999 999 ticks.
+TEST(ToTicks, FrameTimesAreProductsOfDoubles) {
+  const double frame = 10000000.0 / 30.0;
+  EXPECT_EQ(frame, 333333.33333333331) << "the nearest double";
   const struct {
     double count;
     int64_t ticks;
   } frames[] = {{3, 1000000}, {30, 10000000}, {6147, 2048999999}, {12291, 4096999999}};
   for (const auto& c : frames) {
-    EXPECT_EQ(demux::ToTicks(demux::Product(c.count, frame)), c.ticks) << c.count;
+    EXPECT_EQ(demux::ToTicks(c.count * frame), c.ticks) << c.count;
   }
-  // 1 + 2^-53 is no double: the sum rounds to even, 1.
-  EXPECT_EQ(demux::Sum(1.0, std::ldexp(1.0, -53)), 1.0);
-  EXPECT_EQ(demux::Sum(demux::Quotient(1000000.0, frame), 0.5), 3.5);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // straight through, 64-bit positions.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,7 +107,8 @@ TEST_F(FileSourceTest, ReadsAheadOnlyForRunsOfSmallReads) {
       std::vector<uint8_t> buf(count);
       r.Seek(r.handle, at, 0);
       ASSERT_EQ(r.Read(r.handle, buf.data(), count), count) << c.name;
-      EXPECT_TRUE(std::equal(buf.begin(), buf.end(), data_.begin() + at)) << c.name << " at " << at;
+      const auto from = data_.begin() + static_cast<std::ptrdiff_t>(at);
+      EXPECT_TRUE(std::equal(buf.begin(), buf.end(), from)) << c.name << " at " << at;
     }
     EXPECT_LE(file.FileReads(), c.maxFileReads) << c.name;
     EXPECT_LE(file.FileBytes(), c.maxFileBytes) << c.name;
