@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "avi/held_samples.h"
 #include "aviplug/avinfo.h"
 #include "aviplug/index_list.h"
 
@@ -31,16 +32,8 @@ int64_t RunEnd(const CIndexList& table, size_t next, int64_t end, int64_t limit)
 }  // namespace
 
 uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size, const CIndexList& table, size_t next) {
-  SampleWindow* window = m_pSampleWindow;
-  if (window == nullptr || !window->Holds(offset, size)) {
-    return ReadSampleOutsideWindow(offset, buffer, size, table, next);
-  }
-  std::memcpy(buffer, window->At(offset), size);
-  // Held, so inside the file: the end cannot overflow.
-  m_llPos = offset + size;
-  window->lastEnd = m_llPos;
-  window->sourceAway = true;
-  return size;
+  if (avi::CopyHeldSample(*this, offset, buffer, size)) return size;
+  return ReadSampleOutsideWindow(offset, buffer, size, table, next);
 }
 
 uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,

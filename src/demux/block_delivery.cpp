@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/audio_frames.h"
+#include "avi/held_samples.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
@@ -58,7 +59,14 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   // The frame loop below walks from the position: it starts inside the table.
   if (m_llPos < 0) m_llPos = 0;
   if (m_llPos >= entries) return 0;
-  uint32_t size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
+  // A frame the parser's window holds is copied here; any other is read
+  // through the parser.
+  auto readFrame = [&](int64_t n) {
+    uint32_t size = 0;
+    if (avi::CopyHeldVideoSample(*m_pReader, static_cast<uint32_t>(n), block->buffer, room, size)) return size;
+    return m_pReader->ReadVideoSample(static_cast<uint32_t>(n), block->buffer, room);
+  };
+  uint32_t size = readFrame(m_llPos);
   int64_t length = -1;
   for (;;) {
     // A frame that could not be read is not an empty one to pass over:
@@ -68,7 +76,7 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
     if (size != 0) break;
     if (length < 0) length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
     if (m_llPos >= length) return 0;
-    size = m_pReader->ReadVideoSample(static_cast<uint32_t>(m_llPos), block->buffer, room);
+    size = readFrame(m_llPos);
   }
   block->size = size;
   block->flags = 0;

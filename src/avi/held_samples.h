@@ -1,0 +1,45 @@
+// Samples copied straight from the parser's sample window (sample_window.h),
+// without the calls of a read through the parser: the path nearly every
+// block of a stream of small, tightly packed chunks takes, and the one a
+// demultiplexer takes inline before it asks the parser to read.
+#ifndef AVIPLUG_AVI_HELD_SAMPLES_H
+#define AVIPLUG_AVI_HELD_SAMPLES_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "avi/sample_window.h"
+#include "aviplug/avinfo.h"
+#include "aviplug/index_list.h"
+
+namespace avi {
+
+// Copies the sample at [offset, offset + size) when the window holds all of
+// it, and leaves the parser past it, as a read of it would; false, and
+// nothing done, when the window does not hold it.
+inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32_t size) {
+  SampleWindow* window = parser.m_pSampleWindow;
+  if (window == nullptr || !window->Holds(offset, size)) return false;
+  std::memcpy(buffer, window->At(offset), size);
+  // Held, so inside the file: the end cannot overflow.
+  parser.m_llPos = offset + size;
+  window->lastEnd = parser.m_llPos;
+  window->sourceAway = true;
+  return true;
+}
+
+// Video sample n of the selected table, at most `limit` bytes of it, when
+// the window holds it: `size` is then its size. As a read through the
+// parser, nothing without a table entry or a source.
+inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint32_t limit, uint32_t& size) {
+  const CIndexList* table = parser.m_pVidIndex;
+  if (table == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr) return false;
+  const SingleIndex entry = table->Entry(n);
+  size = std::min(entry.dwSize, limit);
+  return CopyHeldSample(parser, entry.llOffset, buffer, size);
+}
+
+}  // namespace avi
+
+#endif
