@@ -17,7 +17,6 @@ import shutil
 import statistics
 import subprocess
 import tempfile
-import time
 
 PEAK = None  # the helper that reports a command's own peak memory; set by compare
 # The CPU pinned rows run on: the last this process may use (None: no pinning).
@@ -25,22 +24,18 @@ PIN_CPU = max(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else 
 
 
 def run(cmd, pinned=False):
-    """Runs a command, on PIN_CPU when pinned; returns wall seconds and its
-    peak memory (KiB), or None when it failed. A shell line runs under sh,
-    whose peak is that of the largest command in it."""
+    """Runs a command, on PIN_CPU when pinned; returns its wall seconds and
+    its peak memory (KiB), both as PEAK measured them, or None when it
+    failed. A shell line runs under sh, whose peak is that of the largest
+    command in it."""
     argv = cmd if isinstance(cmd, list) else ["sh", "-c", cmd]
-    cpu = PIN_CPU if pinned else None
-    start = time.perf_counter()
-    proc = subprocess.run([PEAK] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                          preexec_fn=None if cpu is None else lambda: os.sched_setaffinity(0, {cpu}))
-    seconds = time.perf_counter() - start
+    pin = ["--cpu", str(PIN_CPU)] if pinned and PIN_CPU is not None else []
+    proc = subprocess.run([PEAK, *pin, *argv], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if proc.returncode != 0:
         return None
-    peak = 0
-    for line in proc.stderr.splitlines():
-        if line.startswith("peak-kib "):
-            peak = int(line.split()[1])
-    return seconds, peak
+    figures = dict(line.split(" ", 1) for line in proc.stderr.splitlines()
+                   if line.startswith(("peak-kib ", "wall-ns ")))
+    return int(figures["wall-ns"]) / 1e9, int(figures.get("peak-kib", 0))
 
 
 class Row:
