@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "audio/audio_frames.h"
-#include "avi/held_samples.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/held_samples.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
 
