@@ -205,7 +205,10 @@ uint32_t CAVInfo::ReadAviIdx1() {
     if (pos == 0) return nullptr;
     const bool isVideo = (pos >> 16) == (kStreamPosVideo >> 16);
     StreamTally& tally = tallies[(isVideo ? 0 : m_pAviInfo->VidList.size()) + (pos & 0xFFFF)];
-    if (number == videoId || number == audioId) tally.SetTable(isVideo ? m_pVidIndex : m_pAudIndex);
+    // A record joins its kind's table when it is the selected one of its
+    // kind: a DV type-1 file's sound has the number of the DV video, whose
+    // chunks must not join another video's table when that sound is chosen.
+    if (number == (isVideo ? videoId : audioId)) tally.SetTable(isVideo ? m_pVidIndex : m_pAudIndex);
     return &tally;
   };
   auto tallyOf = [&](uint32_t number) { return tallyAtPos(number, StreamIDtoPos(number)); };

@@ -2,6 +2,7 @@
 // readings, the VBR mark and the index stage around it.
 #include <gtest/gtest.h>
 
+#include "dv_writer.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -100,6 +101,28 @@ TEST(LegacyIndex, AnIndexWithoutTheSelectedStreamsStillCounts) {
   ASSERT_EQ(file.Open(), 1u);
   EXPECT_EQ(file.parser.m_pVidIndex->Count(), 0u);
   EXPECT_EQ(file.parser.vid_GetMaxSampleSize(), 0u);
+}
+
+// The sound of a DV type-1 file takes the number of the DV video it lies
+// in. With another video stream selected beside that sound, the number's
+// chunks are still the DV video's: the selected video's table holds its own
+// chunks only, and each video counts its own bytes.
+TEST(LegacyIndex, TheDvSoundsNumberBringsNoChunksIntoAnotherVideosTable) {
+  AviSpec layout = DvType1Avi(DvFrameSpec{}, 3, 25, 1);
+  layout.streams.push_back(VideoStream(8, 8, 8, FCC("Y800"), FCC("Y800")));
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{1, "dc", Bytes(64)});
+  ParsedFile file(layout);
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.m_pAviInfo->AudList.size(), 1u);
+  ASSERT_EQ(file.parser.m_pAviInfo->AudList[0].dwStreamID, 0u) << "the DV sound";
+  ASSERT_EQ(file.parser.vid_SelectStream(1), 1);
+  ASSERT_EQ(file.parser.aud_SelectStream(0), 1);
+  const CIndexList& video = *file.parser.m_pVidIndex;
+  ASSERT_EQ(video.Count(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(video.Entry(i).dwSize, 64u) << i;
+  EXPECT_EQ(file.parser.vid_GetMaxSampleSize(), 64u);
+  EXPECT_EQ(file.parser.m_pAviInfo->VidList[0].llIndexBytes, 3u * 144000u);
+  EXPECT_EQ(file.parser.m_pAviInfo->VidList[1].llIndexBytes, 3u * 64u);
 }
 
 TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
