@@ -31,6 +31,16 @@ constexpr Size HeldBefore(int64_t end, int64_t pos, Size size) {
   return room < size ? static_cast<Size>(room) : size;
 }
 
+// A count worked out in doubles from figures the file supplies (the byte at
+// a time, from a rate and a length a damaged header can make enormous):
+// truncated toward zero, 0 below 1 and for NaN, and the largest count where
+// it lies beyond 64 bits, where a cast is undefined.
+inline int64_t CountFromDouble(double value) {
+  if (!(value >= 1.0)) return 0;
+  if (value >= 9223372036854775807.0) return INT64_MAX;  // the double is 2^63
+  return static_cast<int64_t>(value);
+}
+
 }  // namespace avi
 
 #endif

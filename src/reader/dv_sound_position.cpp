@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aviplug/avireader.h"
+#include "avi/bounds.h"
 #include "avi/dv_profile.h"
 
 uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room,
@@ -80,8 +81,9 @@ int64_t CAVIReader::DvSoundPosition(double seconds) {
   // 525/60 frame holds a sample or two fewer than the average) is the start
   // of the next frame's.
   const double into = std::max(0.0, seconds - static_cast<double>(frame) / fps);
-  const uint64_t samples = static_cast<uint64_t>(into * wfx->nSamplesPerSec + 1e-6);
-  const uint64_t offset = std::min<uint64_t>(samples * wfx->nBlockAlign, entrySize);
+  const uint64_t samples = static_cast<uint64_t>(avi::CountFromDouble(into * wfx->nSamplesPerSec + 1e-6));
+  // Never more than the entry: the product cannot overflow.
+  const uint64_t offset = std::min<uint64_t>(std::min<uint64_t>(samples, entrySize) * wfx->nBlockAlign, entrySize);
   return static_cast<int64_t>(static_cast<uint64_t>(frame) * entrySize + offset);
 }
 

@@ -4,6 +4,7 @@
 
 #include "aviplug/reader_api.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/bounds.h"
 #include "aviplug/avireader.h"
 
 namespace {
@@ -216,7 +217,7 @@ double CAviReaderEx::aud_Seek(double seconds) {
     m_llAudioPos = m_pReader->DvSoundPosition(into);
     return t;
   }
-  m_llAudioPos = static_cast<int64_t>(into * m_pReader->aud_GetByteRate());
+  m_llAudioPos = avi::CountFromDouble(into * m_pReader->aud_GetByteRate());
   // Whole samples of every channel, or whole blocks of a block-coded format.
   const uint32_t unit = m_pReader->aud_GetBlockUnit();
   if (unit != 0) m_llAudioPos -= m_llAudioPos % unit;

@@ -1,5 +1,5 @@
 // The range checks every parser reads file-given offsets and sizes through,
-// at the edges where a sum would overflow.
+// at the edges where a sum would overflow, and counts worked out in doubles.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,6 +51,21 @@ TEST(Bounds, HeldBeforeKeepsTheSizeType) {
   EXPECT_EQ(avi::HeldBefore(kMax, 0, uint32_t{0xFFFFFFFF}), 0xFFFFFFFFu);
   EXPECT_EQ(avi::HeldBefore(int64_t{1} << 40, (int64_t{1} << 40) - 3, uint32_t{0xFFFFFFFF}), 3u);
   static_assert(std::is_same<decltype(avi::HeldBefore(0, 0, uint32_t{1})), uint32_t>::value, "");
+}
+
+TEST(Bounds, CountsFromDoublesSaturate) {
+  const struct {
+    double value;
+    int64_t count;
+  } cases[] = {
+      {0.0, 0},     {0.999, 0},       {-5.0, 0},       {std::numeric_limits<double>::quiet_NaN(), 0},
+      {1.0, 1},     {176400.7, 176400},
+      {9223372036854774784.0, 9223372036854774784},  // the largest double below 2^63
+      {9223372036854775808.0, kMax},                 // 2^63
+      {1.8446744073709552e19, kMax},                 // a rate of 2^32 bytes a second for 2^32 seconds
+      {std::numeric_limits<double>::infinity(), kMax},
+  };
+  for (const auto& c : cases) EXPECT_EQ(avi::CountFromDouble(c.value), c.count) << c.value;
 }
 
 }  // namespace

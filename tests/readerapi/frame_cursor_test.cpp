@@ -1,6 +1,8 @@
 // The frame and audio cursor.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "aviplug/reader_api.h"
 #include "avi_writer.h"
 #include "dv_writer.h"
@@ -75,6 +77,32 @@ TEST_F(FrameCursor, SteppingByFramesAndKeyFrames) {
     EXPECT_EQ(cursor.DecodeImage(), 0) << "no picture without a decompressor";
     EXPECT_EQ(cursor.vid_GetBits(), nullptr);
   }
+}
+
+// A sound stream whose header gives 2^32 - 1 bytes a second for 2^32 - 1
+// seconds: the byte at its end lies past 64 bits, and a seek there stands at
+// the last position a count holds (a cast gave the most negative one).
+TEST(AudioCursor, TheByteOfATimePastSixtyFourBitsSaturates) {
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, 0, 25, 1));
+  StreamSpec sound = AudioStream(0x1234, 1, 8000, 8);
+  sound.rate = 1;
+  sound.scale = 1;
+  sound.sampleSize = 0xFFFFFFFFu;
+  sound.length = 0xFFFFFFFFu;
+  layout.streams.push_back(sound);
+  layout.chunks.push_back(DataChunk{0, "dc", Bytes(50)});
+  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
+  struct Cursor : CAviAudioReader {
+    using CAviReaderEx::m_llAudioPos;
+  } cursor;
+  ASSERT_EQ(cursor.Open(source.Reader(), 1), 1);
+  const double end = cursor.aud_Seek(1e12);
+  EXPECT_GT(end, 4.0e9) << "the header's length";
+  EXPECT_EQ(cursor.m_llAudioPos, std::numeric_limits<int64_t>::max());
+  uint8_t buf[16];
+  EXPECT_EQ(cursor.aud_ReadData(buf, sizeof buf), 0u) << "no sound is held there";
+  cursor.Close();
 }
 
 TEST_F(FrameCursor, AudioByTime) {
