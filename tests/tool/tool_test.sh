@@ -63,6 +63,21 @@ cmp -s <(tail -c +$((pos + 1)) "$sample" | head -c "$size") <("$tool" extract "$
 "$tool" packets "$sample" --stream 1 --json | json_ok "packets --json"
 [[ $("$tool" packets "$sample" --stream 1 --json) == '{"file":"'*'","type":"audio","id":1,"packets":[{"pts_100ns":0,"duration_100ns":400000,"size":7056,"pos":'*',"key":true},'* ]] ||
   fail "packets --json of the audio: $("$tool" packets "$sample" --stream 1 --json | head -c 300)"
+# A video header of 2^31 - 1 frames at one frame in 2^32 - 1 seconds: the
+# stream's end lies past 64 bits of 100 ns, so the last block lasts to the
+# largest time a count holds.
+python3 - "$sample" "$work/far_end.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+strh = data.find(b"strh") + 8  # the sample's first stream header, its video's
+assert data[strh:strh + 4] == b"vids"
+struct.pack_into("<III", data, strh + 20, 0xFFFFFFFF, 1, 0)  # dwScale, dwRate, dwStart
+struct.pack_into("<I", data, strh + 32, 0x7FFFFFFF)  # dwLength
+open(sys.argv[2], "wb").write(data)
+PY
+read -r pts size pos key duration <<<"$("$tool" packets "$work/far_end.avi" --stream 0 | tail -n 1)"
+python3 -c 'import sys; sys.exit(int(sys.argv[1]) + int(sys.argv[2]) != 2**63 - 1)' "$pts" "$duration" ||
+  fail "the last block of a stream ending past 64 bits: $pts + $duration"
 
 # extract, raw and as WAV
 "$tool" extract "$sample" --stream 1 -o "$work/tone.raw" || fail "extract failed"

@@ -5,6 +5,7 @@
 
 #include "stream_index.h"
 #include "commands.h"
+#include "numbers.h"
 #include "output.h"
 #include "stream_command.h"
 
@@ -76,7 +77,7 @@ int RunPackets(const Options& options) {
   }
   // A block lasts until the next; the last until the stream's end.
   const StreamInfo* described = command.Described();
-  const int64_t end = described != nullptr ? static_cast<int64_t>(described->length * 1e7 + 0.5) : 0;
+  const int64_t end = described != nullptr ? TicksOf(described->length) : 0;
   for (size_t i = 0; i < packets.size(); ++i) {
     packets[i].duration = i + 1 < packets.size() ? packets[i + 1].pts - packets[i].pts
                                                  : std::max<int64_t>(end - packets[i].pts, 0);

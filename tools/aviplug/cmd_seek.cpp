@@ -1,9 +1,9 @@
 // aviplug seek: where delivery resumes after a seek, and the first block.
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 
 #include "commands.h"
+#include "numbers.h"
 #include "output.h"
 #include "stream_command.h"
 
@@ -32,7 +32,7 @@ int RunSeek(const Options& options) {
   bool first = false;
   // A handle seeks only once a block has fixed the stream it serves.
   if (int status = command.OpenStream(stream, first)) return status;
-  const int64_t requested = static_cast<int64_t>(std::llround(seconds * 1e7));
+  const int64_t requested = TicksOf(seconds);
   const int64_t resumes = stream.Seek(requested);
   const bool got = stream.Next();
   const MEDIA_BLOCK& b = stream.Block();

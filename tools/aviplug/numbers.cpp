@@ -45,4 +45,11 @@ bool ParseNumber(const std::string& option, const std::string& text, double min,
   return Parse(option, text, min, max, out, error, "a number");
 }
 
+int64_t TicksOf(double seconds) {
+  const double ticks = seconds * 1e7;
+  if (!(ticks > 0.0)) return 0;
+  if (ticks >= 9223372036854775807.0) return INT64_MAX;  // the double is 2^63
+  return std::llround(ticks);
+}
+
 }  // namespace tool

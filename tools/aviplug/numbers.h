@@ -15,6 +15,11 @@ bool ParseNumber(const std::string& option, const std::string& text, uint32_t mi
 bool ParseNumber(const std::string& option, const std::string& text, double min, double max, double& out,
                  std::string& error);
 
+// Seconds as units of 100 ns, to the nearest: 0 for a time below 0 and for
+// NaN, and the largest count for one past 64 bits (a length the plug-in
+// worked out from a damaged header can lie there, where a cast is undefined).
+int64_t TicksOf(double seconds);
+
 }  // namespace tool
 
 #endif
