@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace tool {
 
@@ -66,7 +68,20 @@ bool DemuxStream::Open(const Plugin& plugin, STREAM_READER reader, AV_STREAM_TYP
   // into such a buffer some 3 % faster than into one 16 bytes past it,
   // where the C library puts a large allocation.
   constexpr size_t kPage = 4096;
-  buffer_.resize(demux_->GetMaxBlockSize(handle_) + kPage);
+  // The largest block is as large as the file claims: in a 32-bit process
+  // it may not fit (nor, with the page, in a size_t), which is a failure
+  // to report, not an abort or a buffer shorter than the blocks.
+  const uint64_t largest = demux_->GetMaxBlockSize(handle_);
+  auto tooLarge = [&] {
+    error = "the largest block (" + std::to_string(largest) + " bytes) does not fit in memory";
+    return false;
+  };
+  if (largest + kPage > buffer_.max_size()) return tooLarge();
+  try {
+    buffer_.resize(static_cast<size_t>(largest + kPage));
+  } catch (const std::bad_alloc&) {
+    return tooLarge();
+  }
   const size_t misalignment = reinterpret_cast<uintptr_t>(buffer_.data()) % kPage;
   blockBytes_ = buffer_.data() + (misalignment != 0 ? kPage - misalignment : 0);
   return true;
