@@ -79,6 +79,17 @@ read -r pts size pos key duration <<<"$("$tool" packets "$work/far_end.avi" --st
 python3 -c 'import sys; sys.exit(int(sys.argv[1]) + int(sys.argv[2]) != 2**63 - 1)' "$pts" "$duration" ||
   fail "the last block of a stream ending past 64 bits: $pts + $duration"
 
+# A file that runs on past its RIFF part (a writer's preallocated space, here
+# 1 GiB of zeros): describing it and listing its packets read its headers and
+# index, not the space after them.
+cp "$sample" "$work/preallocated.avi" && truncate -s 1G "$work/preallocated.avi"
+for args in "probe" "probe --json" "packets --stream 0"; do
+  read -r _ read_bytes < <(sh -c '"$0" $1 "$2" >/dev/null; grep "^rchar" /proc/$$/io' "$tool" "$args" "$work/preallocated.avi")
+  [ "$read_bytes" -lt $((64 << 20)) ] || fail "$args of a file with 1 GiB after its RIFF part read $read_bytes bytes"
+done
+[ "$("$tool" probe --json "$work/preallocated.avi")" = "$("$tool" probe --json "$sample" | sed "s|$sample|$work/preallocated.avi|")" ] ||
+  fail "the space after the RIFF part changed the description"
+
 # extract, raw and as WAV
 "$tool" extract "$sample" --stream 1 -o "$work/tone.raw" || fail "extract failed"
 [ "$(stat -c %s "$work/tone.raw")" -eq 705600 ] || fail "extracted $(stat -c %s "$work/tone.raw") bytes"

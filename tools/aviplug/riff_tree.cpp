@@ -132,8 +132,11 @@ class Walker {
       Chunk c;
       if (!ReadHeader(pos, end, declaredEnd, depth, c)) {
         // Not a chunk: find where chunks start again, and keep the stretch
-        // between as one damaged entry.
-        const int64_t again = Resync(pos + 1, end);
+        // between as one damaged entry. A walk of the headers alone does not
+        // search the top level: what follows the RIFF parts there holds no
+        // stream header (a writer's preallocated zeros, gigabytes of them),
+        // and the search would read all of it to describe a file.
+        const int64_t again = headersOnly_ && depth == 0 ? end : Resync(pos + 1, end);
         Chunk damaged;
         damaged.offset = pos;
         damaged.present = again - pos;

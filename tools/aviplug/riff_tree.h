@@ -155,8 +155,9 @@ class FileBytes {
   aviplug_host::FileSource& source_;
 };
 
-// Walks the whole file, or with `headersOnly` all but the data lists.
-// Lists are entered to a depth of kMaxListDepth.
+// Walks the whole file, or with `headersOnly` all but the data lists (and
+// nothing at the top level after a stretch that is no chunk). Lists are
+// entered to a depth of kMaxListDepth.
 RiffTree WalkFile(FileBytes& bytes, bool headersOnly = false);
 constexpr int kMaxListDepth = 8;
 
