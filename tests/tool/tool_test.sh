@@ -90,6 +90,25 @@ done
 [ "$("$tool" probe --json "$work/preallocated.avi")" = "$("$tool" probe --json "$sample" | sed "s|$sample|$work/preallocated.avi|")" ] ||
   fail "the space after the RIFF part changed the description"
 
+# A 32-bit tool cannot hold a block of 3 GiB: the file's one video chunk
+# claims that much, and the file (sparse) holds it. A clear failure, not an
+# abort. (A 64-bit tool holds it, and the test would fill 3 GiB of memory.)
+if [ "$(od -An -tx1 -j4 -N1 "$tool" | tr -d ' ')" = 01 ]; then
+  python3 - "$sample" "$work/huge_frame.avi" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+movi = data.find(b"movi") - 8  # the sample's data list, replaced by one of a single chunk
+headers = bytearray(data[:movi])
+size = 3 << 30
+movi_list = b"LIST" + struct.pack("<I", 4 + 8 + size) + b"movi" + b"00dc" + struct.pack("<I", size)
+struct.pack_into("<I", headers, 4, len(headers) - 8 + len(movi_list) + size)
+with open(sys.argv[2], "wb") as out:
+    out.write(headers + movi_list)
+    out.truncate(len(headers) + len(movi_list) + size)
+PY
+  expect_error 1 "does not fit in memory" "$tool" packets "$work/huge_frame.avi" --stream 0
+fi
+
 # extract, raw and as WAV
 "$tool" extract "$sample" --stream 1 -o "$work/tone.raw" || fail "extract failed"
 [ "$(stat -c %s "$work/tone.raw")" -eq 705600 ] || fail "extracted $(stat -c %s "$work/tone.raw") bytes"
