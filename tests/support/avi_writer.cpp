@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "fixture_folder.h"
+
 namespace avitest {
 
 namespace {
@@ -342,10 +344,7 @@ AviSpec TwoPcmStreamsOfOneAndFourSeconds() {
 }
 
 int WriteAviFile(const char* path, const AviSpec& layout) {
-  const Bytes bytes = BuildAvi(layout).bytes;
-  FILE* out = std::fopen(path, "wb");
-  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
+  if (!WriteFileBytes(path, BuildAvi(layout).bytes)) {
     std::perror(path);
     return 1;
   }

@@ -4,6 +4,14 @@
 
 namespace avitest {
 
+bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
 bool FixtureFolder::FromArguments(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argc > 0 ? argv[0] : "writer");
@@ -14,11 +22,8 @@ bool FixtureFolder::FromArguments(int argc, char** argv) {
 }
 
 void FixtureFolder::Put(const std::string& name, const Bytes& bytes) {
-  FILE* f = std::fopen((dir_ + "/" + name + ".avi").c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
   ++written_;
-  if (!ok) ++failed_;
+  if (!WriteFileBytes(dir_ + "/" + name + ".avi", bytes)) ++failed_;
 }
 
 int FixtureFolder::Finish() const {

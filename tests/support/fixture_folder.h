@@ -11,6 +11,11 @@
 
 namespace avitest {
 
+// Writes the bytes as the whole file at path; false when it could not be
+// written. An empty vector makes an empty file (no write is made from its
+// null data pointer).
+bool WriteFileBytes(const std::string& path, const Bytes& bytes);
+
 class FixtureFolder {
  public:
   // Takes the folder from `program DIR`; false (usage printed) otherwise.

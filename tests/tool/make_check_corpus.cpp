@@ -8,6 +8,7 @@
 
 #include "avi_writer.h"
 #include "dv_writer.h"
+#include "fixture_folder.h"
 #include "riff_builder.h"
 
 using namespace avitest;
@@ -287,12 +288,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const File& f : kFiles) {
-    const Bytes bytes = f.make();
     const std::string path = std::string(argv[1]) + "/" + f.name + ".avi";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    const bool written =
-        out != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
-    if (!written || std::fclose(out) != 0) {
+    if (!avitest::WriteFileBytes(path, f.make())) {
       std::perror(path.c_str());
       return 1;
     }
