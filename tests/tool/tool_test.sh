@@ -278,6 +278,98 @@ printf 'old' >"$work/kept.raw"
 [ "$(cat "$work/kept.raw")" = "old" ] || fail "a failed write changed the old file"
 [ -z "$(find "$work" -maxdepth 1 -name '.kept.raw.*')" ] || fail "a failed write left its temporary file"
 
+# A link given as the output is written through, also when its file does not
+# exist yet: the file is created where the link points and the link stays.
+mkdir -p "$work/links/sub"
+ln -s "$work/links/absolute.raw" "$work/links/to_absolute.raw"
+ln -s sub/relative.raw "$work/links/to_relative.raw"
+ln -s to_relative.raw "$work/links/chain.raw"
+for case in "to_absolute.raw absolute.raw" "chain.raw sub/relative.raw"; do
+  read -r link file <<<"$case"
+  "$tool" extract "$sample" --stream 1 -o "$work/links/$link" || fail "extract -o the dangling link $link failed"
+  [ -L "$work/links/$link" ] || fail "extract -o $link replaced the link"
+  cmp -s "$work/links/$file" "$work/tone.raw" || fail "extract -o $link did not write the stream to $file"
+done
+ln -s loop_b "$work/links/loop_a" && ln -s loop_a "$work/links/loop_b"
+expect_error 1 "cannot write $work/links/loop_a: Too many levels of symbolic links" \
+  "$tool" extract "$sample" --stream 1 -o "$work/links/loop_a"
+
+# Output that could not be written is a failure, whatever the command: one
+# line on standard error and status 1, checked once as the tool ends.
+for command in info "info --json" help "help probe" "help --man" --version; do
+  expect_error 1 "cannot write standard output: No space left on device" sh -c 'exec "$@" >/dev/full' sh "$tool" $command
+done
+for command in probe "probe --json" "probe --jsonl" check "check --json" "packets --stream 0" "packets --stream 1 --json" \
+  frames "frames --json" layout "layout --json" scan "scan --json" "seek --stream 0 --to 1" "seek --stream 0 --to 1 --json" \
+  "extract --stream 1 -o -" "audio --from 0 -o -" "frame --at 1 -o -" "map -o -"; do
+  expect_error 1 "cannot write standard output: No space left on device" \
+    sh -c 'exec "$@" >/dev/full' sh "$tool" $command "$sample"
+done
+# A reader that stops early still ends the tool by SIGPIPE, as for any filter.
+"$tool" extract "$sample" --stream 0 -o - | head -c 1 >/dev/null
+[ "${PIPESTATUS[0]}" -eq 141 ] || fail "extract into a closed pipe did not end by SIGPIPE: ${PIPESTATUS[0]}"
+
+# A signal that ends the tool takes its temporary files with it, and the tool
+# still ends by that signal. The input, sparse, holds 320 MiB of audio in
+# 1 MiB chunks: writing it takes long enough to stop the tool while its
+# temporary file is there.
+python3 - "$sample" "$work/long.avi" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+movi = data.find(b"movi") - 8  # the sample's data list, replaced by the long one
+headers = bytearray(data[:movi])
+count, size = 320, 1 << 20
+movi_size = 4 + count * (8 + size)
+struct.pack_into("<I", headers, 4, len(headers) - 8 + 8 + movi_size)
+with open(sys.argv[2], "wb") as out:
+    out.write(headers + b"LIST" + struct.pack("<I", movi_size) + b"movi")
+    for _ in range(count):
+        out.write(b"01wb" + struct.pack("<I", size))
+        out.seek(size, 1)
+    out.truncate()
+PY
+mkdir -p "$work/signalled"
+ulimit -c 0  # SIGABRT and SIGXFSZ dump no core here
+# signal_ends SIGNAL TEMPORARY-GLOB COMMAND...: runs the command in the
+# background (its signals as a foreground command has them: a background job
+# ignores SIGINT), stops it once the temporary file is there, sends the signal
+# and checks what is left.
+signal_ends() {
+  local signal=$1 pattern=$2
+  shift 2
+  env --default-signal "$@" 2>/dev/null &
+  local pid=$!
+  until compgen -G "$pattern" >/dev/null || ! kill -0 "$pid" 2>/dev/null; do :; done
+  kill -STOP "$pid" 2>/dev/null
+  if ! compgen -G "$pattern" >/dev/null; then
+    fail "$* ended before its temporary file could be seen"
+    wait "$pid" 2>/dev/null
+    return
+  fi
+  kill -"$signal" "$pid" && kill -CONT "$pid"
+  wait "$pid" 2>/dev/null  # not the shell's word on how the job ended
+  local status=$?
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "$* ended with status $status after SIG$signal"
+  ! compgen -G "$pattern" >/dev/null || fail "SIG$signal left $(compgen -G "$pattern") behind"
+  rm -rf "$work/signalled" && mkdir "$work/signalled"
+}
+for signal in TERM INT HUP ABRT; do
+  signal_ends "$signal" "$work/signalled/.out.raw.*" "$tool" extract "$work/long.avi" --stream 1 -o "$work/signalled/out.raw"
+done
+signal_ends TERM "$work/signalled/.out.raw.*" "$tool" audio "$work/long.avi" --from 0 -o "$work/signalled/out.raw"
+# Standard input is kept in a temporary file while it is read; here a pipe
+# whose writer never writes.
+mkfifo "$work/stdin.fifo"
+exec 3<>"$work/stdin.fifo"
+signal_ends TERM "$work/signalled/aviplug-stdin.*" \
+  TMPDIR="$work/signalled" sh -c 'exec "$0" probe - <"$1"' "$tool" "$work/stdin.fifo"
+exec 3>&-
+# A write past the file size limit: SIGXFSZ ends the tool in the middle of its
+# temporary file.
+{ (ulimit -f 1000; "$tool" extract "$sample" --stream 0 -o "$work/signalled/out.raw"); } 2>/dev/null
+[ $? -eq $((128 + $(kill -l XFSZ))) ] || fail "a write past the size limit did not end by SIGXFSZ"
+[ -z "$(find "$work/signalled" -name '.out.raw.*')" ] || fail "SIGXFSZ left the temporary file behind"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures tool checks failed"
   exit 1

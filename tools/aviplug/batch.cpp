@@ -86,7 +86,7 @@ int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const 
     const Done& d = done[i];
     if (mode == OutputMode::kText) {
       if (!d.outcome.error.empty()) {
-        std::fflush(stdout);
+        FlushStandardOutput();
         Fail(d.outcome.error);
       } else {
         std::fputs(d.outcome.text.c_str(), stdout);
@@ -95,7 +95,7 @@ int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const 
       std::fprintf(stdout, "%s%s", i == 0 ? "" : ",", d.record.c_str());
     } else {
       std::fprintf(stdout, "%s\n", d.record.c_str());
-      std::fflush(stdout);
+      FlushStandardOutput();
     }
   };
 
@@ -124,7 +124,7 @@ int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const 
   worker();
   for (std::thread& t : threads) t.join();
   if (mode == OutputMode::kJson) std::fputs("]\n", stdout);
-  std::fflush(stdout);
+  FlushStandardOutput();
   return status;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -64,7 +63,7 @@ int RunAudio(const Options& options) {
     remaining -= got;
   }
   if (ok && wav) ok = writer.Finish(written);
-  if (!ok) return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
+  if (!ok) return Fail(out.Failure(errno));
   if (!out.Commit(error)) return Fail(error);
   struct stat now;
   if (stat(s.input.Get().path.c_str(), &now) == 0 && now.st_size < sizeBefore) {

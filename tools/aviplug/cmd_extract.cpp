@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "commands.h"
 #include "output_file.h"
@@ -70,7 +69,7 @@ int RunExtract(const Options& options) {
   }
   if (ok && wav) ok = wave.Finish(written);
   // A failed write leaves the target as it was: the temporary file goes.
-  if (!ok) return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
+  if (!ok) return Fail(out.Failure(errno));
   if (!out.Commit(error)) return Fail(error);
   // What the index promises against what came: a file that shrank while it
   // was read delivers less, and that must not pass for success.

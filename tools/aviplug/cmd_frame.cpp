@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -67,7 +66,7 @@ int RunFrame(const Options& options) {
       IsConvertible(*bmih) ? ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID()))
                            : std::vector<uint8_t>();
   if (!WriteFramePicture(out.Stream(), *bmih, colours, sample)) {
-    return Fail("cannot write " + path + ": " + std::strerror(errno));
+    return Fail(out.Failure(errno));
   }
   if (!out.Commit(error)) return Fail(error);
   std::fprintf(stderr, "frame %" PRIu32 "%s: %s, %zu bytes read\n", frame, reader->IsKeyFrame(frame) ? " (key)" : "",

@@ -58,7 +58,7 @@ int RunFrames(const Options& options) {
   if (out != nullptr) {
     json.EndArray();
     json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    PrintJson(json);
   }
   return kExitOk;
 }

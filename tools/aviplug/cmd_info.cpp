@@ -45,7 +45,7 @@ void WriteSlots(JsonWriter& json, const std::vector<Slot>& slots) {
   json.EndArray();
 }
 
-void PrintJson(const Plugin& plugin) {
+void PrintPluginJson(const Plugin& plugin) {
   JsonWriter json;
   json.BeginObject();
   json.Field("plugin", plugin.Path());
@@ -72,10 +72,10 @@ void PrintJson(const Plugin& plugin) {
   }
   json.EndArray();
   json.EndObject();
-  std::printf("%s\n", json.Text().c_str());
+  PrintJson(json);
 }
 
-void PrintText(const Plugin& plugin) {
+void PrintPluginText(const Plugin& plugin) {
   std::printf("plug-in   %s\nversion   %s\n", plugin.Path().c_str(), plugin.Version().c_str());
   for (const DEMUX_INFO* d = plugin.DemuxTable(); d->Create != nullptr; ++d) {
     std::printf("demuxer   \"%s\"  fourcc '%s'  attributes 0x%02X\n          %s\n",
@@ -96,9 +96,9 @@ int RunInfo(const Options& options) {
   std::string error;
   if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
   if (options.Has("--json")) {
-    PrintJson(plugin);
+    PrintPluginJson(plugin);
   } else {
-    PrintText(plugin);
+    PrintPluginText(plugin);
   }
   return kExitOk;
 }

@@ -209,7 +209,7 @@ int RunLayout(const Options& options) {
     layout.Chunks(tree.root, 0);
     json.EndArray();
     json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    PrintJson(json);
   } else {
     std::printf("%s: %" PRId64 " bytes\n", name.c_str(), tree.fileSize);
     layout.Chunks(tree.root, 0);

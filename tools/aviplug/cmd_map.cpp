@@ -30,7 +30,7 @@ int RunMap(const Options& options) {
   OutputFile out;
   if (!out.Open(options.Value("-o"), input.Paths(), error)) return Fail(error);
   if (std::fwrite(svg.data(), 1, svg.size(), out.Stream()) != svg.size()) {
-    return Fail("cannot write " + out.Path() + ": " + std::strerror(errno));
+    return Fail(out.Failure(errno));
   }
   if (!out.Commit(error)) return Fail(error);
   return kExitOk;

@@ -111,7 +111,7 @@ int RunPackets(const Options& options) {
   }
   json.EndArray();
   json.EndObject();
-  std::printf("%s\n", json.Text().c_str());
+  PrintJson(json);
   return kExitOk;
 }
 

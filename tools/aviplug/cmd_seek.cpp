@@ -54,7 +54,7 @@ int RunSeek(const Options& options) {
       json.Null();
     }
     json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    PrintJson(json);
   } else {
     std::printf("resumes at %" PRId64 " (%.6f s)\n", resumes, static_cast<double>(resumes) / 1e7);
     if (got) {

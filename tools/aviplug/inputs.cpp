@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "signal_cleanup.h"
+
 namespace tool {
 
 namespace {
@@ -55,6 +57,7 @@ std::string WhyUnreadable(const std::string& path, bool recursive) {
 
 InputList::~InputList() {
   if (!spooled_.empty()) unlink(spooled_.c_str());
+  ForgetOnSignal(spooledSlot_);
 }
 
 std::vector<std::string> InputList::Paths() const {
@@ -107,6 +110,7 @@ std::string InputList::SpoolStandardInput(std::string& error) {
     return "";
   }
   spooled_ = name;
+  spooledSlot_ = RemoveOnSignal(name);
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);

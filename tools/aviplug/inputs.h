@@ -41,6 +41,7 @@ class InputList {
   std::string SpoolStandardInput(std::string& error);
   std::vector<Input> items_;
   std::string spooled_;
+  int spooledSlot_ = -1;  // its registration for removal on a signal
 };
 
 }  // namespace tool

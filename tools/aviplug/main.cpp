@@ -1,6 +1,7 @@
 // aviplug: a host on the command line. It loads the plug-in, finds it through
 // its registration tables and drives it through the function pointers found
 // there, exactly as a host does.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "commands.h"
 #include "help.h"
+#include "output.h"
 
 namespace tool {
 
@@ -36,10 +38,8 @@ int Help(const std::vector<std::string>& args) {
   return tool::kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+// The command line's command, run; returns the status to exit with.
+int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     tool::PrintUsage(stderr);
     return tool::kExitUsage;
@@ -65,4 +65,13 @@ int main(int argc, char** argv) {
     return tool::kExitOk;
   }
   return command->run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = Run({argv + 1, argv + argc});
+  std::string error;
+  if (!tool::CloseStandardOutput(error)) return tool::Fail(error, std::max<int>(status, tool::kExitFailed));
+  return status;
 }

@@ -1,8 +1,10 @@
 #include "output.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tool {
 
@@ -84,6 +86,12 @@ void JsonWriter::Null() {
   if (!on_) return;
   BeforeValue();
   out_ += "null";
+}
+
+void PrintJson(const JsonWriter& json) {
+  std::fwrite(json.Text().data(), 1, json.Text().size(), stdout);
+  std::fputc('\n', stdout);
+  FlushStandardOutput();
 }
 
 void WriteFileFields(JsonWriter& json, const std::string& path) {
@@ -222,6 +230,36 @@ std::string CompressionText(uint32_t compression) {
     if (c < 0x20 || c > 0x7E) return std::to_string(compression);
   }
   return FourCCText(compression);
+}
+
+namespace {
+
+bool standardOutputReported = false;
+int standardOutputError = 0;  // errno of the first flush that failed mid-run
+
+}  // namespace
+
+void StandardOutputFailureReported() { standardOutputReported = true; }
+
+void FlushStandardOutput() {
+  if (std::fflush(stdout) != 0 && standardOutputError == 0) standardOutputError = errno;
+}
+
+bool CloseStandardOutput(std::string& error) {
+  int why = standardOutputError;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (!flushed && why == 0) why = errno;
+  const bool failedBefore = std::ferror(stdout) != 0;
+  // Closing reports what a file system defers to the close (a network file
+  // system, a quota). A descriptor the tool was started without (>&-) fails
+  // to close with EBADF, and that alone is no lost output: nothing is left
+  // to write once the flush succeeded.
+  const bool closed = std::fclose(stdout) == 0 || (flushed && errno == EBADF);
+  if (!closed && why == 0) why = errno;
+  if ((flushed && !failedBefore && closed) || standardOutputReported) return true;
+  error = "cannot write standard output";
+  if (why != 0) error += std::string(": ") + std::strerror(why);
+  return false;
 }
 
 }  // namespace tool

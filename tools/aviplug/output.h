@@ -1,5 +1,5 @@
-// The tool's output: a small JSON writer and the text helpers both output
-// forms share.
+// The tool's output: a small JSON writer, the text helpers both output
+// forms share, and standard output's check as the tool ends.
 #ifndef AVIPLUG_TOOL_OUTPUT_H
 #define AVIPLUG_TOOL_OUTPUT_H
 
@@ -65,6 +65,10 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
+// The document on standard output, on one line. A failed write keeps its
+// reason for the message as the tool ends (see FlushStandardOutput).
+void PrintJson(const JsonWriter& json);
+
 // "file" with the path, and "file_bytes" with its bytes in hex when the path
 // is not valid UTF-8 (the "file" text then has U+FFFD in their place).
 void WriteFileFields(JsonWriter& json, const std::string& path);
@@ -85,6 +89,20 @@ std::string FourCCText(uint32_t fourcc);
 // A compression code as its four characters when they are printable (a
 // FourCC), else as its number (BI_RGB, BI_BITFIELDS, ...).
 std::string CompressionText(uint32_t compression);
+
+// Standard output as the tool ends. Every command prints through stdio, and
+// a write that failed (a full disk, /dev/full, a closed descriptor) must not
+// end the run as a success: main flushes and closes standard output here,
+// once, rather than each command checking each print. False, with the
+// message, when a write to it failed and no one has reported that yet.
+bool CloseStandardOutput(std::string& error);
+// Whoever reported a failed write to standard output (-o -) says so, and the
+// tool ends with that one message.
+void StandardOutputFailureReported();
+// Standard output flushed in the middle of a run (a record written as soon
+// as it is done). stdio drops what it failed to write and keeps only the
+// error flag, so the reason is kept here for the message at the end.
+void FlushStandardOutput();
 
 }  // namespace tool
 

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output.h"
+#include "signal_cleanup.h"
+
 namespace tool {
 
 namespace {
@@ -30,15 +33,26 @@ std::string Directory(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path names: a link is followed, so that the rename replaces the
-// file and keeps the link.
+// Links followed before the chain counts as a loop, as the system's own limit.
+constexpr int kMaxLinks = 40;
+
+// The file a path names, its links followed, so that the rename replaces that
+// file and keeps the links. A link to nothing names the file to create (the
+// rename would otherwise put a file in the link's place); empty when the
+// links go round in a loop.
 std::string Target(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
-    return resolved;
+  std::string at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st;
+    char link[PATH_MAX];
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    const ssize_t n = readlink(at.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof link) return at;
+    const std::string to(link, static_cast<size_t>(n));
+    // A relative link is relative to the folder that holds it.
+    at = to[0] == '/' ? to : Directory(at) + "/" + to;
   }
-  return path;
+  return "";
 }
 
 }  // namespace
@@ -49,6 +63,8 @@ void OutputFile::Discard() {
   if (file_ != nullptr && file_ != stdout) std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
+  ForgetOnSignal(signalSlot_);
+  signalSlot_ = -1;
   temporary_.clear();
 }
 
@@ -63,7 +79,12 @@ bool OutputFile::Open(const std::string& path, const std::vector<std::string>& i
     file_ = stdout;
     return true;
   }
-  const std::string target = Target(path);
+  target_ = Target(path);
+  if (target_.empty()) {
+    error = Failure(ELOOP);
+    return false;
+  }
+  const std::string& target = target_;
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && IsAnInput(st, inputs)) {
     error = "the output " + path + " is the input file: refusing to overwrite it";
@@ -78,6 +99,7 @@ bool OutputFile::Open(const std::string& path, const std::vector<std::string>& i
     const int fd = mkstemp(&name[0]);
     if (fd >= 0) {
       temporary_ = name;
+      signalSlot_ = RemoveOnSignal(name);
       // mkstemp makes the file private; give it the mode a new file or the
       // file it replaces would have.
       const mode_t mask = umask(0);
@@ -88,7 +110,7 @@ bool OutputFile::Open(const std::string& path, const std::vector<std::string>& i
     }
   }
   if (file_ == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = Failure(errno);
     Discard();
     return false;
   }
@@ -105,18 +127,26 @@ bool OutputFile::Commit(std::string& error) {
     }
     file_ = nullptr;
   }
-  if (ok && !temporary_.empty() && std::rename(temporary_.c_str(), Target(path_).c_str()) != 0) {
+  if (ok && !temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ok = false;
     why = errno;
   }
   if (!ok) {
-    error = "cannot write " + path_ + ": " + std::strerror(why);
+    error = Failure(why);
     Discard();
     return false;
   }
   committed_ = true;
+  ForgetOnSignal(signalSlot_);
+  signalSlot_ = -1;
   temporary_.clear();
   return true;
+}
+
+std::string OutputFile::Failure(int why) const {
+  if (path_ != "-") return "cannot write " + path_ + ": " + std::strerror(why);
+  StandardOutputFailureReported();
+  return "cannot write standard output: " + std::string(std::strerror(why));
 }
 
 }  // namespace tool

@@ -22,7 +22,7 @@ int ReportFailure(const Options& options, const std::string& file, const std::st
   WriteFileFields(json, file);
   json.Field("error", message);
   json.EndObject();
-  std::printf("%s\n", json.Text().c_str());
+  PrintJson(json);
   return status;
 }
 
