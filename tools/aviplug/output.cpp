@@ -28,6 +28,7 @@ void JsonWriter::EndObject() {
   if (!on_) return;
   first_.pop_back();
   out_ += '}';
+  Spill();
 }
 
 void JsonWriter::BeginArray() {
@@ -41,6 +42,21 @@ void JsonWriter::EndArray() {
   if (!on_) return;
   first_.pop_back();
   out_ += ']';
+  Spill();
+}
+
+void JsonWriter::Spill() {
+  constexpr size_t kLarge = 1 << 16;
+  if (sink_ == nullptr || out_.size() < kLarge) return;
+  std::fwrite(out_.data(), 1, out_.size(), sink_);
+  out_.clear();
+}
+
+void JsonWriter::Finish() {
+  if (sink_ == nullptr) return;
+  out_ += '\n';
+  std::fwrite(out_.data(), 1, out_.size(), sink_);
+  out_.clear();
 }
 
 void JsonWriter::Key(const std::string& key) {

@@ -150,6 +150,7 @@ class FileBytes {
   uint32_t Read(int64_t offset, void* buffer, uint32_t n);
   std::vector<uint8_t> ReadVector(int64_t offset, uint32_t n);
   int64_t Size() const { return source_.Size(); }
+  aviplug_host::FileSource& Source() const { return source_; }
 
  private:
   aviplug_host::FileSource& source_;
