@@ -116,7 +116,7 @@ template <typename F>
 void ForEachDataChunk(const AviFacts& facts, F&& f) {
   for (const Chunk* movi : facts.movis) {
     for (size_t i = movi->leafBegin; i < movi->leafEnd; ++i) {
-      const Leaf& c = facts.tree->leaves[i];
+      const Leaf c = facts.tree->leaves[i];
       if (IsDataChunkId(c.Id())) f(i, c);
     }
   }
