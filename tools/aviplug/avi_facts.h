@@ -1,7 +1,8 @@
 // What a checker needs from a file's chunk tree: the main and stream
-// headers, the data chunks of every "movi", and the entries of every index
-// (the legacy "idx1" and the OpenDML super and standard indexes), each
-// entry resolved to the file offset it names.
+// headers, the data chunks of every "movi", and where the entries of every
+// index are (the legacy "idx1" and the OpenDML super and standard indexes),
+// with what resolves each entry to the file offset it names. The entries
+// themselves are read as they are gone through (entry_reader.h).
 #ifndef AVIPLUG_TOOL_AVI_FACTS_H
 #define AVIPLUG_TOOL_AVI_FACTS_H
 
@@ -15,7 +16,7 @@
 
 namespace tool {
 
-// 16 bytes: files hold millions of entries.
+// One index entry, resolved.
 struct IndexEntry {
   uint32_t id = 0;         // the chunk id the entry names ("00dc"); for OpenDML the index's
   uint32_t size = 0;
