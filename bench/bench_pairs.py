@@ -117,7 +117,7 @@ def markdown(rows, extra):
 
 
 def text(rows):
-    widths = [max(len(HEADER[i]), *(len(r.cells()[i]) for r in rows)) for i in range(len(HEADER))]
+    widths = [max([len(HEADER[i])] + [len(r.cells()[i]) for r in rows]) for i in range(len(HEADER))]
     out = ["  ".join(h.ljust(w) for h, w in zip(HEADER, widths))]
     out += ["  ".join(c.ljust(w) for c, w in zip(r.cells(), widths)) for r in rows]
     return "\n".join(out)

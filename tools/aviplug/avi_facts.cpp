@@ -54,13 +54,18 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
   const uint32_t room = declared;
   const uint32_t fits = room >= 24 ? (room - 24) / entrySize : 0;
   const uint32_t count = std::min(inUse, fits);
-  const std::vector<uint8_t> body = bytes.ReadVector(offset + 32, count * entrySize);
   s.odmlIndexBytes += 8 + declared;
-  for (size_t at = 0; at + entrySize <= body.size(); at += entrySize) {
-    const uint32_t sizeField = Le32(&body[at + 4]);
-    s.odml.push_back(IndexEntry(chunkId, static_cast<int64_t>(base + Le32(&body[at])), sizeField & 0x7FFFFFFF,
-                                (sizeField & 0x80000000u) == 0));
-  }
+  // The records the file holds of those in use: read when gone through.
+  const int64_t body = offset + 32;
+  const int64_t held = body < bytes.Size() ? std::min<int64_t>(int64_t{count} * entrySize, bytes.Size() - body) : 0;
+  IndexRun run;
+  run.at = body;
+  run.count = static_cast<uint64_t>(held) / entrySize;
+  run.recordSize = entrySize;
+  run.chunkId = chunkId;
+  run.base = base;
+  s.odmlEntries += run.count;
+  if (run.count > 0) s.odml.push_back(run);
 }
 
 // The "indx" chunk of a stream list: a super index of standard index
@@ -117,27 +122,30 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
 // from the start of the file in some. The reader decides as this does: the
 // offsets are relative when, so read, the first data entry lands on a chunk
 // size field holding its length; absolute otherwise.
-bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const std::vector<IndexEntry>& entries) {
-  const auto first = std::find_if(entries.begin(), entries.end(), [](const IndexEntry& e) { return IsDataChunkId(e.id); });
-  if (first == entries.end()) return false;
+bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, uint32_t firstOffset, uint32_t firstSize) {
   uint8_t size[4];
-  const int64_t sizeField = movi.PayloadOffset() + first->payload + 4;
-  return !(bytes.Read(sizeField, size, 4) == 4 && Le32(size) == first->size);
+  const int64_t sizeField = movi.PayloadOffset() + firstOffset + 4;
+  return !(bytes.Read(sizeField, size, 4) == 4 && Le32(size) == firstSize);
 }
 
+// What the entries need to be read later: where their records are, how
+// many name data chunks, and what their offsets count from.
 void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
-  // As many as the chunk holds, at once: growing by doubling would hold the
-  // old entries beside the new for a moment, half again what they take.
-  facts.idx1Entries.reserve(static_cast<size_t>(facts.idx1->present / 16));
+  facts.idx1Records.at = facts.idx1->PayloadOffset();
+  uint32_t firstOffset = 0, firstSize = 0;
   ForEachIdx1Entry(bytes, *facts.idx1, [&](const uint8_t* e) {
-    // Kept for now as the raw offset of the chunk header; resolved below.
-    facts.idx1Entries.push_back(IndexEntry(Le32(e), Le32(e + 8), Le32(e + 12), (Le32(e + 4) & 0x10) != 0));
+    ++facts.idx1Records.count;
+    if (!IsDataChunkId(Le32(e))) return;
+    if (facts.idx1DataEntries++ == 0) {
+      firstOffset = Le32(e + 8);
+      firstSize = Le32(e + 12);
+    }
   });
+  // Without a movi the offsets are kept as they are.
   if (facts.movis.empty()) return;
   const Chunk& movi = *facts.movis.front();
-  facts.idx1Absolute = OffsetsAreAbsolute(bytes, movi, facts.idx1Entries);
-  const int64_t base = facts.idx1Absolute ? 0 : movi.PayloadOffset();
-  for (IndexEntry& e : facts.idx1Entries) e.payload = IndexEntry::Position(e.payload + base + 8) & IndexEntry::kFarPast;
+  facts.idx1Absolute = facts.idx1DataEntries > 0 && OffsetsAreAbsolute(bytes, movi, firstOffset, firstSize);
+  facts.idx1Shift = (facts.idx1Absolute ? 0 : movi.PayloadOffset()) + 8;
 }
 
 }  // namespace
@@ -175,6 +183,7 @@ int StreamFacts::SubFormatTag() const {
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   facts.tree = &tree;
+  facts.source = &bytes.Source();
   if (tree.Empty()) return facts;
   const ChunkHead first = tree.First();
   facts.firstId = first.id;
@@ -236,7 +245,7 @@ std::string IndexUsed(const AviFacts& facts, std::string& why) {
                                 [](const StreamFacts& s) { return s.hasSuperIndex; });
   if (odml) {
     const bool entries = std::any_of(facts.streams.begin(), facts.streams.end(),
-                                     [](const StreamFacts& s) { return !s.odml.empty(); });
+                                     [](const StreamFacts& s) { return s.odmlEntries > 0; });
     if (entries) {
       why = "the OpenDML indexes (the stream headers carry super indexes)";
       return "odml";
@@ -245,9 +254,7 @@ std::string IndexUsed(const AviFacts& facts, std::string& why) {
           "index by scanning the data chunks";
     return "scan";
   }
-  const bool idx1 = std::any_of(facts.idx1Entries.begin(), facts.idx1Entries.end(),
-                                [](const IndexEntry& e) { return IsDataChunkId(e.id); });
-  if (idx1) {
+  if (facts.idx1DataEntries > 0) {
     why = "the legacy idx1 index";
     return "idx1";
   }

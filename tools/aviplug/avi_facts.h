@@ -1,7 +1,8 @@
 // What a checker needs from a file's chunk tree: the main and stream
-// headers, the data chunks of every "movi", and the entries of every index
-// (the legacy "idx1" and the OpenDML super and standard indexes), each
-// entry resolved to the file offset it names.
+// headers, the data chunks of every "movi", and where the entries of every
+// index are (the legacy "idx1" and the OpenDML super and standard indexes),
+// with what resolves each entry to the file offset it names. The entries
+// themselves are read as they are gone through (entry_reader.h).
 #ifndef AVIPLUG_TOOL_AVI_FACTS_H
 #define AVIPLUG_TOOL_AVI_FACTS_H
 
@@ -15,7 +16,7 @@
 
 namespace tool {
 
-// 16 bytes: files hold millions of entries.
+// One index entry, resolved.
 struct IndexEntry {
   uint32_t id = 0;         // the chunk id the entry names ("00dc"); for OpenDML the index's
   uint32_t size = 0;
@@ -31,6 +32,17 @@ struct IndexEntry {
 };
 static_assert(sizeof(IndexEntry) == 16, "an index entry is 16 bytes");
 
+// A table of index records in the file: the records are read where they
+// are needed (EntryReader), never held, so that a file of millions of
+// entries costs the tool no memory for them.
+struct IndexRun {
+  int64_t at = 0;           // where the first record starts
+  uint64_t count = 0;       // the records the file holds
+  uint32_t recordSize = 16;
+  uint32_t chunkId = 0;     // OpenDML: the chunk id its entries name
+  uint64_t base = 0;        // OpenDML: the offset its entries count from
+};
+
 struct StreamFacts {
   int number = 0;
   uint32_t type = 0, handler = 0;  // from "strh"
@@ -38,7 +50,8 @@ struct StreamFacts {
   std::vector<uint8_t> format;     // the "strf" payload (at most 64 KB of it)
   bool hasHeader = false;
   bool hasSuperIndex = false;      // "indx" present
-  std::vector<IndexEntry> odml;    // the entries of its OpenDML standard indexes
+  std::vector<IndexRun> odml;      // its OpenDML standard indexes
+  uint64_t odmlEntries = 0;        // the entries they hold
   int64_t odmlIndexBytes = 0;      // bytes of its index chunks
   std::string odmlProblem;         // an index chunk that is not where or what its super index says
 
@@ -74,9 +87,12 @@ struct AviFacts {
   const RiffTree* tree = nullptr;
   std::vector<const Chunk*> movis;        // in file order, AVIX parts included
   std::optional<ChunkHead> idx1;
-  std::vector<IndexEntry> idx1Entries;
+  IndexRun idx1Records;                   // none (count 0) when the indexes were not read
+  uint64_t idx1DataEntries = 0;           // the records that name a data chunk
   bool idx1Absolute = false;              // offsets from the file's start, not from "movi"
+  int64_t idx1Shift = 0;                  // what turns a record's offset into its payload's
   const Chunk* hdrl = nullptr;
+  aviplug_host::FileSource* source = nullptr;  // where the indexes are read from
 };
 
 // The 16-byte entries of an idx1 chunk, read a block at a time: `f(entry)`.
@@ -101,7 +117,7 @@ template <typename F>
 void ForEachDataChunk(const AviFacts& facts, F&& f) {
   for (const Chunk* movi : facts.movis) {
     for (size_t i = movi->leafBegin; i < movi->leafEnd; ++i) {
-      const Leaf& c = facts.tree->leaves[i];
+      const Leaf c = facts.tree->leaves[i];
       if (IsDataChunkId(c.Id())) f(i, c);
     }
   }
@@ -115,25 +131,6 @@ size_t DataChunkAt(const AviFacts& facts, int64_t offset);
 // carry super indexes, else "idx1" when it has entries, else "scan" (the
 // index is rebuilt from the data chunks). `why` says so in words.
 std::string IndexUsed(const AviFacts& facts, std::string& why);
-// The entries of that index in its order, `f(stream, entry)`; for "scan",
-// the complete data chunks themselves. One pass, whatever the number of
-// streams, and nothing copied.
-template <typename F>
-void ForEachEntry(const AviFacts& facts, const std::string& index, F&& f) {
-  if (index == "odml") {
-    for (const StreamFacts& s : facts.streams) {
-      for (const IndexEntry& e : s.odml) f(s.number, e);
-    }
-  } else if (index == "idx1") {
-    for (const IndexEntry& e : facts.idx1Entries) {
-      if (IsDataChunkId(e.id)) f(StreamOfChunk(e.id), e);
-    }
-  } else if (facts.tree != nullptr) {
-    ForEachDataChunk(facts, [&](size_t, const Leaf& c) {
-      if (!c.Clipped()) f(StreamOfChunk(c.Id()), IndexEntry(c.Id(), c.Offset() + 8, c.Size(), true));
-    });
-  }
-}
 
 }  // namespace tool
 

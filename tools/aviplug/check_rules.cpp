@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "entry_reader.h"
 #include "output.h"
 
 namespace tool {
@@ -200,22 +201,24 @@ class Checker {
     }
     // Which data chunks (by their place in file order) the index used names.
     std::vector<bool> named(tree_.leaves.Size(), false);
-    if (facts_.idx1) CheckEntries("idx1", facts_.idx1Entries, facts_.idx1->offset, named, "idx1");
+    if (facts_.idx1) CheckEntries("idx1", EntryReader(facts_, "idx1"), facts_.idx1->offset, named, "idx1");
     for (const StreamFacts& s : facts_.streams) {
       if (!s.odmlProblem.empty()) Add(Severity::kError, "odml-index", "stream " + std::to_string(s.number) + ": " + s.odmlProblem, -1, s.number);
-      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), s.odml, -1, named, "odml");
+      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), EntryReader(facts_, "odml", s.number), -1,
+                   named, "odml");
     }
     if (report_.index != "scan") CheckUnindexed(named);
   }
 
   // Every entry names a chunk of its id and size, inside the file.
-  void CheckEntries(const std::string& what, const std::vector<IndexEntry>& entries, int64_t offset,
-                    std::vector<bool>& named, const std::string& kind) {
+  void CheckEntries(const std::string& what, EntryReader entries, int64_t offset, std::vector<bool>& named,
+                    const std::string& kind) {
     uint64_t past = 0, wrong = 0, total = 0;
     int64_t firstWrong = -1;
     std::map<int, uint64_t> pastByStream;
-    for (const IndexEntry& e : entries) {
-      if (!IsDataChunkId(e.id) && kind == "idx1") continue;
+    int from = -1;
+    IndexEntry e(0, 0, 0, false);
+    while (entries.Next(from, e)) {
       ++total;
       if (e.payload > tree_.fileSize || static_cast<int64_t>(e.size) > tree_.fileSize - e.payload) {
         ++past;

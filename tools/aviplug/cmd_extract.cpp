@@ -73,9 +73,10 @@ int RunExtract(const Options& options) {
   if (!out.Commit(error)) return Fail(error);
   // What the index promises against what came: a file that shrank while it
   // was read delivers less, and that must not pass for success.
-  const StreamIndex index = ReadStreamIndex(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
-  if (!index.fromFrames && static_cast<uint64_t>(written) < index.Bytes()) {
-    return Fail("warning: " + std::to_string(written) + " of the " + std::to_string(index.Bytes()) +
+  const StreamIndex index(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
+  const uint64_t promised = index.FromFrames() ? 0 : index.Bytes();
+  if (static_cast<uint64_t>(written) < promised) {
+    return Fail("warning: " + std::to_string(written) + " of the " + std::to_string(promised) +
                 " bytes the index promises for stream " + std::to_string(command.id()) +
                 " were delivered: the file changed while it was read, or its data is damaged");
   }

@@ -198,7 +198,7 @@ int RunLayout(const Options& options) {
   }
   FileBytes bytes(source);
   const RiffTree tree = WalkFile(bytes);
-  JsonWriter json;
+  JsonWriter json(stdout);
   const bool asJson = options.Has("--json");
   Layout layout(tree, bytes, options.Has("--all"), static_cast<int>(depth), asJson ? &json : nullptr);
   if (asJson) {
@@ -209,7 +209,7 @@ int RunLayout(const Options& options) {
     layout.Chunks(tree.root, 0);
     json.EndArray();
     json.EndObject();
-    PrintJson(json);
+    json.Finish();
   } else {
     std::printf("%s: %" PRId64 " bytes\n", name.c_str(), tree.fileSize);
     layout.Chunks(tree.root, 0);

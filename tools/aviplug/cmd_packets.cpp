@@ -2,6 +2,7 @@
 // in the file it starts, key frame or not, and duration.
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "stream_index.h"
 #include "commands.h"
@@ -23,38 +24,91 @@ struct Packet {
 
 // Pairs delivered blocks with the index entries they come from: blocks are
 // the stream's bytes in order, so each starts in the entry where the bytes
-// before it end.
+// before it end. The entries are taken from the index as the blocks come.
 class EntryCursor {
  public:
-  explicit EntryCursor(std::vector<IndexEntry> entries) : entries_(std::move(entries)) {}
+  explicit EntryCursor(EntryReader entries) : entries_(std::move(entries)) { Advance(); }
 
   void Place(Packet& p) {
     // Empty entries hold no block of bytes, except an empty block.
-    while (next_ < entries_.size() && used_ == 0 && entries_[next_].size == 0 && p.size != 0) ++next_;
-    if (next_ >= entries_.size()) return;
-    p.pos = entries_[next_].payload + used_;
-    p.key = entries_[next_].key;
+    while (have_ && used_ == 0 && entry_.size == 0 && p.size != 0) Advance();
+    if (!have_) return;
+    p.pos = entry_.payload + used_;
+    p.key = entry_.key;
     uint64_t left = p.size;
     if (left == 0) {
-      ++next_;
+      Advance();
       return;
     }
-    while (left > 0 && next_ < entries_.size()) {
-      const uint64_t room = entries_[next_].size - used_;
+    while (left > 0 && have_) {
+      const uint64_t room = entry_.size - used_;
       if (left < room) {
         used_ += static_cast<uint32_t>(left);
         return;
       }
       left -= room;
       used_ = 0;
-      ++next_;
+      Advance();
     }
   }
 
  private:
-  std::vector<IndexEntry> entries_;
-  size_t next_ = 0;
+  void Advance() {
+    int stream = -1;
+    have_ = entries_.Next(stream, entry_);
+  }
+
+  EntryReader entries_;
+  IndexEntry entry_{0, 0, 0, false};
+  bool have_ = false;
   uint32_t used_ = 0;
+};
+
+// Writes each packet once the next has come: a packet lasts until the next
+// one's time stamp, the last until the stream's end.
+class PacketPrinter {
+ public:
+  PacketPrinter(JsonWriter* json, int64_t end) : json_(json), end_(end) {}
+
+  void Add(const Packet& p) {
+    if (held_) {
+      held_->duration = p.pts - held_->pts;
+      Print(*held_);
+    }
+    held_ = p;
+  }
+
+  void Finish() {
+    if (!held_) return;
+    held_->duration = std::max<int64_t>(end_ - held_->pts, 0);
+    Print(*held_);
+    held_.reset();
+  }
+
+ private:
+  void Print(const Packet& p) {
+    if (json_ == nullptr) {
+      std::printf("%" PRId64 " %" PRIu32 " %s %s %" PRId64 "\n", p.pts, p.size,
+                  p.pos >= 0 ? std::to_string(p.pos).c_str() : "-", p.key ? "K" : "-", p.duration);
+      return;
+    }
+    json_->BeginObject();
+    json_->Field("pts_100ns", p.pts);
+    json_->Field("duration_100ns", p.duration);
+    json_->Field("size", p.size);
+    json_->Key("pos");
+    if (p.pos >= 0) {
+      json_->Value(p.pos);
+    } else {
+      json_->Null();
+    }
+    json_->Field("key", p.key);
+    json_->EndObject();
+  }
+
+  JsonWriter* json_;
+  int64_t end_;
+  std::optional<Packet> held_;
 };
 
 int RunPackets(const Options& options) {
@@ -63,55 +117,35 @@ int RunPackets(const Options& options) {
   DemuxStream stream;
   bool more = false;
   if (int status = command.OpenStream(stream, more)) return status;
-  const StreamIndex index = ReadStreamIndex(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
-  const bool dvSound = index.fromFrames;
-  EntryCursor cursor(index.entries);
-  std::vector<Packet> packets;
+  const StreamIndex index(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
+  const bool dvSound = index.FromFrames();
+  EntryCursor cursor(index.Entries());
+  const StreamInfo* described = command.Described();
+  const int64_t end = described != nullptr ? TicksOf(described->length) : 0;
+  const bool asJson = options.Has("--json");
+  JsonWriter json(stdout);
+  if (asJson) {
+    json.BeginObject();
+    WriteFileFields(json, command.name());
+    json.Field("type", command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
+    json.Field("id", command.id());
+    json.BeginArray("packets");
+  }
+  PacketPrinter printer(asJson ? &json : nullptr, end);
   for (; more; more = stream.Next()) {
     Packet p;
     p.pts = stream.Block().timeStamp;
     p.size = stream.Block().size;
     if (!dvSound) cursor.Place(p);
     if (dvSound) p.key = true;
-    packets.push_back(p);
+    printer.Add(p);
   }
-  // A block lasts until the next; the last until the stream's end.
-  const StreamInfo* described = command.Described();
-  const int64_t end = described != nullptr ? TicksOf(described->length) : 0;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    packets[i].duration = i + 1 < packets.size() ? packets[i + 1].pts - packets[i].pts
-                                                 : std::max<int64_t>(end - packets[i].pts, 0);
-  }
-  if (!options.Has("--json")) {
-    for (const Packet& p : packets) {
-      std::printf("%" PRId64 " %" PRIu32 " %s %s %" PRId64 "\n", p.pts, p.size,
-                  p.pos >= 0 ? std::to_string(p.pos).c_str() : "-", p.key ? "K" : "-", p.duration);
-    }
-    return kExitOk;
-  }
-  JsonWriter json;
-  json.BeginObject();
-  WriteFileFields(json, command.name());
-  json.Field("type", command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio");
-  json.Field("id", command.id());
-  json.BeginArray("packets");
-  for (const Packet& p : packets) {
-    json.BeginObject();
-    json.Field("pts_100ns", p.pts);
-    json.Field("duration_100ns", p.duration);
-    json.Field("size", p.size);
-    json.Key("pos");
-    if (p.pos >= 0) {
-      json.Value(p.pos);
-    } else {
-      json.Null();
-    }
-    json.Field("key", p.key);
+  printer.Finish();
+  if (asJson) {
+    json.EndArray();
     json.EndObject();
+    json.Finish();
   }
-  json.EndArray();
-  json.EndObject();
-  PrintJson(json);
   return kExitOk;
 }
 

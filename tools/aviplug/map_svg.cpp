@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "entry_reader.h"
 #include "output.h"
 
 namespace tool {

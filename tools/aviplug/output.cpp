@@ -30,6 +30,7 @@ void JsonWriter::EndObject() {
   if (!on_) return;
   first_.pop_back();
   out_ += '}';
+  Spill();
 }
 
 void JsonWriter::BeginArray() {
@@ -43,6 +44,28 @@ void JsonWriter::EndArray() {
   if (!on_) return;
   first_.pop_back();
   out_ += ']';
+  Spill();
+}
+
+void JsonWriter::Spill() {
+  constexpr size_t kLarge = 1 << 16;
+  if (sink_ == nullptr || out_.size() < kLarge) return;
+  Write();
+}
+
+void JsonWriter::Finish() {
+  if (sink_ == nullptr) return;
+  out_ += '\n';
+  Write();
+}
+
+void JsonWriter::Write() {
+  if (sink_ == stdout) {
+    WriteStandardOutput(out_);
+  } else {
+    std::fwrite(out_.data(), 1, out_.size(), sink_);
+  }
+  out_.clear();
 }
 
 void JsonWriter::Key(const std::string& key) {
@@ -89,8 +112,7 @@ void JsonWriter::Null() {
 }
 
 void PrintJson(const JsonWriter& json) {
-  std::fwrite(json.Text().data(), 1, json.Text().size(), stdout);
-  std::fputc('\n', stdout);
+  WriteStandardOutput(json.Text() + '\n');
   FlushStandardOutput();
 }
 
@@ -235,14 +257,23 @@ std::string CompressionText(uint32_t compression) {
 namespace {
 
 bool standardOutputReported = false;
-int standardOutputError = 0;  // errno of the first flush that failed mid-run
+int standardOutputError = 0;  // errno of the first write that failed mid-run
+
+// stdio keeps no reason for a failed write: the first one is kept here.
+void KeepStandardOutputError() {
+  if (standardOutputError == 0) standardOutputError = errno;
+}
 
 }  // namespace
 
 void StandardOutputFailureReported() { standardOutputReported = true; }
 
+void WriteStandardOutput(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) KeepStandardOutputError();
+}
+
 void FlushStandardOutput() {
-  if (std::fflush(stdout) != 0 && standardOutputError == 0) standardOutputError = errno;
+  if (std::fflush(stdout) != 0) KeepStandardOutputError();
 }
 
 bool CloseStandardOutput(std::string& error) {

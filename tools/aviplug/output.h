@@ -4,6 +4,7 @@
 #define AVIPLUG_TOOL_OUTPUT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,9 +16,12 @@ namespace tool {
 // become U+FFFD); numbers in their shortest round-trip form. A writer made
 // with `on` false writes nothing: a command whose output is text fills it
 // as it would fill one for JSON, and pays for no escaping.
+// A writer made with a `sink` writes the document there as it goes, so that
+// one of millions of records is never held whole; Finish ends it.
 class JsonWriter {
  public:
   explicit JsonWriter(bool on = true) : on_(on) {}
+  explicit JsonWriter(FILE* sink) : sink_(sink) {}
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -54,12 +58,19 @@ class JsonWriter {
   }
 
   const std::string& Text() const { return out_; }
+  // With a sink: what is left of the document, and a new line.
+  void Finish();
 
  private:
+  // With a sink, what has gathered goes there once it is large.
+  void Spill();
+  // What has gathered, to the sink.
+  void Write();
   void Int(int64_t value);
   void UInt(uint64_t value);
   void BeforeValue();
-  bool on_;
+  bool on_ = true;
+  FILE* sink_ = nullptr;
   std::string out_;
   std::vector<bool> first_;  // per open container: nothing written yet
   bool afterKey_ = false;
@@ -103,6 +114,9 @@ void StandardOutputFailureReported();
 // as it is done). stdio drops what it failed to write and keeps only the
 // error flag, so the reason is kept here for the message at the end.
 void FlushStandardOutput();
+// Text written to standard output, keeping the reason of a failed write in
+// the same way.
+void WriteStandardOutput(const std::string& text);
 
 }  // namespace tool
 

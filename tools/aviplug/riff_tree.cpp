@@ -38,10 +38,12 @@ std::vector<uint8_t> FileBytes::ReadVector(int64_t offset, uint32_t n) {
   return out;
 }
 
-Leaf::Leaf(const ChunkHead& c)
-    : offsetAndAnomaly_(static_cast<uint64_t>(c.offset) | static_cast<uint64_t>(c.anomaly) << kOffsetBits),
-      id_(c.id),
-      size_(c.id == 0 ? static_cast<uint32_t>(c.present) : c.size) {}
+Leaf::Leaf(const ChunkHead& c) : Leaf(c.offset, c.anomaly, c.id, c.id == 0 ? static_cast<uint32_t>(c.present) : c.size) {}
+
+Leaf::Leaf(int64_t offset, Anomaly anomaly, uint32_t id, uint32_t size)
+    : offsetAndAnomaly_(static_cast<uint64_t>(offset) | static_cast<uint64_t>(anomaly) << kOffsetBits),
+      id_(id),
+      size_(size) {}
 
 ChunkHead Leaf::Head(int64_t parentEnd) const {
   ChunkHead c;
@@ -57,9 +59,25 @@ ChunkHead Leaf::Head(int64_t parentEnd) const {
 void LeafStore::Push(const Leaf& leaf) {
   if ((size_ & kPageMask) == 0) {
     pages_.emplace_back();
-    pages_.back().reserve(kPageMask + 1);
+    pages_.back().base = leaf.Offset();
+    pages_.back().near.reserve(kPageMask + 1);
   }
-  pages_.back().push_back(leaf);
+  Page& page = pages_.back();
+  const int64_t fromBase = leaf.Offset() - page.base;
+  if (!page.whole && (leaf.GetAnomaly() != Anomaly::kNone || fromBase < 0 || fromBase > UINT32_MAX)) {
+    // From here on the page holds its leaves whole.
+    std::vector<Leaf> whole;
+    whole.reserve(kPageMask + 1);
+    for (const Near& n : page.near) whole.push_back(Leaf(page.base + n.fromBase, Anomaly::kNone, n.id, n.size));
+    page.leaves = std::move(whole);
+    page.near = std::vector<Near>();
+    page.whole = true;
+  }
+  if (page.whole) {
+    page.leaves.push_back(leaf);
+  } else {
+    page.near.push_back(Near{static_cast<uint32_t>(fromBase), leaf.Id(), leaf.Size()});
+  }
   ++size_;
 }
 

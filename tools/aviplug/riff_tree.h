@@ -52,6 +52,8 @@ class Leaf {
  public:
   Leaf() = default;
   explicit Leaf(const ChunkHead& c);
+  // `size` as Size() gives it back: for a damaged stretch, its length.
+  Leaf(int64_t offset, Anomaly anomaly, uint32_t id, uint32_t size);
   int64_t Offset() const { return static_cast<int64_t>(offsetAndAnomaly_ & kOffsetMask); }
   uint32_t Id() const { return id_; }
   uint32_t Size() const { return size_; }
@@ -74,24 +76,43 @@ class Leaf {
 static_assert(sizeof(Leaf) == 16, "a leaf is 16 bytes");
 
 // The leaves of a file in file order, in pages: growing never copies them,
-// so the peak stays at what they hold. A page's room is reserved, not
-// filled: a small file (most of a batch) touches only the leaves it has.
-// A page is 64 KiB, under the size from which the C library maps every
-// block afresh (a 32-bit one caps that size at 512 KiB): a batch of small
-// files reuses one page's memory instead of mapping and unmapping a page for
-// each file.
+// so the peak stays at what they hold. A page holds each leaf in 12 bytes,
+// its offset from the page's first: the leaves of a page of data chunks
+// under 1 MiB each lie within 4 GiB of one another. A page whose leaves do
+// not, or one with a damaged leaf, holds them whole (16 bytes). A page's
+// room is reserved, not filled: a small file (most of a batch) touches only
+// the leaves it has. A page is 64 KiB at most, under the size from which the
+// C library maps every block afresh (a 32-bit one caps that size at 512 KiB):
+// a batch of small files reuses one page's memory instead of mapping and
+// unmapping a page for each file.
 class LeafStore {
  public:
   void Push(const Leaf& leaf);
   size_t Size() const { return size_; }
-  const Leaf& operator[](size_t i) const { return pages_[i >> kPageBits][i & kPageMask]; }
+  Leaf operator[](size_t i) const {
+    const Page& page = pages_[i >> kPageBits];
+    const size_t k = i & kPageMask;
+    if (page.whole) return page.leaves[k];
+    const Near& n = page.near[k];
+    return Leaf(page.base + n.fromBase, Anomaly::kNone, n.id, n.size);
+  }
   // The first leaf in [from, to) whose header is at `offset` or after.
   size_t LowerBound(size_t from, size_t to, int64_t offset) const;
 
  private:
   static constexpr int kPageBits = 12;
   static constexpr size_t kPageMask = (size_t{1} << kPageBits) - 1;
-  std::vector<std::vector<Leaf>> pages_;
+  struct Near {
+    uint32_t fromBase, id, size;
+  };
+  static_assert(sizeof(Near) == 12, "a leaf near its page's base is 12 bytes");
+  struct Page {
+    int64_t base = 0;  // the offset of its first leaf
+    bool whole = false;
+    std::vector<Near> near;
+    std::vector<Leaf> leaves;  // when whole
+  };
+  std::vector<Page> pages_;
   size_t size_ = 0;
 };
 
@@ -150,6 +171,7 @@ class FileBytes {
   uint32_t Read(int64_t offset, void* buffer, uint32_t n);
   std::vector<uint8_t> ReadVector(int64_t offset, uint32_t n);
   int64_t Size() const { return source_.Size(); }
+  aviplug_host::FileSource& Source() const { return source_; }
 
  private:
   aviplug_host::FileSource& source_;

@@ -1,24 +1,39 @@
 // The index entries of one stream as the tool's own walk finds them in the
 // index the plug-in's reader uses: where each block comes from, and what the
-// index promises a reader will deliver.
+// index promises a reader will deliver. The entries are read from the file
+// as they are gone through, not held.
 #ifndef AVIPLUG_TOOL_STREAM_INDEX_H
 #define AVIPLUG_TOOL_STREAM_INDEX_H
 
 #include <string>
-#include <vector>
 
 #include "aviplug/aviplug.h"
+#include "aviplug/host/file_source.h"
 #include "avi_facts.h"
+#include "entry_reader.h"
 
 namespace tool {
 
-struct StreamIndex {
-  std::vector<IndexEntry> entries;
-  bool fromFrames = false;  // DV type-1 sound: cut out of the video frames, no chunks of its own
-  uint64_t Bytes() const;
-};
+class StreamIndex {
+ public:
+  // A file that cannot be read has no entries.
+  StreamIndex(const std::string& path, int id, AV_STREAM_TYPE type);
+  StreamIndex(const StreamIndex&) = delete;
+  StreamIndex& operator=(const StreamIndex&) = delete;
 
-StreamIndex ReadStreamIndex(const std::string& path, int id, AV_STREAM_TYPE type);
+  // DV type-1 sound: cut out of the video frames, no chunks of its own.
+  bool FromFrames() const { return fromFrames_; }
+  EntryReader Entries() const { return EntryReader(facts_, used_, id_); }
+  uint64_t Bytes() const;
+
+ private:
+  aviplug_host::FileSource source_;
+  RiffTree tree_;
+  AviFacts facts_;
+  std::string used_;  // the index the reader uses; empty: none
+  int id_;
+  bool fromFrames_ = false;
+};
 
 }  // namespace tool
 

@@ -1,0 +1,94 @@
+#include "entry_reader.h"
+
+#include <algorithm>
+
+namespace tool {
+
+namespace {
+constexpr uint32_t kBlock = 1 << 16;
+}
+
+EntryReader::EntryReader(const AviFacts& facts, const std::string& index, int stream)
+    : facts_(facts), only_(stream) {
+  if (index == "scan") {
+    scan_ = facts.tree != nullptr;
+  } else if (index == "idx1") {
+    if (facts.idx1Records.count > 0) tables_.push_back(Table{facts.idx1Records, -1});
+  } else if (index == "odml") {
+    for (const StreamFacts& s : facts.streams) {
+      if (only_ >= 0 && s.number != only_) continue;
+      for (const IndexRun& run : s.odml) tables_.push_back(Table{run, s.number});
+    }
+  }
+}
+
+const uint8_t* EntryReader::NextRecord(const Table*& table) {
+  while (table_ < tables_.size()) {
+    const Table& t = tables_[table_];
+    if (block_.size() - at_ >= t.run.recordSize) {
+      table = &t;
+      at_ += t.run.recordSize;
+      return &block_[at_ - t.run.recordSize];
+    }
+    if (read_ == t.run.count || facts_.source == nullptr) {
+      ++table_;
+      read_ = 0;
+      block_.clear();
+      at_ = 0;
+      continue;
+    }
+    // A block of whole records: one at least, however large a record is.
+    const uint64_t records = std::min<uint64_t>(t.run.count - read_, std::max<uint32_t>(1, kBlock / t.run.recordSize));
+    block_.resize(static_cast<size_t>(records * t.run.recordSize));
+    FileBytes bytes(*facts_.source);
+    const uint32_t got = bytes.Read(t.run.at + static_cast<int64_t>(read_ * t.run.recordSize), block_.data(),
+                                    static_cast<uint32_t>(block_.size()));
+    block_.resize(got);
+    at_ = 0;
+    // A short read: the file ends (or changed) here, and so does the table.
+    read_ = got == records * t.run.recordSize ? read_ + records : t.run.count;
+  }
+  return nullptr;
+}
+
+bool EntryReader::NextChunk(int& stream, IndexEntry& entry) {
+  for (; movi_ < facts_.movis.size(); ++movi_, leaf_ = 0) {
+    const Chunk& movi = *facts_.movis[movi_];
+    if (leaf_ < movi.leafBegin) leaf_ = movi.leafBegin;
+    while (leaf_ < movi.leafEnd) {
+      const Leaf c = facts_.tree->leaves[leaf_++];
+      if (!IsDataChunkId(c.Id()) || c.Clipped()) continue;
+      stream = StreamOfChunk(c.Id());
+      if (only_ >= 0 && stream != only_) continue;
+      entry = IndexEntry(c.Id(), c.Offset() + 8, c.Size(), true);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EntryReader::Next(int& stream, IndexEntry& entry) {
+  if (scan_) return NextChunk(stream, entry);
+  const Table* table = nullptr;
+  while (const uint8_t* r = NextRecord(table)) {
+    if (table->stream < 0) {
+      // idx1: id, flags, offset, size.
+      const uint32_t id = Le32(r);
+      if (!IsDataChunkId(id)) continue;
+      stream = StreamOfChunk(id);
+      if (only_ >= 0 && stream != only_) continue;
+      entry = IndexEntry(id, Le32(r + 8) + facts_.idx1Shift, Le32(r + 12), (Le32(r + 4) & 0x10) != 0);
+      return true;
+    }
+    // OpenDML 1.02: the offset from the base, the size with bit 31 set on a
+    // frame that is no key frame.
+    const uint32_t size = Le32(r + 4);
+    stream = table->stream;
+    entry = IndexEntry(table->run.chunkId, static_cast<int64_t>(table->run.base + Le32(r)), size & 0x7FFFFFFF,
+                       (size & 0x80000000u) == 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tool
