@@ -87,8 +87,9 @@ class AVIPLUG_API CAVIDemux {
   // stream (after the bytes before the first AC-3 frame) or, for VBR MP3,
   // that is entry `block`.
   int64_t AudioStamp(int64_t streamPos, int64_t block) const;
-  // The average MPEG-1 frame at the stream's rate; 0 without a sample rate.
-  uint32_t Mpeg1FrameBytes() const;
+  // The average MPEG-1 frame at the stream's byte rate and a sample rate;
+  // 0 without a sample rate.
+  uint32_t Mpeg1FrameBytes(uint32_t rate) const;
   void RegroupAc3(MEDIA_BLOCK* block);
   uint32_t ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size);
   int64_t Ac3FrameAtOrBefore(int64_t pos);

@@ -91,9 +91,7 @@ int64_t CAVIDemux::VideoStamp(int64_t frame) const {
   return m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
 }
 
-uint32_t CAVIDemux::Mpeg1FrameBytes() const {
-  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
-  const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
+uint32_t CAVIDemux::Mpeg1FrameBytes(uint32_t rate) const {
   if (rate == 0) return 0;
   const uint32_t bytesPerSecond = static_cast<uint32_t>(std::min(m_dBytesPerSec, 4294967295.0));
   return static_cast<uint32_t>(bytesPerSecond * kMpeg1FrameSamples) / rate;
@@ -106,11 +104,10 @@ int64_t CAVIDemux::AudioStamp(int64_t streamPos, int64_t block) const {
     t = ToTicks(CountAsDouble(block) * m_dVBRBlockDur);
   } else if (m_dwMP3Version == 1) {
     // The start of the MPEG-1 frame that holds the position.
-    const uint32_t frameBytes = Mpeg1FrameBytes();
-    if (frameBytes != 0) {
-      const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
-      t = MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, wfx->nSamplesPerSec);
-    }
+    const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+    const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
+    const uint32_t frameBytes = Mpeg1FrameBytes(rate);
+    if (frameBytes != 0) t = MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
   } else {
     t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
   }

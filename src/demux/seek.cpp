@@ -193,7 +193,7 @@ int64_t CAVIDemux::AudioByteAt(int64_t streamTime) {
   if (tag == kWaveMp3 && m_dwMP3Version == 1 && rate != 0) {
     // Whole MPEG-1 frames before the time, at the frame size the stamps use.
     const int64_t frames = MulDiv(streamTime, rate, kMpeg1FrameTicks);
-    pos = MulDiv(Mpeg1FrameBytes(), frames, 1);
+    pos = MulDiv(Mpeg1FrameBytes(rate), frames, 1);
   }
   return SnapToEntry(pos);
 }
