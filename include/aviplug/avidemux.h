@@ -79,13 +79,28 @@ class AVIPLUG_API CAVIDemux {
   bool SwitchFailed();
   int GetVideoBlock(MEDIA_BLOCK* block);
   int GetAudioBlock(MEDIA_BLOCK* block);
-  int64_t AudioTimeStamp(int64_t streamPos) const;
+  // The stamp of video frame `frame`. Delivery stamps each block with these,
+  // and a seek answers with the stamp of where it left the handle, so that
+  // the answer is the next block's stamp, or the stream's end.
+  int64_t VideoStamp(int64_t frame) const;
+  // The stamp of the audio block that starts at byte `streamPos` of the
+  // stream (after the bytes before the first AC-3 frame) or, for VBR MP3,
+  // that is entry `block`.
+  int64_t AudioStamp(int64_t streamPos, int64_t block) const;
+  // The average MPEG-1 frame at the stream's byte rate and a sample rate;
+  // 0 without a sample rate.
+  uint32_t Mpeg1FrameBytes(uint32_t rate) const;
   void RegroupAc3(MEDIA_BLOCK* block);
   uint32_t ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size);
   int64_t Ac3FrameAtOrBefore(int64_t pos);
-  int64_t SeekVideo(long long time);
-  int64_t SeekAudio(long long time);
-  int64_t SeekAudioByBlock(long long time);
+  // The seeks place the handle at the block to deliver next, or at the end.
+  void SeekVideo(long long time);
+  void SeekAudio(long long time);
+  void SeekAudioByBlock(long long time);
+  void SeekDvSound(long long time);
+  void SeekAudioByByte(long long time);
+  int64_t StreamTime(long long time) const;
+  int64_t AudioByteAt(int64_t streamTime);
   // Snaps a byte position down to the start of the audio entry holding it.
   int64_t SnapToEntry(int64_t pos);
   uint32_t DvFirstBlockSize();

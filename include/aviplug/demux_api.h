@@ -30,7 +30,13 @@ AVIPLUG_API void* DemuxCreate(STREAM_READER reader, unsigned long, DEMUX_STYLE, 
 AVIPLUG_API uint32_t DemuxGetMaxBlockSize(void* demux);
 // 1 with the next block of the stream the block names; 0 at the end or on failure.
 AVIPLUG_API int DemuxGetBlock(void* demux, MEDIA_BLOCK* block, STREAM_GET_FLAG flag);
-// Moves to a time (100 ns units); returns the time at which delivery resumes.
+// Moves to a time (100 ns units): video to the key frame at or before the
+// nearest frame, audio to a block boundary at or before it. Returns the time
+// at which delivery resumes, which is the next block's timeStamp; for a time
+// at or past the stream's end, that end (its start plus its length, as the
+// stamps count it), and the next DemuxGetBlock reports the end. Before the
+// first DemuxGetBlock has fixed the handle's stream it returns the time as
+// given and does nothing.
 AVIPLUG_API long long DemuxSeek(void* demux, long long time, int, unsigned int);
 // The stream's codec set-up bytes; the record stays the demultiplexer's and is
 // valid until the next call on the same handle.

@@ -179,7 +179,8 @@ class AviFile:
 
     def seek(self, stream, seconds):
         """Moves the stream to a time; returns the time in seconds at which
-        its delivery resumes."""
+        its delivery resumes: the next packet's time, or, for a time at or
+        past the stream's end, that end, with no packet after it."""
         if not seconds >= 0:
             raise Error(f"a seek takes a time of 0 seconds or more, not {seconds!r}")
         ticks = round(seconds * TICKS_PER_SECOND)

@@ -58,6 +58,15 @@ def test_seek_equals_the_tools_seek(sample, peer_files):
             assert (block.pts, block.size) == (want["pts_100ns"], want["size"]) if block else want is None
 
 
+def test_a_seek_past_the_end_answers_the_end_and_nothing_follows(sample):
+    with aviplug.open(sample) as f:
+        for s in f.streams:
+            assert f.seek(s, 99) == 4.0, s
+            assert next(f.packets(s), None) is None, s
+            assert f.seek(s, 1) == 1.0, "a stream at its end seeks back"
+            assert next(f.packets(s)).time == 1.0
+
+
 def format_extras(path):
     """The bytes behind each stream format's fixed part, read from the file:
     a bitmap header is 40 bytes, a wave format 18 and then cbSize bytes."""

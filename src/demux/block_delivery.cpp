@@ -80,24 +80,33 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   }
   block->size = size;
   block->flags = 0;
-  // Without a frame rate there is no time: stamp 0.
-  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(m_llPos - 1) * m_dFrameDur) : 0;
+  const int64_t t = VideoStamp(m_llPos - 1);
   block->timeStamp = t;
   block->timeStamp2 = t;
   return 1;
 }
 
-int64_t CAVIDemux::AudioTimeStamp(int64_t streamPos) const {
+int64_t CAVIDemux::VideoStamp(int64_t frame) const {
+  // Without a frame rate there is no time: stamp 0.
+  return m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
+}
+
+uint32_t CAVIDemux::Mpeg1FrameBytes(uint32_t rate) const {
+  if (rate == 0) return 0;
+  const uint32_t bytesPerSecond = static_cast<uint32_t>(std::min(m_dBytesPerSec, 4294967295.0));
+  return static_cast<uint32_t>(bytesPerSecond * kMpeg1FrameSamples) / rate;
+}
+
+int64_t CAVIDemux::AudioStamp(int64_t streamPos, int64_t block) const {
   int64_t t = 0;
   if (m_bVBR != 0) {
     // Each VBR block is one MP3 frame.
-    t = ToTicks(CountAsDouble(m_llBlockIndex - 1) * m_dVBRBlockDur);
+    t = ToTicks(CountAsDouble(block) * m_dVBRBlockDur);
   } else if (m_dwMP3Version == 1) {
     // The start of the MPEG-1 frame that holds the position.
     const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
     const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
-    const uint32_t bytesPerSecond = static_cast<uint32_t>(std::min(m_dBytesPerSec, 4294967295.0));
-    const uint32_t frameBytes = rate != 0 ? static_cast<uint32_t>(bytesPerSecond * kMpeg1FrameSamples) / rate : 0;
+    const uint32_t frameBytes = Mpeg1FrameBytes(rate);
     if (frameBytes != 0) t = MulDiv(streamPos / frameBytes, kMpeg1FrameTicks, rate);
   } else {
     t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
@@ -139,7 +148,8 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
   block->size = n;
   if (n == 0) return 0;
 
-  const int64_t t = AudioTimeStamp(m_llPos - m_nAC3Offset - m_nCarry);
+  // A block that follows held-back AC-3 bytes starts with them.
+  const int64_t t = AudioStamp(m_llPos - m_nAC3Offset - m_nCarry, m_llBlockIndex - 1);
   block->timeStamp = t;
   block->timeStamp2 = t;
   m_llPos += n;

@@ -1,5 +1,8 @@
 // Seeking: video to the key frame at or before the target, audio to an
-// entry or frame boundary.
+// entry or frame boundary. A seek only places the handle; its answer is the
+// stamp block delivery gives the block at that place (the same functions),
+// so it is exactly the next block's stamp, or, past the last block, the
+// stream's end, where the next request reports the end.
 #include <algorithm>
 #include <vector>
 
@@ -9,7 +12,6 @@
 #include "demux/demux_time.h"
 #include "demux/multi_thread_off.h"
 
-using avi::kMpeg1FrameSamples;
 using avi::kMpeg1FrameTicks;
 using avi::kNoStream;
 using avi::kWaveAc3;
@@ -23,41 +25,60 @@ long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) 
   // The previous setting comes back, whatever it was.
   const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kAsBefore);
   if (time < 0) time = 0;  // there is nothing before the start
-  return m_dwStreamType == AV_STREAM_TYPE_VIDEO ? SeekVideo(time) : SeekAudio(time);
+  if (m_dwStreamType == AV_STREAM_TYPE_VIDEO) {
+    SeekVideo(time);
+    return VideoStamp(m_llPos);
+  }
+  SeekAudio(time);
+  return AudioStamp(m_llPos - m_nAC3Offset, m_llBlockIndex);
 }
 
-int64_t CAVIDemux::SeekVideo(long long time) {
+void CAVIDemux::SeekVideo(long long time) {
+  m_llPos = 0;
   // Without a frame rate there is no time to go to: frame 0.
-  if (!(m_dFrameDur > 0.0)) {
-    m_llPos = 0;
-    return 0;
+  if (!(m_dFrameDur > 0.0)) return;
+  const CIndexList* table = m_pReader->m_pVidIndex;
+  const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
+  // From the end of the last frame on there is nothing left to deliver.
+  if (time >= VideoStamp(entries)) {
+    m_llPos = entries;
+    return;
   }
   const int64_t target = ToTicks(static_cast<double>(time) / m_dFrameDur + 0.5);
   // Back to the key frame at or before the nearest frame, with frame 0 as the
   // floor. The key-frame list is ascending, so the answer is found by
   // bisection rather than frame by frame.
-  const CIndexList* table = m_pReader->m_pVidIndex;
-  int64_t frame = 0;
-  if (table != nullptr && !table->m_KeyFrames.empty()) {
+  if (!table->m_KeyFrames.empty()) {
     const KeyFrameNumbers& keys = table->m_KeyFrames;
     const uint32_t limit = static_cast<uint32_t>(std::min<int64_t>(target, UINT32_MAX));
     auto after = std::upper_bound(keys.begin(), keys.end(), limit);
-    if (after != keys.begin()) frame = *(after - 1);
+    if (after != keys.begin()) m_llPos = *(after - 1);
   }
-  m_llPos = frame;
-  return ToTicks(static_cast<double>(frame) * m_dFrameDur);
+  // Delivery passes over empty frames, up to the header's length: so does
+  // the seek, so that its place is the frame delivered next.
+  const int64_t length = std::min<int64_t>(m_pReader->vid_GetLength(), entries);
+  while (m_llPos < entries && table->Entry(static_cast<size_t>(m_llPos)).dwSize == 0) {
+    if (++m_llPos >= length) m_llPos = entries;
+  }
 }
 
-int64_t CAVIDemux::SeekAudioByBlock(long long time) {
-  int64_t index = m_dVBRBlockDur > 0.0 ? ToTicks(static_cast<double>(time) / m_dVBRBlockDur + 0.5) : 0;
-  m_llPos = 0;
+// VBR MP3 goes by entries, one frame each: the frame boundary nearest the
+// time.
+void CAVIDemux::SeekAudioByBlock(long long time) {
+  const int64_t count = std::max(m_pReader->GetAudioBlockNum(), 0);
+  int64_t index = count;
+  if (time < AudioStamp(0, count)) {
+    const double streamTime = static_cast<double>(StreamTime(time));
+    index = m_dVBRBlockDur > 0.0 ? ToTicks(streamTime / m_dVBRBlockDur + 0.5) : 0;
+    // Delivery passes over empty entries; past the last one is the end.
+    while (index < count && m_pReader->GetAudioBlockSize(static_cast<int>(index)) == 0) ++index;
+    index = std::min(index, count);
+  }
   m_llBlockIndex = index;
-  const int64_t count = m_pReader->GetAudioBlockNum();
-  if (index > count) return 0;  // past the end: the next block reports the end
+  m_llPos = 0;
   for (int64_t i = 0; i < index; ++i) {
     m_llPos += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
   }
-  return time;
 }
 
 int64_t CAVIDemux::SnapToEntry(int64_t pos) {
@@ -117,43 +138,81 @@ int64_t CAVIDemux::Ac3FrameAtOrBefore(int64_t pos) {
   return start;
 }
 
-int64_t CAVIDemux::SeekAudio(long long time) {
-  // Positions count from the stream's start, which its header may delay.
-  const int64_t streamTime = std::max<int64_t>(0, time - m_llStartTicks);
-  int64_t result = time;
-  if (m_bVBR != 0) {
-    result = SeekAudioByBlock(streamTime);
-    if (result != 0) result += m_llStartTicks;
+// A DV type-1 stream goes by frames: the block nearest the time, its sound
+// counted in blocks of the first one's size, as delivery from the start
+// counts it.
+void CAVIDemux::SeekDvSound(long long time) {
+  const int64_t count = std::max(m_pReader->GetAudioBlockNum(), 0);
+  const uint32_t first = DvFirstBlockSize();
+  int64_t index = count;
+  if (time < AudioStamp(count * first, 0)) {
+    const int64_t pos = demux::ByteAtTicks(StreamTime(time), m_dBytesPerSec);
+    index = first != 0 ? std::min(ToTicks(static_cast<double>(pos) / first + 0.5), count) : 0;
+  }
+  m_llBlockIndex = index;
+  m_llPos = index * first;
+}
+
+// Any other stream goes by bytes: to what a block can start with at or
+// before the time.
+void CAVIDemux::SeekAudioByByte(long long time) {
+  const CIndexList* table = m_pReader->m_pAudIndex;
+  // Where byte-position reads of the stream end, as the reader sees it.
+  const int64_t total =
+      table != nullptr ? static_cast<int64_t>(std::min<uint64_t>(table->m_llTotalSize, INT64_MAX)) : 0;
+  // AC-3 positions count from the first sync frame.
+  if (time >= AudioStamp(total - m_nAC3Offset, 0)) {
+    m_llPos = total;
+    return;
+  }
+  const int64_t pos = AudioByteAt(StreamTime(time)) + m_nAC3Offset;
+  if (pos >= total) {
+    m_llPos = total;
   } else {
-    m_llPos = demux::ByteAtTicks(streamTime, m_dBytesPerSec);
-    if (m_pReader->IsDV1() == 1) {
-      const uint32_t first = DvFirstBlockSize();
-      m_llBlockIndex = first != 0 ? ToTicks(static_cast<double>(m_llPos) / first + 0.5) : 0;
-    }
-    const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
-    const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;
-    const uint32_t unit = m_pReader->aud_GetBlockUnit();
-    if (unit != 0 && tag != kWavePcm) {
-      // Whole blocks of a block-coded format, whole samples of PCM's kin.
-      m_llPos -= m_llPos % unit;
-    } else if (tag == kWavePcm) {
-      // Whole samples of every channel; an even byte without a sample size.
-      const uint32_t step = unit != 0 ? unit : 2;
-      m_llPos -= m_llPos % step;
-    } else {
-      const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
-      if (tag == kWaveMp3 && m_dwMP3Version == 1 && rate != 0) {
-        // Whole MPEG-1 frames before the time, at the average frame size.
-        const int64_t frames = MulDiv(streamTime, rate, kMpeg1FrameTicks);
-        const uint32_t frameBytes = static_cast<uint32_t>(m_dwBitRate / 8 * kMpeg1FrameSamples) / rate;
-        m_llPos = MulDiv(frameBytes, frames, 1);
-      }
-      m_llPos = SnapToEntry(m_llPos);
-    }
+    m_llPos = m_wAC3FrameSize != 0 ? Ac3FrameAtOrBefore(pos) : pos;
   }
-  if (m_wAC3FrameSize != 0) {
-    m_llPos = Ac3FrameAtOrBefore(m_llPos + m_nAC3Offset);
-    m_nCarry = 0;
+}
+
+// The byte a time falls on, down to the start of what a block of the format
+// can start with.
+int64_t CAVIDemux::AudioByteAt(int64_t streamTime) {
+  int64_t pos = demux::ByteAtTicks(streamTime, m_dBytesPerSec);
+  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+  const uint16_t tag = wfx != nullptr ? wfx->wFormatTag : 0;
+  const uint32_t unit = m_pReader->aud_GetBlockUnit();
+  if (unit != 0 && tag != kWavePcm) {
+    // Whole blocks of a block-coded format, whole samples of PCM's kin.
+    return pos - pos % unit;
   }
-  return result;
+  if (tag == kWavePcm) {
+    // Whole samples of every channel; an even byte without a sample size.
+    const uint32_t step = unit != 0 ? unit : 2;
+    return pos - pos % step;
+  }
+  const uint32_t rate = wfx != nullptr ? wfx->nSamplesPerSec : 0;
+  if (tag == kWaveMp3 && m_dwMP3Version == 1 && rate != 0) {
+    // Whole MPEG-1 frames before the time, at the frame size the stamps use.
+    const int64_t frames = MulDiv(streamTime, rate, kMpeg1FrameTicks);
+    pos = MulDiv(Mpeg1FrameBytes(rate), frames, 1);
+  }
+  return SnapToEntry(pos);
+}
+
+int64_t CAVIDemux::StreamTime(long long time) const {
+  // Positions count from the stream's start, which its header may delay.
+  return std::max<int64_t>(0, time - m_llStartTicks);
+}
+
+// From the stream's end on (the stamp its end position has) there is nothing
+// to deliver: each kind checks the time against it first, since the
+// positions worked out from a time may fall short of the end.
+void CAVIDemux::SeekAudio(long long time) {
+  m_nCarry = 0;
+  if (m_bVBR != 0) {
+    SeekAudioByBlock(time);
+  } else if (m_pReader->IsDV1() == 1) {
+    SeekDvSound(time);
+  } else {
+    SeekAudioByByte(time);
+  }
 }

@@ -1,7 +1,8 @@
 // Audio time from files of several writers (ffmpeg, GStreamer, MEncoder;
 // DV type 1 from ffmpeg's DV frames), measured against the decoded sound:
 // every audio stream's probe
-// length, first and last demux stamps, a demux seek and a frame reader seek
+// length, first and last demux stamps, a demux seek to the middle (its
+// answer the next block's stamp) and past the end, and a frame reader seek
 // to the middle. Packet times of the writers' own readers are not the
 // truth: some follow nominal header figures. The decoded samples are.
 #include <gtest/gtest.h>
@@ -277,8 +278,9 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       b.streamId = id;
       b.buffer = buffer.data();
       ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);
-      DemuxSeek(demux, static_cast<long long>(middle * 1e7), 0, 0);
+      const long long resumes = DemuxSeek(demux, static_cast<long long>(middle * 1e7), 0, 0);
       ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);
+      EXPECT_EQ(resumes, b.timeStamp) << "the seek answers with the next block's stamp";
       if (b.size == 0) {
         ASSERT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 1);  // AC-3 gathering a frame
       }
@@ -286,6 +288,11 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       const int64_t at = Find(ours.content, buffer.data(), b.size);
       ASSERT_GE(at, 0) << "the block after the seek is part of the stream";
       EXPECT_NEAR(truth.start + static_cast<double>(at) / bytesPerSecond, static_cast<double>(b.timeStamp) / 1e7, endTolerance) << "bytes match the stamp";
+
+      // Past the end: the answer is where the sound ends, and nothing follows.
+      const long long end = DemuxSeek(demux, 999999999999, 0, 0);
+      EXPECT_NEAR(static_cast<double>(end) / 1e7, truth.start + truth.seconds, endTolerance) << "a seek past the end";
+      EXPECT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 0) << "a block after the end, at " << b.timeStamp;
       DemuxDestroy(demux);
     }
 

@@ -125,7 +125,10 @@ out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
 [[ $out == *"resumes at 15200000"* ]] || fail "seek printed: $out"
 [[ $("$tool" seek "$sample" --stream 1 --to 2 --json) == *'"type":"audio","id":1,"requested_100ns":20000000,"resumes_100ns":20000000,"block":{"pts_100ns":20000000,"size":7056}}' ]] ||
   fail "seek --json of the audio: $("$tool" seek "$sample" --stream 1 --to 2 --json)"
-[[ $("$tool" seek "$sample" --stream 1 --to 4 --json) == *'"block":null}' ]] || fail "seek to the end"
+[[ $("$tool" seek "$sample" --stream 1 --to 4 --json) == *'"requested_100ns":40000000,"resumes_100ns":40000000,"block":null}' ]] ||
+  fail "seek to the end: $("$tool" seek "$sample" --stream 1 --to 4 --json)"
+out=$("$tool" seek "$sample" --stream 0 --to 4) || fail "seek to the end of the video failed"
+[[ $out == $'resumes at 40000000 (4.000000 s)\nend of stream: no block after it' ]] || fail "seek to the end printed: $out"
 
 # scan
 out=$("$tool" scan "$sample") || fail "scan failed"
@@ -183,7 +186,8 @@ cmp -s <(tail -c +45 "$work/half.wav") <(tail -c +$((176400 + 1)) "$work/tone.ra
 expect_error 2 "needs --at" "$tool" frame "$sample" -o "$work/x.bmp"
 expect_error 1 "frame 5000 is beyond the stream's 100 frames (0 to 99)" "$tool" frame "$sample" --at 5000 -o "$work/x.bmp"
 expect_error 1 "--from 100 is beyond the end of audio stream 1 (0 to 4.000 s)" "$tool" audio "$sample" --from 100 -o "$work/x.raw"
-expect_error 1 "--to 99 is beyond the end of audio stream 1 (0 to 4.000 s)" "$tool" seek "$sample" --stream 1 --to 99
+expect_error 1 "--to 99 is beyond the end of audio stream 1 (0.000000 to 4.000000 s)" "$tool" seek "$sample" --stream 1 --to 99
+expect_error 1 "--to 4.0000001 is beyond the end of video stream 0 (0.000000 to 4.000000 s)" "$tool" seek "$sample" --stream 0 --to 4.0000001
 expect_error 1 "has no video stream 1" "$tool" frames "$sample" --stream 1
 expect_error 1 "has no audio stream 0" "$tool" audio "$sample" --stream 0 --from 0 -o "$work/x.raw"
 expect_error 2 "needs --from" "$tool" audio "$sample" -o "$work/x.raw"

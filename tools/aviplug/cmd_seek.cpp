@@ -18,23 +18,25 @@ int RunSeek(const Options& options) {
   double seconds = 0;
   std::string error;
   if (!options.Number("--to", 0.0, 1e9, seconds, error)) return Fail(error, kExitUsage);
-  // A time past the stream's end is refused: delivery would resume nowhere.
-  if (const StreamInfo* described = command.Described()) {
-    if (seconds > described->length + 1e-7) {
-      char range[64];
-      std::snprintf(range, sizeof range, "0 to %.3f s", described->length);
-      return command.Failure("--to " + options.Value("--to") + " is beyond the end of " +
-                             (command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio") + " stream " +
-                             std::to_string(command.id()) + " (" + range + ")");
-    }
-  }
   DemuxStream stream;
   bool first = false;
   // A handle seeks only once a block has fixed the stream it serves.
   if (int status = command.OpenStream(stream, first)) return status;
   const int64_t requested = TicksOf(seconds);
-  const int64_t resumes = stream.Seek(requested);
-  const bool got = stream.Next();
+  // The stream runs from its first block's stamp to its end, which is what
+  // a seek there answers; a stream without blocks ends at 0.
+  const int64_t start = first ? stream.Block().timeStamp : 0;
+  const int64_t resumes = first ? stream.Seek(requested) : 0;
+  const bool got = first && stream.Next();
+  // A time past the stream's end is refused: delivery would resume nowhere.
+  if (!got && requested > resumes) {
+    char range[96];
+    std::snprintf(range, sizeof range, "%.6f to %.6f s", static_cast<double>(start) / 1e7,
+                  static_cast<double>(resumes) / 1e7);
+    return command.Failure("--to " + options.Value("--to") + " is beyond the end of " +
+                           (command.type() == AV_STREAM_TYPE_VIDEO ? "video" : "audio") + " stream " +
+                           std::to_string(command.id()) + " (" + range + ")");
+  }
   const MEDIA_BLOCK& b = stream.Block();
   if (options.Has("--json")) {
     JsonWriter json;
@@ -61,7 +63,7 @@ int RunSeek(const Options& options) {
       std::printf("first block %" PRId64 " (%.6f s), %" PRIu32 " bytes\n", b.timeStamp,
                   static_cast<double>(b.timeStamp) / 1e7, b.size);
     } else {
-      std::printf("end of stream\n");
+      std::printf("end of stream: no block after it\n");
     }
   }
   return kExitOk;
@@ -74,8 +76,9 @@ extern const CommandSpec kSeekCommand = {
     "FILE --stream ID [--type video|audio] --to SECONDS [--json]",
     "where delivery resumes after a seek, and the first block",
     "Seeks one stream's demultiplexer handle to a time (in seconds) and prints where delivery resumes (in "
-    "units of 100 ns and in seconds) and the first block after it. A time beyond the stream's end is an "
-    "error that names the stream's range.",
+    "units of 100 ns and in seconds): the first block's time stamp, or at the stream's end that end, with no "
+    "block after it. A time beyond the end is an error that names the stream's range (its first block's time "
+    "to its end).",
     {kStreamOption, kTypeOption, {"--to", "SECONDS", "the time to seek to"}, kJsonOption, kPluginOption},
     "aviplug seek clip.avi --stream 0 --to 1.5",
     RunSeek,
