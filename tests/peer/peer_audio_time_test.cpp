@@ -290,8 +290,8 @@ TEST_P(PeerAudioTime, EveryFrontEndTimesTheDecodedSound) {
       EXPECT_NEAR(truth.start + static_cast<double>(at) / bytesPerSecond, static_cast<double>(b.timeStamp) / 1e7, endTolerance) << "bytes match the stamp";
 
       // Past the end: the answer is where the sound ends, and nothing follows.
-      const long long end = DemuxSeek(demux, 999999999999, 0, 0);
-      EXPECT_NEAR(static_cast<double>(end) / 1e7, truth.start + truth.seconds, endTolerance) << "a seek past the end";
+      const long long answer = DemuxSeek(demux, 999999999999, 0, 0);
+      EXPECT_NEAR(static_cast<double>(answer) / 1e7, truth.start + truth.seconds, endTolerance) << "a seek past the end";
       EXPECT_EQ(DemuxGetBlock(demux, &b, STREAM_GET_NEXT), 0) << "a block after the end, at " << b.timeStamp;
       DemuxDestroy(demux);
     }
