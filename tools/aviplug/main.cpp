@@ -3,6 +3,7 @@
 // there, exactly as a host does.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,13 @@ int main(int argc, char** argv) {
     tool::PrintCommandHelp(*command, stdout);
     return tool::kExitOk;
   }
-  return command->run(options);
+  // A file too big for the memory the tool may have fails its command with
+  // a message, as an unreadable one does; commands over many files catch it
+  // per file (batch.cpp).
+  try {
+    return command->run(options);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    return tool::Fail(tool::kOutOfMemory);
+  }
 }
