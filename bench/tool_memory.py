@@ -34,10 +34,10 @@ COMMANDS = {
 
 def big_file(maker, folder, entries):
     """The file of `entries` entries, made once."""
-    path = os.path.join(folder, f"big_index_{entries}.avi")
+    path = os.path.join(folder, f"idx1_of_{entries}_entries.avi")
     if not os.path.exists(path):
         tmp = path + ".part.avi"
-        subprocess.run([maker, tmp, str(entries)], check=True)
+        subprocess.run([maker, str(entries), tmp], check=True)
         os.replace(tmp, path)
     return path
 

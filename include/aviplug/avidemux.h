@@ -10,6 +10,10 @@
 // The demultiplexer exports (demux_api.h) hand this object out as an opaque
 // handle; a host that uses the class directly owns what it creates and
 // deletes it. It owns its reader and its EXTRA_DATA record.
+//
+// Out of memory: Open and GetBlock fail (0) rather than throw, as their C
+// exports do; a failed Open keeps nothing. The constructor, like any
+// allocation of the object, may throw std::bad_alloc.
 #ifndef AVIPLUG_AVIDEMUX_H
 #define AVIPLUG_AVIDEMUX_H
 

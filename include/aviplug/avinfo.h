@@ -11,6 +11,13 @@
 // and its record lists; the pointers it hands out into them (formats, decoder
 // names, the info text, the extra-data list) stay valid until it is cleared,
 // reopened or destroyed. One thread at a time.
+//
+// Out of memory: the methods that return a status or a count fail that way
+// rather than throw. Open fails and keeps nothing; a stage that runs out
+// fails like one over a failed read (ReadFaulted) and is tried again by the
+// next query; a sample read gives 0 with the fault marked, and the span
+// cache of small samples is done without. Copy assignment (a snapshot of
+// whole tables) may throw std::bad_alloc, as the standard containers do.
 #ifndef AVIPLUG_AVINFO_H
 #define AVIPLUG_AVINFO_H
 
@@ -133,9 +140,9 @@ class AVIPLUG_API CAVInfo {
   uint32_t GetStreamInfo(std::vector<StreamInfo>& streams);
 
   // A read failed since the last ClearReadFault: the source brought less
-  // than asked while the file holds more. Whatever was worked out from the
-  // reads since then is not to be trusted; each entry point clears it first
-  // and fails when it is set at its end.
+  // than asked while the file holds more; or memory ran out in a stage.
+  // Whatever was worked out since then is not to be trusted; each entry
+  // point clears it first and fails when it is set at its end.
   bool ReadFaulted() const { return m_bReadFault; }
   void ClearReadFault() { m_bReadFault = false; }
 

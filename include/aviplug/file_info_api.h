@@ -34,7 +34,8 @@ AVIPLUG_API IMediaInfo* CreateMediaInfo(STREAM_READER reader);
 // holds 5 wide characters). Returns out.
 AVIPLUG_API wchar_t* FourCC2StrW(wchar_t* out, unsigned long fourcc);
 // A deep copy of a program and its three stream arrays (an array whose count
-// is 0 or less is not copied); free it with FreeProgramInfo. Null for null.
+// is 0 or less is not copied); free it with FreeProgramInfo. Null for null,
+// and when memory runs out.
 AVIPLUG_API ProgramInfo* CloneProgramInfo(const ProgramInfo* program);
 // Frees a copy made by CloneProgramInfo; nothing for null.
 AVIPLUG_API void FreeProgramInfo(ProgramInfo* program);

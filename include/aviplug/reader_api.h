@@ -10,6 +10,11 @@
 // The registry is the one state the library shares between handles, and it
 // takes no lock: every call here, and every use of the readers it hands out,
 // must come from one thread at a time.
+//
+// Out of memory: the registry's calls fail rather than throw: OpenAviReader
+// gives null; a select or FourCC call keeps the caller on its own reader,
+// unchanged. The cursor's methods answer through them and the reader
+// (avinfo.h), so they fail the same way.
 #ifndef AVIPLUG_READER_API_H
 #define AVIPLUG_READER_API_H
 

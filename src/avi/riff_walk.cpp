@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "aviplug/avinfo.h"
+#include "avi/boundary.h"
 #include "avi/sample_window.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
@@ -33,15 +34,19 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
   m_llPos = 0;
   ClearReadFault();
 
-  AVICHUNK chunk{};
-  bool accepted = ReadAviChunk(&chunk, 0, 0) == kRiff && chunk.dwListType == kAvi &&
-                  ReadAviChunk(&chunk, 0, 0) == kList && chunk.dwListType == kHdrl &&
-                  ReadAviChunk(&chunk, 1, 0) == kAvih;
-  if (accepted) {
-    AddChunkMark(-1, kAvih, chunk.dwSize, m_llPos);
-    if (bReadIndex != 0 && !EnsureIndex()) accepted = false;
-  }
-  if (accepted && m_bDV1 == 1) SetUpDV1();
+  // Memory that runs out on the way fails the open like a failed read.
+  const bool accepted = avi::FailOnThrow(false, [&] {
+    AVICHUNK chunk{};
+    bool riff = ReadAviChunk(&chunk, 0, 0) == kRiff && chunk.dwListType == kAvi &&
+                ReadAviChunk(&chunk, 0, 0) == kList && chunk.dwListType == kHdrl &&
+                ReadAviChunk(&chunk, 1, 0) == kAvih;
+    if (riff) {
+      AddChunkMark(-1, kAvih, chunk.dwSize, m_llPos);
+      if (bReadIndex != 0 && !EnsureIndex()) riff = false;
+    }
+    if (riff && m_bDV1 == 1) SetUpDV1();
+    return riff;
+  });
   // A read that failed anywhere on the way leaves nothing to trust.
   if (!accepted || ReadFaulted()) {
     Clear();
@@ -178,8 +183,9 @@ uint32_t CAVInfo::ReadStreamInfo() {
   const uint32_t flagsBefore = m_dwFlags;
 
   StreamWalk walk;
-  // A failed read anywhere in the walk takes it back like an empty header.
-  const bool walked = ReadStreamLists(streams, walk);
+  // A failed read anywhere in the walk takes it back like an empty header;
+  // so does memory that runs out, marked as a failed read.
+  const bool walked = avi::FaultOnThrow(m_bReadFault, false, [&] { return ReadStreamLists(streams, walk); });
   if (!walked || reads.Failed()) {
     delete m_pAviInfo;
     m_pAviInfo = nullptr;

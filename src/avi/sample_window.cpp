@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "avi/boundary.h"
 #include "avi/held_samples.h"
 #include "aviplug/avinfo.h"
 #include "aviplug/index_list.h"
@@ -38,7 +40,13 @@ uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size, const 
 
 uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,
                                           size_t next) {
-  if (m_pSampleWindow == nullptr) m_pSampleWindow = new SampleWindow;
+  // The window only saves reads: without memory for it, the sample is read
+  // alone.
+  if (m_pSampleWindow == nullptr) m_pSampleWindow = new (std::nothrow) SampleWindow;
+  if (m_pSampleWindow == nullptr) {
+    SEEK_FILE(offset, 0);
+    return ReadSource(buffer, size);
+  }
   SampleWindow& window = *m_pSampleWindow;
   const int64_t previousEnd = window.lastEnd;
   window.lastEnd = offset > 0 ? offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, size)) : 0;
@@ -51,11 +59,15 @@ uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t
     const int64_t limit = std::min(offset + spanRoom, fileEnd);
     spanEnd = std::min(RunEnd(table, next, window.lastEnd, limit), limit);
   }
-  if (spanEnd <= window.lastEnd) {  // a span would hold no sample after this one
+  // A span that would hold no sample after this one, or that there is no
+  // memory for.
+  if (spanEnd <= window.lastEnd || !avi::FailOnThrow(false, [&] {
+        window.bytes.resize(SampleWindow::kBytes);
+        return true;
+      })) {
     SEEK_FILE(offset, 0);
     return ReadSource(buffer, size);
   }
-  window.bytes.resize(SampleWindow::kBytes);
   window.held = 0;
   SEEK_FILE(offset, 0);
   const bool faultBefore = m_bReadFault;

@@ -5,6 +5,7 @@
 
 #include "audio/audio_frames.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/boundary.h"
 #include "avi/held_samples.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
@@ -29,7 +30,9 @@ int CAVIDemux::GetBlock(MEDIA_BLOCK* block, STREAM_GET_FLAG /*flag*/) {
   const bool video = block->streamType == AV_STREAM_TYPE_VIDEO;
   if (video != (m_dwStreamType == AV_STREAM_TYPE_VIDEO)) return 0;
   m_pReader->ClearReadFault();
-  return video ? GetVideoBlock(block) : GetAudioBlock(block);
+  // Memory that runs out ends delivery like a failed read; the next request
+  // tries again.
+  return avi::FailOnThrow(0, [&] { return video ? GetVideoBlock(block) : GetAudioBlock(block); });
 }
 
 // A stream switch whose set-up read failed is no switch: the next request

@@ -8,6 +8,7 @@
 #include "aviplug/host_api.h"
 #include "audio/audio_frames.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/boundary.h"
 #include "aviplug/avidemux.h"
 #include "avi/source_checks.h"
 #include "demux/demux_time.h"
@@ -205,16 +206,20 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   m_Reader = reader;
   const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
 
-  m_pReader = new CAVIReader();
-  if (m_pReader->Open(reader) == 0) {
-    delete m_pReader;
-    m_pReader = nullptr;
+  // Memory that runs out on the way fails the open, and nothing is kept.
+  bool anyAc3 = false;
+  const bool measured = avi::FailOnThrow(false, [&] {
+    m_pReader = new CAVIReader();
+    if (m_pReader->Open(reader) == 0) return false;
+    m_dwMaxBlock = LargestBlockOfAnyStream(anyAc3);
+    SetUpAudioTiming();
+    SetUpVideoTiming();
+    return true;
+  });
+  if (!measured) {
+    Close();
     return 0;
   }
-  bool anyAc3 = false;
-  m_dwMaxBlock = LargestBlockOfAnyStream(anyAc3);
-  SetUpAudioTiming();
-  SetUpVideoTiming();
   // Neither stream has any data, or a read on the way failed: figures worked
   // out from a failed read (a stream left unmeasured, a frame size never
   // found) would be handed out as the file's.

@@ -2,6 +2,7 @@
 // up the "INFO" text on the way, then fill the selected streams' tables from
 // the OpenDML index, from "idx1", or by scanning.
 #include "aviplug/avinfo.h"
+#include "avi/boundary.h"
 #include "avi/chunk_names.h"
 
 using namespace avi;
@@ -65,8 +66,11 @@ uint32_t CAVInfo::ReadIndexInfo() {
   WalkToMovi(chunk, found);
   if (!found) return 0;
 
-  uint32_t result = (m_dwFlags & AVINFO_ODML_INDEX) != 0 ? ReadSuperIndex() : ReadAviIdx1();
-  if (result == 0 && !reads.Failed()) result = ReBuildAviIndex();
+  const uint32_t result = avi::FaultOnThrow(m_bReadFault, 0u, [&] {
+    uint32_t built = (m_dwFlags & AVINFO_ODML_INDEX) != 0 ? ReadSuperIndex() : ReadAviIdx1();
+    if (built == 0 && !reads.Failed()) built = ReBuildAviIndex();
+    return built;
+  });
   // Tables built over a failed read are not the file's: the stage is tried
   // again by the next query that needs it.
   if (result == 0 || reads.Failed()) return 0;

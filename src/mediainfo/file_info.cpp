@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "aviplug/file_info_api.h"
 #include "aviplug/host_api.h"
+#include "avi/boundary.h"
 #include "avi/chunk_names.h"
 #include "mediainfo/codec_vocabulary.h"
 #include "aviplug/avireader.h"
@@ -68,19 +70,21 @@ void CopyCommon(const StreamInfo& from, StreamInfo& to) {
   std::memcpy(to.description, from.description, sizeof to.description);
 }
 
-}  // namespace
+struct ReleaseInfo {
+  void operator()(MEDIA_FILE_INFO* info) const { MFIRelease(info); }
+};
+using OwnedInfo = std::unique_ptr<MEDIA_FILE_INFO, ReleaseInfo>;
 
-extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
+OwnedInfo Describe(STREAM_READER source) {
   CAVIReader reader;
   if (reader.Open(source) == 0) return nullptr;
-  MEDIA_FILE_INFO* info = MFICreate();
+  OwnedInfo info(MFICreate());
   if (info == nullptr) return nullptr;
-  ProgramInfo* program = MFIAddProgram(info, 1, 1);
+  ProgramInfo* program = MFIAddProgram(info.get(), 1, 1);
   std::vector<StreamInfo> streams;
   // Describing the streams sets each one up in turn: a read that failed on
   // the way leaves a description that is not the file's.
   if (program == nullptr || reader.GetStreamInfo(streams) == 0 || streams.empty() || reader.ReadFaulted()) {
-    MFIRelease(info);
     return nullptr;
   }
 
@@ -92,10 +96,7 @@ extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
     const int32_t before = type == AV_STREAM_TYPE_AUDIO ? program->audioCount : program->videoCount;
     MFIAddStream(program, type, s.streamId, s.fourcc);
     const int32_t after = type == AV_STREAM_TYPE_AUDIO ? program->audioCount : program->videoCount;
-    if (after != before + 1) {  // the host could not add it
-      MFIRelease(info);
-      return nullptr;
-    }
+    if (after != before + 1) return nullptr;  // the host could not add it
     StreamInfo& entry = LastStream(program, type);
     CopyCommon(s, entry);
     if (type == AV_STREAM_TYPE_AUDIO) {
@@ -118,4 +119,10 @@ extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
   mediainfo::CopyWide(info->description, std::size(info->description), L"Audio Video Interleaved");
   mediainfo::CopyWide(info->fileName, std::size(info->fileName), L"AVI Media File");
   return info;
+}
+
+}  // namespace
+
+extern "C" MEDIA_FILE_INFO* GetFileInfo(STREAM_READER source) {
+  return avi::FailOnThrow<MEDIA_FILE_INFO*>(nullptr, [&] { return Describe(source).release(); });
 }

@@ -3,10 +3,11 @@
 #include "aviplug/media_info_objects.h"
 #include "mediainfo/text_field.h"
 
-#include <new>
+#include <memory>
 
 #include "aviplug/file_info_api.h"
 #include "aviplug/host_api.h"
+#include "avi/boundary.h"
 
 using scombase::GetInterface;
 using scombase::IsEqualGuid;
@@ -67,24 +68,35 @@ HRESULT CMediaInfo::GetIPrograms(IProgramInfos** out) {
 // Without a record (a failed copy) there is no scan type to tell: 0.
 int32_t CMediaInfo::GetScanType() { return m_pInfo != nullptr ? m_pInfo->scanType : 0; }
 
+// A copy that could not be made fails the fill: a tree without its record
+// or its programs is not the file's.
 HRESULT CMediaInfo::Fill(const MEDIA_FILE_INFO* info) {
   if (info == nullptr) return E_POINTER;
   if (m_pInfo != nullptr) MFIRelease(m_pInfo);
   m_pInfo = MFIClone(info);
   if (m_pPrograms != nullptr) m_pPrograms->NonDelegatingRelease();
-  m_pPrograms = new CProgramInfos();
-  m_pPrograms->NonDelegatingAddRef();
-  return m_pPrograms->AddByMediaInfo(info);
+  m_pPrograms = nullptr;
+  if (m_pInfo == nullptr) return E_OUTOFMEMORY;
+  return avi::FailOnThrow(E_OUTOFMEMORY, [&] {
+    m_pPrograms = new CProgramInfos();
+    m_pPrograms->NonDelegatingAddRef();
+    return m_pPrograms->AddByMediaInfo(info);
+  });
 }
 
 HRESULT CProgramInfos::AddByMediaInfo(const MEDIA_FILE_INFO* info) {
   if (info == nullptr) return E_POINTER;
-  for (int32_t i = 0; i < info->programCount; ++i) {
-    CProgramInfo* program = new CProgramInfo();
-    program->SetProgramInfo(&info->programs[i]);
-    Add(program);
-  }
-  return S_OK;
+  return avi::FailOnThrow(E_OUTOFMEMORY, [&] {
+    for (int32_t i = 0; i < info->programCount; ++i) {
+      // Not yet counted: deleted directly when it cannot be set up or added.
+      auto program = std::make_unique<CProgramInfo>();
+      const HRESULT set = program->SetProgramInfo(&info->programs[i]);
+      if (set != S_OK) return set;
+      Add(program.get());
+      program.release();
+    }
+    return S_OK;
+  });
 }
 
 CProgramInfo::CProgramInfo()
@@ -116,44 +128,56 @@ HRESULT CProgramInfo::GetVideoStreamInfos(IStreamInfos** out) { return HandOut(m
 HRESULT CProgramInfo::GetAudioStreamInfos(IStreamInfos** out) { return HandOut(m_pAudio, out); }
 HRESULT CProgramInfo::GetSubPicStreamInfos(ISubPicStreamInfos** out) { return HandOut(m_pSubPic, out); }
 
+namespace {
+
+// A list of the records, or null without any (list is released first).
+template <typename List, typename Record, typename AddOne>
+HRESULT Rebuild(List*& list, const Record* records, int32_t count, AddOne add) {
+  if (list != nullptr) list->NonDelegatingRelease();
+  list = nullptr;
+  if (count <= 0) return S_OK;
+  list = new List();
+  list->NonDelegatingAddRef();
+  for (int32_t i = 0; i < count; ++i) {
+    const HRESULT added = (list->*add)(&records[i]);
+    if (added != S_OK) return added;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT CProgramInfo::SetProgramInfo(const ProgramInfo* program) {
   if (program == nullptr) return E_POINTER;
   FreeProgramInfo(m_pProgram);
   m_pProgram = CloneProgramInfo(program);
-
-  if (m_pVideo != nullptr) m_pVideo->NonDelegatingRelease();
-  m_pVideo = nullptr;
-  if (program->videoCount > 0) {
-    m_pVideo = new CStreamInfos();
-    m_pVideo->NonDelegatingAddRef();
-    for (int32_t i = 0; i < program->videoCount; ++i) m_pVideo->AddByStreamInfo(&program->videoStreams[i]);
-  }
-  if (m_pAudio != nullptr) m_pAudio->NonDelegatingRelease();
-  m_pAudio = nullptr;
-  if (program->audioCount > 0) {
-    m_pAudio = new CStreamInfos();
-    m_pAudio->NonDelegatingAddRef();
-    for (int32_t i = 0; i < program->audioCount; ++i) m_pAudio->AddByStreamInfo(&program->audioStreams[i]);
-  }
-  if (m_pSubPic != nullptr) m_pSubPic->NonDelegatingRelease();
-  m_pSubPic = nullptr;
-  if (program->subPicCount > 0) {
-    m_pSubPic = new CSubPicStreamInfos();
-    m_pSubPic->NonDelegatingAddRef();
-    for (int32_t i = 0; i < program->subPicCount; ++i) {
-      m_pSubPic->AddBySubPicStreamInfo(&program->subPicStreams[i]);
+  if (m_pProgram == nullptr) return E_OUTOFMEMORY;
+  return avi::FailOnThrow(E_OUTOFMEMORY, [&] {
+    HRESULT set = Rebuild(m_pVideo, program->videoStreams, program->videoCount, &CStreamInfos::AddByStreamInfo);
+    if (set == S_OK) {
+      set = Rebuild(m_pAudio, program->audioStreams, program->audioCount, &CStreamInfos::AddByStreamInfo);
     }
-  }
-  return S_OK;
+    if (set == S_OK) {
+      set = Rebuild(m_pSubPic, program->subPicStreams, program->subPicCount,
+                    &CSubPicStreamInfos::AddBySubPicStreamInfo);
+    }
+    return set;
+  });
 }
 
 extern "C" IMediaInfo* CreateMediaInfo(STREAM_READER reader) {
   MEDIA_FILE_INFO* info = GetFileInfo(reader);
   if (info == nullptr) return nullptr;
-  CMediaInfo* root = new (std::nothrow) CMediaInfo();
-  if (root != nullptr) root->Fill(info);
+  IMediaInfo* tree = avi::FailOnThrow<IMediaInfo*>(nullptr, [&]() -> IMediaInfo* {
+    CMediaInfo* root = new CMediaInfo();
+    root->NonDelegatingAddRef();
+    // A tree that could not be built whole goes with its reference.
+    if (root->Fill(info) != S_OK) {
+      root->NonDelegatingRelease();
+      return nullptr;
+    }
+    return static_cast<IMediaInfo*>(root);
+  });
   MFIRelease(info);
-  if (root == nullptr) return nullptr;
-  root->NonDelegatingAddRef();
-  return static_cast<IMediaInfo*>(root);
+  return tree;
 }

@@ -26,6 +26,17 @@ extern "C" ProgramInfo* CloneProgramInfo(const ProgramInfo* program) {
   copy->videoStreams = CopyRecords(program->videoStreams, program->videoCount);
   copy->audioStreams = CopyRecords(program->audioStreams, program->audioCount);
   copy->subPicStreams = CopyRecords(program->subPicStreams, program->subPicCount);
+  // An array that could not be copied fails the copy: a copy with fewer
+  // streams would be taken for the program.
+  const auto lost = [](const void* from, int32_t count, const void* to) {
+    return from != nullptr && count > 0 && to == nullptr;
+  };
+  if (lost(program->videoStreams, program->videoCount, copy->videoStreams) ||
+      lost(program->audioStreams, program->audioCount, copy->audioStreams) ||
+      lost(program->subPicStreams, program->subPicCount, copy->subPicStreams)) {
+    FreeProgramInfo(copy);
+    return nullptr;
+  }
   // A count without its array would promise records that are not there.
   if (copy->videoStreams == nullptr) copy->videoCount = 0;
   if (copy->audioStreams == nullptr) copy->audioCount = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "avi/avi_vocabulary.h"
+#include "avi/boundary.h"
 #include "aviplug/avinfo.h"
 #include "mediainfo/codec_vocabulary.h"
 
@@ -24,6 +25,14 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
   if (m_pAviInfo == nullptr) return 0;
   // Every stream's own figures come from the index stage.
   EnsureIndex();
+  // Room for every record first: no memory for them fails the call.
+  const size_t most = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size();
+  if (!avi::FailOnThrow(false, [&] {
+        streams.reserve(most);
+        return true;
+      })) {
+    return 0;
+  }
 
   for (const VID_INFO& video : m_pAviInfo->VidList) {
     StreamInfo s;

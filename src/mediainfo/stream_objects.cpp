@@ -1,8 +1,11 @@
 // Stream lists, streams and subpicture streams of a description tree.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "aviplug/host_api.h"
 #include "aviplug/media_info_objects.h"
+#include "avi/boundary.h"
 #include "mediainfo/text_field.h"
 
 using scombase::GetInterface;
@@ -12,24 +15,50 @@ using mediainfo::OnMissing;
 
 namespace {
 
+// A copy of the record, or null without the memory for one.
 template <typename T>
 T* CopyOf(const T& record) {
-  T* copy = new T;
-  std::memcpy(copy, &record, sizeof(T));
+  T* copy = new (std::nothrow) T;
+  if (copy != nullptr) std::memcpy(copy, &record, sizeof(T));
   return copy;
+}
+
+// Replaces what `held` points to with a copy of the record; keeps it when
+// there is no memory for the copy.
+template <typename T>
+HRESULT Replace(T*& held, const T& record) {
+  T* copy = CopyOf(record);
+  if (copy == nullptr) return E_OUTOFMEMORY;
+  delete held;
+  held = copy;
+  return S_OK;
+}
+
+// Adds an item made and set up by `setUp` to the list; an item that could
+// not be set up or added is deleted (it is not yet counted).
+template <typename List, typename Item, typename SetUp>
+HRESULT AddNew(List& list, SetUp setUp) {
+  return avi::FailOnThrow(E_OUTOFMEMORY, [&] {
+    auto item = std::make_unique<Item>();
+    const HRESULT set = setUp(*item);
+    if (set != S_OK) return set;
+    list.Add(item.get());
+    item.release();
+    return S_OK;
+  });
 }
 
 }  // namespace
 
 HRESULT CStreamInfos::AddByStreamInfo(const StreamInfo* stream) {
   if (stream == nullptr) return E_POINTER;
-  CStreamInfo* item = new CStreamInfo();
-  item->SetStreamInfo(stream);
-  if (stream->videoSrcInfo.width != 0 && stream->videoSrcInfo.height != 0) {
-    item->SetVideoSrcInfo(&stream->videoSrcInfo);
-  }
-  Add(item);
-  return S_OK;
+  return AddNew<CStreamInfos, CStreamInfo>(*this, [&](CStreamInfo& item) {
+    HRESULT set = item.SetStreamInfo(stream);
+    if (set == S_OK && stream->videoSrcInfo.width != 0 && stream->videoSrcInfo.height != 0) {
+      set = item.SetVideoSrcInfo(&stream->videoSrcInfo);
+    }
+    return set;
+  });
 }
 
 CStreamInfo::CStreamInfo() : CUnknown(nullptr), m_pStream(nullptr), m_pVideoSrc(nullptr) {}
@@ -78,26 +107,19 @@ uint32_t CStreamInfo::GetSrcScanType() { return m_pStream != nullptr ? m_pStream
 // source description is set.
 HRESULT CStreamInfo::SetStreamInfo(const StreamInfo* stream) {
   if (stream == nullptr) return E_POINTER;
-  delete m_pStream;
-  m_pStream = CopyOf(*stream);
-  delete m_pVideoSrc;
-  m_pVideoSrc = CopyOf(stream->videoInfo);
-  return S_OK;
+  const HRESULT set = Replace(m_pStream, *stream);
+  return set == S_OK ? Replace(m_pVideoSrc, stream->videoInfo) : set;
 }
 
 HRESULT CStreamInfo::SetVideoSrcInfo(const QNVideoInfo* video) {
   if (video == nullptr) return E_POINTER;
-  delete m_pVideoSrc;
-  m_pVideoSrc = CopyOf(*video);
-  return S_OK;
+  return Replace(m_pVideoSrc, *video);
 }
 
 HRESULT CSubPicStreamInfos::AddBySubPicStreamInfo(const SubPicStreamInfo* stream) {
   if (stream == nullptr) return E_POINTER;
-  CSubPicStreamInfo* item = new CSubPicStreamInfo();
-  item->SetSubPicStreamInfo(stream);
-  Add(item);
-  return S_OK;
+  return AddNew<CSubPicStreamInfos, CSubPicStreamInfo>(
+      *this, [&](CSubPicStreamInfo& item) { return item.SetSubPicStreamInfo(stream); });
 }
 
 CSubPicStreamInfo::CSubPicStreamInfo() : CUnknown(nullptr), m_pSubPic(nullptr) {}
@@ -127,7 +149,5 @@ HRESULT CSubPicStreamInfo::GetDescription(wchar_t** out) {
 
 HRESULT CSubPicStreamInfo::SetSubPicStreamInfo(const SubPicStreamInfo* stream) {
   if (stream == nullptr) return E_POINTER;
-  delete m_pSubPic;
-  m_pSubPic = CopyOf(*stream);
-  return S_OK;
+  return Replace(m_pSubPic, *stream);
 }

@@ -1,9 +1,10 @@
 // The demultiplexer exports: thin wrappers that check their pointers and
-// forward to CAVIDemux.
-#include <new>
+// forward to CAVIDemux, whose methods fail rather than throw.
+#include <memory>
 
 #include "aviplug/demux_api.h"
 #include "aviplug/avidemux.h"
+#include "avi/boundary.h"
 #include "avi/source_checks.h"
 
 namespace {
@@ -15,13 +16,11 @@ extern "C" {
 void* DemuxCreate(STREAM_READER reader, unsigned long, DEMUX_STYLE, const DEMUX_PARAM*,
                   const MEDIA_FILE_INFO*) {
   if (!CanDemuxFrom(reader)) return nullptr;  // nothing is called through it
-  CAVIDemux* demux = new (std::nothrow) CAVIDemux();
-  if (demux == nullptr) return nullptr;
-  if (demux->Open(reader) == 0) {
-    delete demux;
-    return nullptr;
-  }
-  return demux;
+  return avi::FailOnThrow<void*>(nullptr, [&]() -> void* {
+    auto demux = std::make_unique<CAVIDemux>();
+    if (demux->Open(reader) == 0) return nullptr;
+    return demux.release();
+  });
 }
 
 uint32_t DemuxGetMaxBlockSize(void* demux) {

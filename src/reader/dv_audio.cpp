@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aviplug/avireader.h"
+#include "avi/boundary.h"
 #include "avi/dv_profile.h"
 
 namespace {
@@ -68,7 +69,15 @@ uint32_t CAVIReader::ParseAudioDataFromFrame(unsigned char* buf, unsigned long& 
   if (m_pDVProfile == nullptr) return Silence(buf, length);
   DV_PROFILE_INFO profile;
   GetDVProfile(&profile);
-  std::vector<uint8_t> frame(profile.dwFrameSize, 0);
+  // Without memory for the frame its sound cannot be read: a failed read.
+  std::vector<uint8_t> frame;
+  if (!avi::FaultOnThrow(m_bReadFault, false, [&] {
+        frame.assign(profile.dwFrameSize, 0);
+        return true;
+      })) {
+    length = 0;
+    return 0;
+  }
   const StageReads reads(m_bReadFault);
   ReadSource(frame.data(), profile.dwFrameSize);
   // A frame that could not be read has no sound to give, not even silence.

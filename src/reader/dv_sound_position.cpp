@@ -9,9 +9,9 @@
 // delivered, so a reader that reaches the end of a frame's sound goes on at
 // the start of the next entry.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "aviplug/avireader.h"
 #include "avi/bounds.h"
@@ -23,7 +23,7 @@ uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, 
   // largest minimum, four bytes a sample frame; whatever the entry claims.
   constexpr uint32_t kLargestFrameSound = (63 + 1896) * 4;
   const uint32_t size = std::min(entry.dwSize, kLargestFrameSound);
-  std::vector<unsigned char> sound(size);
+  std::array<unsigned char, kLargestFrameSound> sound;
   SEEK_FILE(entry.llOffset, 0);
   unsigned long length = size;
   const uint32_t produced = ParseAudioDataFromFrame(sound.data(), length);

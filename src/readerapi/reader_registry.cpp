@@ -3,9 +3,11 @@
 // user moves the caller to a reader of its own.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "aviplug/reader_api.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/boundary.h"
 #include "aviplug/avireader.h"
 #include "avi/source_checks.h"
 
@@ -32,12 +34,9 @@ uint32_t SelectedCompression(CAVIReader* reader) {
   return bmih != nullptr ? bmih->biCompression : 0;
 }
 
-CAVIReader* OpenNew(STREAM_READER source) {
-  CAVIReader* reader = new CAVIReader();
-  if (reader->Open(source) == 0) {
-    delete reader;
-    return nullptr;
-  }
+std::unique_ptr<CAVIReader> OpenNew(STREAM_READER source) {
+  auto reader = std::make_unique<CAVIReader>();
+  if (reader->Open(source) == 0) return nullptr;
   return reader;
 }
 
@@ -92,14 +91,20 @@ bool HoldsTheOnlyUse(const AVI_READER_ITEM& entry, OPEN_TYPE type, bool video) {
 template <typename Change>
 AVI_READER_ITEM* MoveToOwnReader(std::vector<AVI_READER_ITEM>::iterator entry, OPEN_TYPE type, bool video,
                                  Change change) {
-  CAVIReader* own = OpenNew(entry->pReader->m_Reader);
+  std::unique_ptr<CAVIReader> own = OpenNew(entry->pReader->m_Reader);
   if (own == nullptr) return nullptr;
-  change(own);
+  change(own.get());
+  // Room for the new entry before the registry changes: no use is given
+  // back for a move that cannot be made.
+  const auto at = entry - g_AviReaderList.begin();
+  g_AviReaderList.reserve(g_AviReaderList.size() + 1);
+  entry = g_AviReaderList.begin() + at;
   const bool takesVideo = video || HasVideo(type);
   const bool takesAudio = !video || HasAudio(type);
   if (HasVideo(type)) GiveBack(entry->nVidUsers);
   if (HasAudio(type)) GiveBack(entry->nAudUsers);
-  const AVI_READER_ITEM item = NewEntry(own, entry->Reader, takesVideo, takesAudio, takesVideo ? entry->dwFourCC : 0);
+  const AVI_READER_ITEM item =
+      NewEntry(own.release(), entry->Reader, takesVideo, takesAudio, takesVideo ? entry->dwFourCC : 0);
   DropIfUnused(entry);
   g_AviReaderList.push_back(item);
   return &g_AviReaderList.back();
@@ -131,10 +136,9 @@ std::vector<AVI_READER_ITEM>::iterator FindAVIReaderItem(CAVIReader* reader) {
   return std::find_if(g_AviReaderList.begin(), g_AviReaderList.end(), CFindReader{reader});
 }
 
-extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
-  // Refused before the registry is searched: an entry of the same handle
-  // must not be shared out on a record that could not open one itself.
-  if (!CanReadFrom(source)) return nullptr;
+namespace {
+
+CAVIReader* OpenOrShare(STREAM_READER source, OPEN_TYPE type) {
   bool compared = false;
   uint32_t firstVideo = kNoStream, firstCompression = 0;
   for (AVI_READER_ITEM& item : g_AviReaderList) {
@@ -157,11 +161,22 @@ extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
       return item.pReader;
     }
   }
-  CAVIReader* reader = OpenNew(source);
+  std::unique_ptr<CAVIReader> reader = OpenNew(source);
   if (reader == nullptr) return nullptr;
-  const uint32_t compression = SelectedCompression(reader);
-  g_AviReaderList.push_back(NewEntry(reader, source, HasVideo(type), HasAudio(type), compression));
-  return reader;
+  const uint32_t compression = SelectedCompression(reader.get());
+  g_AviReaderList.push_back(NewEntry(reader.get(), source, HasVideo(type), HasAudio(type), compression));
+  return reader.release();
+}
+
+}  // namespace
+
+// The registry's exports fail rather than throw: no reader (null), or the
+// caller's own reader kept unchanged, when memory runs out.
+extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
+  // Refused before the registry is searched: an entry of the same handle
+  // must not be shared out on a record that could not open one itself.
+  if (!CanReadFrom(source)) return nullptr;
+  return avi::FailOnThrow<CAVIReader*>(nullptr, [&] { return OpenOrShare(source, type); });
 }
 
 extern "C" void CloseAviReader(CAVIReader* reader, OPEN_TYPE type) {
@@ -173,15 +188,20 @@ extern "C" void CloseAviReader(CAVIReader* reader, OPEN_TYPE type) {
 }
 
 extern "C" CAVIReader* AviSelectVideoStream(CAVIReader* reader, unsigned int id, OPEN_TYPE type) {
-  return SwitchStream(reader, id, type, true, &AVI_INFO::VidList, [&](CAVIReader* r) { r->vid_SelectStream(id); });
+  return avi::FailOnThrow(reader, [&] {
+    return SwitchStream(reader, id, type, true, &AVI_INFO::VidList, [&](CAVIReader* r) { r->vid_SelectStream(id); });
+  });
 }
 
 extern "C" CAVIReader* AviSelectAudioStream(CAVIReader* reader, unsigned int id, OPEN_TYPE type) {
-  return SwitchStream(reader, id, type, false, &AVI_INFO::AudList, [&](CAVIReader* r) { r->aud_SelectStream(id); });
+  return avi::FailOnThrow(reader, [&] {
+    return SwitchStream(reader, id, type, false, &AVI_INFO::AudList, [&](CAVIReader* r) { r->aud_SelectStream(id); });
+  });
 }
 
-extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long fourcc, OPEN_TYPE type,
-                                          unsigned int& result) {
+namespace {
+
+CAVIReader* SetFourCC(CAVIReader* reader, unsigned long fourcc, OPEN_TYPE type, unsigned int& result) {
   auto entry = FindAVIReaderItem(reader);
   if (entry == g_AviReaderList.end()) return reader;
   if (entry->dwFourCC == static_cast<uint32_t>(fourcc)) return reader;
@@ -203,6 +223,13 @@ extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long four
   if (moved == nullptr) return reader;
   if (result != 0) moved->dwFourCC = static_cast<uint32_t>(fourcc);
   return moved->pReader;
+}
+
+}  // namespace
+
+extern "C" CAVIReader* AviSetFourCCHandle(CAVIReader* reader, unsigned long fourcc, OPEN_TYPE type,
+                                          unsigned int& result) {
+  return avi::FailOnThrow(reader, [&] { return SetFourCC(reader, fourcc, type, result); });
 }
 
 extern "C" unsigned int IsYUVEnable(unsigned long fourcc) {

@@ -1,118 +1,90 @@
-// Writes an AVI file of one video stream of N frames of 4 bytes (1x1
-// pictures of 24 bits), every one a key frame, with an idx1 entry each: the
-// file whose index is as large as can be for its bytes, to measure what the
-// tool holds an index entry. Written a block at a time, so that a file of
-// tens of millions of entries takes seconds and little memory.
-// Usage: make_big_index OUT ENTRIES
+// Writes an AVI file with a large "idx1": ENTRIES index entries, alternately
+// a 1x1 24-bit picture (4 bytes, in "00db") and a 16-bit mono PCM sample
+// (2 bytes, in "01wb"), every frame a key frame. The headers come from the
+// fixture writer; the chunks and the index are streamed to the file, so a
+// file of tens of millions of entries takes no more memory than a small one.
+// Usage: aviplug_make_big_index ENTRIES OUT
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
+
+#include "avi_writer.h"
+
+using namespace avitest;
 
 namespace {
 
-constexpr uint32_t kPayload = 4;  // one 24-bit pixel, its row padded to 4 bytes
-constexpr uint32_t kChunk = 8 + kPayload;
-constexpr uint32_t kHeaderList = 4 + (8 + 56) + 8 + 4 + (8 + 56) + (8 + 40);  // hdrl: avih, strl (strh, strf)
+void Put32(std::FILE* out, uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  std::fwrite(b, 1, 4, out);
+}
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+// The size field at `at`, rewritten.
+void Patch32(std::FILE* out, long at, uint32_t v) {
+  std::fseek(out, at, SEEK_SET);
+  Put32(out, v);
 }
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutId(std::vector<uint8_t>& out, const char (&id)[5]) { out.insert(out.end(), id, id + 4); }
 
-std::vector<uint8_t> Headers(uint32_t frames) {
-  const uint32_t movi = 4 + frames * kChunk;
-  const uint32_t idx1 = frames * 16;
-  std::vector<uint8_t> h;
-  PutId(h, "RIFF");
-  Put32(h, 4 + (8 + kHeaderList) + (8 + movi) + (8 + idx1));
-  PutId(h, "AVI ");
-  PutId(h, "LIST");
-  Put32(h, kHeaderList);
-  PutId(h, "hdrl");
-  PutId(h, "avih");
-  Put32(h, 56);
-  const uint32_t avih[14] = {40000, 100, 0, 0x10, frames, 0, 1, kPayload, 1, 1, 0, 0, 0, 0};
-  for (uint32_t v : avih) Put32(h, v);
-  PutId(h, "LIST");
-  Put32(h, 4 + (8 + 56) + (8 + 40));
-  PutId(h, "strl");
-  PutId(h, "strh");
-  Put32(h, 56);
-  PutId(h, "vids");
-  PutId(h, "DIB ");
-  // dwFlags, wPriority and wLanguage, dwInitialFrames, dwScale, dwRate
-  // (25 fps), dwStart, dwLength, dwSuggestedBufferSize, dwQuality,
-  // dwSampleSize, rcFrame.
-  const uint32_t strh[12] = {0, 0, 0, 1, 25, 0, frames, kPayload, 0xFFFFFFFF, 0, 0, 1 | 1u << 16};
-  for (uint32_t v : strh) Put32(h, v);
-  PutId(h, "strf");
-  Put32(h, 40);
-  Put32(h, 40);           // biSize
-  Put32(h, 1);            // biWidth
-  Put32(h, 1);            // biHeight
-  Put16(h, 1);            // biPlanes
-  Put16(h, 24);           // biBitCount
-  Put32(h, 0);            // BI_RGB
-  Put32(h, kPayload);     // biSizeImage
-  for (int i = 0; i < 4; ++i) Put32(h, 0);
-  PutId(h, "LIST");
-  Put32(h, movi);
-  PutId(h, "movi");
-  return h;
-}
+struct Kind {
+  uint32_t name;
+  uint32_t size;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s OUT ENTRIES\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ENTRIES OUT\n", argv[0]);
     return 2;
   }
-  const unsigned long long entries = std::strtoull(argv[2], nullptr, 10);
-  // The RIFF size field holds the whole file: 28 bytes an entry.
-  if (entries == 0 || entries > 150'000'000ull) {
-    std::fprintf(stderr, "ENTRIES: 1 to 150000000\n");
+  const uint64_t entries = std::strtoull(argv[1], nullptr, 10);
+  const Kind kinds[2] = {{ChunkName(0, "db"), 4}, {ChunkName(1, "wb"), 2}};
+  // Far below the 4 GiB a RIFF size field holds: 27 bytes an entry.
+  if (entries == 0 || entries > 100000000) {
+    std::fprintf(stderr, "ENTRIES must be from 1 to 100000000\n");
     return 2;
   }
-  const uint32_t frames = static_cast<uint32_t>(entries);
-  FILE* out = std::fopen(argv[1], "wb");
+  AviSpec layout;
+  layout.streams.push_back(VideoStream(1, 1, 24, 0, 0, 1000));
+  layout.streams.push_back(AudioStream(1, 1, 1000, 16));
+  layout.streams[0].length = static_cast<uint32_t>((entries + 1) / 2);
+  layout.streams[1].length = static_cast<uint32_t>(entries / 2);
+  layout.idx1 = Idx1Mode::kNone;
+  const BuiltAvi head = BuildAvi(layout);  // ends with an empty "movi" list
+
+  std::FILE* out = std::fopen(argv[2], "wb");
   if (out == nullptr) {
-    std::perror(argv[1]);
+    std::perror(argv[2]);
     return 1;
   }
-  std::vector<uint8_t> block = Headers(frames);
-  bool ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
-  constexpr uint32_t kPerBlock = 1 << 16;
-  for (uint32_t done = 0; ok && done < frames; done += kPerBlock) {
-    block.clear();
-    for (uint32_t i = done; i < frames && i < done + kPerBlock; ++i) {
-      PutId(block, "00dc");
-      Put32(block, kPayload);
-      Put32(block, i);
-    }
-    ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+  std::fwrite(head.bytes.data(), 1, head.bytes.size(), out);
+  const uint8_t payload[4] = {0x10, 0x20, 0x30, 0x40};
+  for (uint64_t i = 0; i < entries; ++i) {
+    const Kind& k = kinds[i % 2];
+    Put32(out, k.name);
+    Put32(out, k.size);
+    std::fwrite(payload, 1, k.size, out);
   }
-  block.clear();
-  PutId(block, "idx1");
-  Put32(block, frames * 16);
-  for (uint32_t done = 0; ok && done < frames; done += kPerBlock) {
-    for (uint32_t i = done; i < frames && i < done + kPerBlock; ++i) {
-      PutId(block, "00dc");
-      Put32(block, 0x10);  // AVIIF_KEYFRAME
-      Put32(block, 4 + i * kChunk);  // from the "movi" list's type field
-      Put32(block, kPayload);
-    }
-    ok = std::fwrite(block.data(), 1, block.size(), out) == block.size();
-    block.clear();
+  const uint64_t moviEnd = head.bytes.size() + (entries + 1) / 2 * (8 + kinds[0].size) + entries / 2 * (8 + kinds[1].size);
+  // "idx1" offsets count from the "movi" type, 4 bytes before its chunks.
+  Put32(out, FCC("idx1"));
+  Put32(out, static_cast<uint32_t>(entries * 16));
+  uint32_t offset = 4;
+  for (uint64_t i = 0; i < entries; ++i) {
+    const Kind& k = kinds[i % 2];
+    Put32(out, k.name);
+    Put32(out, 0x10);  // a key frame
+    Put32(out, offset);
+    Put32(out, k.size);
+    offset += 8 + k.size;
   }
-  if (std::fclose(out) != 0 || !ok) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+  const uint64_t fileEnd = moviEnd + 8 + entries * 16;
+  Patch32(out, static_cast<long>(head.moviOffset - 8), static_cast<uint32_t>(moviEnd - (head.moviOffset - 4)));
+  Patch32(out, 4, static_cast<uint32_t>(fileEnd - 8));
+  if (std::fclose(out) != 0) {
+    std::perror(argv[2]);
     return 1;
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,7 +53,12 @@ Done HandleOne(const Input& input, size_t seq, OutputMode mode, const FileWork& 
   if (mode == OutputMode::kJsonl) json.Field("seq", seq);
   WriteFileFields(json, input.name);
   if (input.error.empty()) {
-    d.outcome = work(input, json);
+    try {
+      d.outcome = work(input, json);
+    } catch (const std::bad_alloc&) {
+      d.outcome = FileOutcome{};
+      d.outcome.error = kOutOfMemory;
+    }
   } else {
     d.outcome.error = input.error;
   }
@@ -120,7 +127,12 @@ int RunBatch(const InputList& inputs, unsigned int jobs, OutputMode mode, const 
   };
   std::vector<std::thread> threads;
   const size_t count = std::min<size_t>(jobs, items.size());
-  for (size_t t = 1; t < count; ++t) threads.emplace_back(worker);
+  // Threads the system cannot start (no memory for their stacks) leave the
+  // work to the ones that started.
+  try {
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(worker);
+  } catch (const std::system_error&) {
+  }
   worker();
   for (std::thread& t : threads) t.join();
   if (mode == OutputMode::kJson) std::fputs("]\n", stdout);

@@ -35,6 +35,9 @@ const CommandSpec* FindCommand(const std::string& name);
 // One clear line on standard error; returns the status to exit with.
 int Fail(const std::string& message, int status = kExitFailed);
 
+// What a command or a file that memory ran out for reports.
+constexpr const char* kOutOfMemory = "out of memory";
+
 }  // namespace tool
 
 #endif

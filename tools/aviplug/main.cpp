@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,15 @@ int Run(const std::vector<std::string>& args) {
     tool::PrintCommandHelp(*command, stdout);
     return tool::kExitOk;
   }
-  return command->run(options);
+  // A file too big for the memory the tool may have fails its command with
+  // a message, as an unreadable one does; commands over many files catch it
+  // per file (batch.cpp).
+  try {
+    return command->run(options);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    return tool::Fail(tool::kOutOfMemory);
+  }
 }
 
 }  // namespace
