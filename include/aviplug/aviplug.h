@@ -17,6 +17,7 @@
 #include "aviplug/media_info.h"
 #include "aviplug/path_source.h"
 #include "aviplug/picture_api.h"
+#include "aviplug/picture_size.h"
 #include "aviplug/registration.h"
 #include "aviplug/version.h"
 

@@ -1,8 +1,10 @@
 // A frame's picture, and the conversion of uncompressed pictures of 1, 4,
-// 8, 16 and 32 bits per pixel to 24-bit rows.
+// 8, 16 and 32 bits per pixel to 24-bit rows, sized by the one picture rule
+// (aviplug/picture_size.h).
 #include <cstring>
 
 #include "aviplug/picture_api.h"
+#include "aviplug/picture_size.h"
 #include "aviplug/avireader.h"
 
 namespace {
@@ -28,25 +30,66 @@ void Colour(const RGBQUAD* table, uint32_t count, uint32_t index, uint8_t* out) 
 
 uint8_t Scale5(uint32_t v) { return static_cast<uint8_t>((v & 31) * 255 / 31); }
 
+// One channel of a BI_BITFIELDS pixel, scaled to 8 bits: the bits its mask
+// selects, over the largest value they hold. A channel without a mask is 0.
+class Channel {
+ public:
+  explicit Channel(uint32_t mask) : m_mask(mask), m_shift(0) {
+    if (mask == 0) return;
+    while ((mask & 1) == 0) {
+      mask >>= 1;
+      ++m_shift;
+    }
+    m_top = mask;
+  }
+  uint8_t operator()(uint32_t pixel) const {
+    if (m_top == 0) return 0;
+    return static_cast<uint8_t>(static_cast<uint64_t>((pixel & m_mask) >> m_shift) * 255 / m_top);
+  }
+
+ private:
+  uint32_t m_mask;
+  uint32_t m_shift;
+  uint32_t m_top = 0;
+};
+
+uint32_t Read32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The depths this conversion reads; 24 bits are already the target's.
+bool IsConvertedDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 32; }
+
 }  // namespace
 
 extern "C" void WriteToRgb24(tagBITMAPINFO* format, unsigned char* src, unsigned char* dst) {
   if (format == nullptr || src == nullptr || dst == nullptr || src == dst) return;
   const BITMAPINFOHEADER& h = format->bmiHeader;
-  const int32_t w = h.biWidth;
-  const int32_t rows = h.biHeight;
+  PICTURE_SIZE size;
+  if (h.biHeight <= 0 || GetPictureSize(&h, &size) != PICTURE_SIZE_OK) return;
   const uint32_t bits = h.biBitCount;
-  if (bits > 32 || w <= 0 || rows <= 0) return;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 32) return;
-  // Row strides padded to 4 bytes; the colour table follows the 40-byte header.
-  const int64_t srcStride = ((static_cast<int64_t>(w) * bits + 31) & ~int64_t{31}) >> 3;
-  const int64_t dstStride = ((static_cast<int64_t>(w) * 24 + 31) & ~int64_t{31}) >> 3;
-  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(format) + 40);
+  if (size.stride == 0 || !IsConvertedDepth(bits)) return;
+  // The colour table, or the red, green and blue masks, follow the 40-byte header.
+  const uint8_t* afterHeader = reinterpret_cast<const uint8_t*>(format) + 40;
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(afterHeader);
   const uint32_t colours = ColourCount(h);
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint8_t* in = src + r * srcStride;
-    uint8_t* out = dst + r * dstStride;
-    for (int32_t i = 0; i < w; ++i, out += 3) {
+  const bool masked = h.biCompression == AVIPLUG_BI_BITFIELDS;
+  const Channel red(masked ? Read32(afterHeader) : 0);
+  const Channel green(masked ? Read32(afterHeader + 4) : 0);
+  const Channel blue(masked ? Read32(afterHeader + 8) : 0);
+  for (uint32_t r = 0; r < size.rows; ++r) {
+    const uint8_t* in = src + r * size.stride;
+    uint8_t* out = dst + r * size.rgbStride;
+    for (uint32_t i = 0; i < size.width; ++i, out += 3) {
+      if (masked) {
+        const uint32_t v = bits == 16 ? static_cast<uint32_t>(in[2 * i]) | static_cast<uint32_t>(in[2 * i + 1]) << 8
+                                      : Read32(in + 4 * i);
+        out[0] = blue(v);
+        out[1] = green(v);
+        out[2] = red(v);
+        continue;
+      }
       switch (bits) {
         case 1:
           Colour(table, colours, (in[i / 8] & aMask[i % 8]) != 0 ? 1 : 0, out);
@@ -74,16 +117,28 @@ extern "C" void WriteToRgb24(tagBITMAPINFO* format, unsigned char* src, unsigned
   }
 }
 
+// The stored picture is judged by the size rule before anything is read:
+// a refused one gives no picture. A short sample leaves black rows below
+// it; an empty one (a dropped frame) writes nothing, so that the picture
+// shown stays the last one decoded.
 uint32_t CAVIReader::DecodeImage(unsigned int frame, void* picture) {
-  if (GetVCMInitFlag() == 0 || frame >= vid_GetLength()) return 0;
+  if (GetVCMInitFlag() == 0 || frame >= vid_GetLength() || picture == nullptr) return 0;
   if (m_pSrcFormat == nullptr || m_pDstFormat == nullptr) return 0;
   BITMAPINFOHEADER* src = reinterpret_cast<BITMAPINFOHEADER*>(m_pSrcFormat);
   const BITMAPINFOHEADER* dst = reinterpret_cast<const BITMAPINFOHEADER*>(m_pDstFormat);
+  PICTURE_SIZE size;
+  if (GetPictureSize(src, &size) != PICTURE_SIZE_OK) return 0;
   if (src->biBitCount == dst->biBitCount) {
-    src->biSizeImage = ReadVideoSample(frame, picture, static_cast<uint32_t>(m_FrameBuf.size()));
+    const uint32_t read = ReadVideoSample(frame, picture, static_cast<uint32_t>(m_FrameBuf.size()));
+    if (read == 0) return 0;
+    src->biSizeImage = read;
     return 1;
   }
-  src->biSizeImage = ReadVideoSample(frame, m_FrameBuf.data(), static_cast<uint32_t>(m_FrameBuf.size()));
+  if (size.bytes == 0 || m_FrameBuf.size() < size.bytes) return 0;  // no stored rows, or no room for them
+  const uint32_t read = ReadVideoSample(frame, m_FrameBuf.data(), static_cast<uint32_t>(m_FrameBuf.size()));
+  if (read == 0) return 0;
+  src->biSizeImage = read;
+  if (read < size.bytes) std::memset(m_FrameBuf.data() + read, 0, static_cast<size_t>(size.bytes) - read);
   WriteToRgb24(reinterpret_cast<tagBITMAPINFO*>(m_pSrcFormat), m_FrameBuf.data(),
                static_cast<unsigned char*>(picture));
   return 1;

@@ -6,12 +6,21 @@
 #include "avi/avi_vocabulary.h"
 #include "avi/bounds.h"
 #include "aviplug/avireader.h"
+#include "aviplug/picture_size.h"
 
 namespace {
 
 constexpr uint32_t kFourCCYV12 = 0x32315659;
 constexpr uint32_t kFourCCYUY2 = 0x32595559;
 constexpr double kFrameRateWithoutReader = 29.99700029997;
+
+// A stream whose picture the size rule refuses gets no picture set-up, so
+// none of its frames is decoded: its header alone would have a decompressor
+// allocate and fill what no frame of the file holds.
+bool IsPictureAccepted(const BITMAPINFOHEADER& format) {
+  PICTURE_SIZE size;
+  return GetPictureSize(&format, &size) == PICTURE_SIZE_OK;
+}
 
 }  // namespace
 
@@ -86,7 +95,7 @@ int CAviReaderEx::vid_SelectStream(unsigned int streamId, unsigned int decode) {
   Adopt(AviSelectVideoStream(m_pReader, streamId, m_OpenType), OPEN_VIDEO);
   if (m_pReader->vid_GetID() == before && m_Dib.Header() != nullptr) return 1;
   const BITMAPINFOHEADER* bmih = m_pReader->vid_GetBitmapInfo();
-  if (bmih == nullptr) return 0;
+  if (bmih == nullptr || !IsPictureAccepted(*bmih)) return 0;
   unsigned int ready = 0;
   if (IsYUVEnable(bmih->biCompression) != 0) {
     for (uint32_t yuv : {kFourCCYV12, kFourCCYUY2}) {
@@ -115,11 +124,10 @@ int CAviReaderEx::vid_SetFourCCHandle(unsigned long fourcc) {
   if (m_pReader == nullptr) return 0;
   unsigned int result = 0;
   Adopt(AviSetFourCCHandle(m_pReader, fourcc, m_OpenType, result), OPEN_VIDEO);
-  if (result != 0) {
+  const BITMAPINFOHEADER* bmih = m_pReader->vid_GetBitmapInfo();
+  if (result != 0 && (bmih == nullptr || IsPictureAccepted(*bmih))) {
     if (BITMAPINFO* header = m_Dib.Header()) header->bmiHeader.biCompression = static_cast<uint32_t>(fourcc);
-    if (const BITMAPINFOHEADER* bmih = m_pReader->vid_GetBitmapInfo()) {
-      m_Dib.Create(bmih->biWidth, bmih->biHeight, static_cast<QDIB_FOURCC>(fourcc));
-    }
+    if (bmih != nullptr) m_Dib.Create(bmih->biWidth, bmih->biHeight, static_cast<QDIB_FOURCC>(fourcc));
     m_pReader->InitVCM(m_Dib.Header());
     DecodeImage();
   }

@@ -15,6 +15,20 @@ AviSpec Small(int frames) {
   return SmallAvi().Frames(frames).Paletted(Bytes(64, 3)).Sound(2, 16).AudioBytes(32).KeyEvery(3).Build();
 }
 
+// Uncompressed pictures of one depth: 6 x 4 (top-down when the height is
+// negative), a colour table or channel masks after the header, three frames
+// of whole rows, then a dropped one and a short one.
+AviSpec Picture(uint16_t bits, uint32_t compression, int32_t height, const Bytes& afterHeader) {
+  AviSpec layout = SmallAvi().Frames(0).Build();
+  layout.streams[0].format = BitmapFormat(6, height, bits, compression, afterHeader);
+  const size_t rows = static_cast<size_t>(height < 0 ? -height : height);
+  const size_t bytes = (6 * bits + 31) / 32 * 4 * rows;
+  for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "db", Pattern(bytes, static_cast<uint8_t>(40 * i))});
+  layout.chunks.push_back(DataChunk{0, "db", {}});
+  layout.chunks.push_back(DataChunk{0, "db", Pattern(bytes / 2, 7)});
+  return layout;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,5 +70,16 @@ int main(int argc, char** argv) {
   text.format = Bytes(4);
   info.streams.push_back(text);
   seed("info_and_text", info);
+  const Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  const Bytes masks888 = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  seed("picture_1", Picture(1, 0, 4, Pattern(8, 200)));
+  seed("picture_4", Picture(4, 0, 4, Pattern(64, 100)));
+  seed("picture_8", Picture(8, 0, 4, Pattern(1024, 0)));
+  seed("picture_8_top_down", Picture(8, 0, -4, Pattern(64, 50)));
+  seed("picture_16", Picture(16, 0, 4, {}));
+  seed("picture_16_masks", Picture(16, 3, 4, masks565));
+  seed("picture_24", Picture(24, 0, 4, {}));
+  seed("picture_32", Picture(32, 0, 4, {}));
+  seed("picture_32_masks", Picture(32, 3, -4, masks888));
   return folder.Finish();
 }

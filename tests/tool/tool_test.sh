@@ -192,6 +192,75 @@ expect_error 1 "has no video stream 1" "$tool" frames "$sample" --stream 1
 expect_error 1 "has no audio stream 0" "$tool" audio "$sample" --stream 0 --from 0 -o "$work/x.raw"
 expect_error 2 "needs --from" "$tool" audio "$sample" -o "$work/x.raw"
 
+# A small AVI of one video stream: tiny_avi OUT WIDTH HEIGHT BITS COMPRESSION
+# FRAME-SIZE... (a colour table of 256 entries after an 8-bit header; each
+# frame's bytes count up from its number, a size of 0 is a dropped frame).
+tiny_avi() {
+  python3 - "$@" <<'PY'
+import struct, sys
+out, width, height, bits, compression = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+sizes = [int(n) for n in sys.argv[6:]]
+def chunk(name, data):
+    return name + struct.pack("<I", len(data)) + data + b"\0" * (len(data) % 2)
+def lst(kind, data):
+    return chunk(b"LIST", kind + data)
+fourcc = struct.unpack("<I", compression.encode())[0] if len(compression) == 4 else int(compression)
+colours = bytes(i & 0xFF for i in range(1024)) if bits <= 8 else b""
+strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, fourcc, 0, 0, 0, len(colours) // 4, 0) + colours
+avih = struct.pack("<14I", 40000, 0, 0, 0x10, len(sizes), 0, 1, max(sizes + [1]), width & 0xFFFFFFFF, height & 0xFFFFFFFF, 0, 0, 0, 0)
+strh = b"vids" + struct.pack("<I", fourcc) + struct.pack("<IHHIIIIIIII", 0, 0, 0, 0, 1, 25, 0, len(sizes), max(sizes + [1]), 0, 0) + struct.pack("<4h", 0, 0, 0, 0)
+frames = [bytes((n + i) & 0xFF for i in range(size)) for n, size in enumerate(sizes)]
+movi, idx1, pos = b"", b"", 4
+for data in frames:
+    idx1 += b"00dc" + struct.pack("<III", 0x10, pos, len(data))
+    piece = chunk(b"00dc", data)
+    movi += piece
+    pos += len(piece)
+body = b"AVI " + lst(b"hdrl", chunk(b"avih", avih) + lst(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
+body += lst(b"movi", movi) + chunk(b"idx1", idx1)
+open(out, "wb").write(chunk(b"RIFF", body))
+PY
+}
+
+# A header that claims a picture far larger than any frame: a clear failure
+# before anything is allocated or written, in bounded memory. 64 x 2^26 + 1
+# 8-bit rows wrap a 32-bit size to 64 and 192 bytes.
+memory_limit=()
+(ulimit -v 1000000; "$tool" --version >/dev/null 2>&1) && memory_limit=(ulimit -v 1000000\;)  # not under ASan
+for picture in "8 1920234248 8 0" "64 67108865 8 0" "70000 2 24 0" "2 -70000 16 0" "65535 65535 32 3" "0 8 24 0"; do
+  read -r width height bits compression <<<"$picture"
+  tiny_avi "$work/huge.avi" "$width" "$height" "$bits" "$compression" 64 64
+  rm -f "$work/huge.bmp"
+  err=$(bash -c "${memory_limit[*]} exec \"\$0\" frame \"\$1\" --at 1 -o \"\$2\"" "$tool" "$work/huge.avi" "$work/huge.bmp" 2>&1)
+  status=$?
+  [ "$status" -eq 1 ] || fail "frame of a $width x $height picture of $bits bits exited $status: $err"
+  [[ $err == "aviplug: cannot show a frame of $work/huge.avi: the picture is $width x $height pixels, "* ]] ||
+    fail "frame of a $width x $height picture said: $err"
+  [ ! -e "$work/huge.bmp" ] || fail "frame of a $width x $height picture wrote $work/huge.bmp"
+done
+
+# A 0-byte chunk is a dropped frame: it shows the last frame before it that
+# holds bytes, at every depth, as a picture or as the stored sample; with
+# none before it, there is nothing to show.
+for format in "8 0 64" "24 0 192" "16 3 128" "24 XVID 50"; do
+  read -r bits compression bytes <<<"$format"
+  tiny_avi "$work/dropped.avi" 8 8 "$bits" "$compression" 0 0 "$bytes" 0 0
+  "$tool" frame "$work/dropped.avi" --at 2 --exact -o "$work/held.out" 2>/dev/null || fail "frame 2 ($bits bits, $compression)"
+  err=$("$tool" frame "$work/dropped.avi" --at 4 --exact -o "$work/dropped.out" 2>&1) || fail "frame 4 ($bits bits, $compression): $err"
+  [[ $err == "frame 4 (key) is empty (dropped): the picture of frame 2, "* ]] || fail "frame 4 ($bits bits, $compression) said: $err"
+  cmp -s "$work/held.out" "$work/dropped.out" || fail "frame 4 ($bits bits, $compression) is not the picture of frame 2"
+  if [ "$compression" = XVID ]; then
+    cmp -s "$work/dropped.out" <(python3 -c 'import sys; sys.stdout.buffer.write(bytes((2 + i) & 255 for i in range(50)))') ||
+      fail "frame 4 of a compressed stream is not frame 2's stored sample"
+  else
+    [ "$(stat -c %s "$work/dropped.out")" -eq $((54 + 192)) ] || fail "frame 4 ($bits bits) is $(stat -c %s "$work/dropped.out") bytes"
+  fi
+  rm -f "$work/none.out"
+  expect_error 1 "frame 1 and every frame before it are empty (dropped): there is no picture to show" \
+    "$tool" frame "$work/dropped.avi" --at 1 --exact -o "$work/none.out"
+  [ ! -e "$work/none.out" ] || fail "frame 1 ($bits bits, $compression) of no picture wrote a file"
+done
+
 # errors
 printf 'RIFF\4\0\0\0WAVE' >"$work/not.avi"
 expect_error 1 "cannot read" "$tool" packets "$work/missing.avi" --stream 0

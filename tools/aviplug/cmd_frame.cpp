@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -31,6 +32,15 @@ std::vector<uint8_t> ColourTable(CAVIReader& reader, aviplug_host::FileSource& s
   return table;
 }
 
+// A 0-byte chunk is a dropped frame: the picture shown is the last frame at
+// or before `frame` that holds bytes, kNoFrame when none does.
+uint32_t LastHeldFrame(const CIndexList& table, uint32_t frame) {
+  for (uint32_t n = frame;; --n) {
+    if (table.Entry(n).dwSize != 0) return n;
+    if (n == 0) return kNoFrame;
+  }
+}
+
 int RunFrame(const Options& options) {
   if (!options.Has("--at")) return Fail("frame needs --at N, a frame number", kExitUsage);
   uint32_t at = 0;
@@ -55,22 +65,36 @@ int RunFrame(const Options& options) {
     return Fail("the index of " + s.name() + " marks no frame as a key frame: --exact takes frame " +
                 std::to_string(at) + " as it is");
   }
+  const bool convertible = IsConvertible(*bmih);
+  if (convertible) {
+    const std::string refusal = PictureRefusal(*bmih);
+    if (!refusal.empty()) return Fail("cannot show a frame of " + s.name() + ": " + refusal);
+  }
   const uint32_t frame = s.cursor.vid_Seek(at, exact ? 1 : 0);
   if (frame >= frames) return Fail("the frame reader found no frame to show at " + std::to_string(at));
+  const uint32_t shown = LastHeldFrame(*table, frame);
+  if (shown == kNoFrame) {
+    return Fail("frame " + std::to_string(frame) + (frame > 0 ? " and every frame before it are" : " is") +
+                " empty (dropped): there is no picture to show");
+  }
   std::vector<uint8_t> sample(std::max<uint32_t>(reader->vid_GetMaxSampleSize(), 1));
-  sample.resize(reader->ReadVideoSample(frame, sample.data(), static_cast<uint32_t>(sample.size())));
+  sample.resize(reader->ReadVideoSample(shown, sample.data(), static_cast<uint32_t>(sample.size())));
+  if (sample.empty()) return Fail("cannot read frame " + std::to_string(shown) + " of " + s.name());
+  const size_t bytesRead = sample.size();
+  const std::vector<uint8_t> colours =
+      convertible ? ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID())) : std::vector<uint8_t>();
+  const std::vector<uint8_t> picture = FramePicture(*bmih, colours, std::move(sample));
 
   OutputFile out;
   if (!out.Open(path, s.input.Paths(), error)) return Fail(error);
-  const std::vector<uint8_t> colours =
-      IsConvertible(*bmih) ? ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID()))
-                           : std::vector<uint8_t>();
-  if (!WriteFramePicture(out.Stream(), *bmih, colours, sample)) {
+  if (std::fwrite(picture.data(), 1, picture.size(), out.Stream()) != picture.size()) {
     return Fail(out.Failure(errno));
   }
   if (!out.Commit(error)) return Fail(error);
-  std::fprintf(stderr, "frame %" PRIu32 "%s: %s, %zu bytes read\n", frame, reader->IsKeyFrame(frame) ? " (key)" : "",
-               IsConvertible(*bmih) ? "a 24-bit BMP picture" : "the stored sample", sample.size());
+  const std::string dropped =
+      shown != frame ? " is empty (dropped): the picture of frame " + std::to_string(shown) + "," : ":";
+  std::fprintf(stderr, "frame %" PRIu32 "%s%s %s, %zu bytes read\n", frame, reader->IsKeyFrame(frame) ? " (key)" : "",
+               dropped.c_str(), convertible ? "a 24-bit BMP picture" : "the stored sample", bytesRead);
   return kExitOk;
 }
 
@@ -82,8 +106,10 @@ extern const CommandSpec kFrameCommand = {
     "one video frame as a picture",
     "Steps the frame reader's cursor to the key frame nearest to frame N (to N itself with --exact) and "
     "writes that frame to OUT, or to standard output when that is no terminal: uncompressed video of 1, 4, "
-    "8, 16, 24 or 32 bits per pixel as a 24-bit BMP picture (the tool converts it, as a host does: the "
-    "library has no decompressor), any other as the stored sample.",
+    "8, 16, 24 or 32 bits per pixel (16 and 32 also with channel masks) as a 24-bit BMP picture (the tool "
+    "converts it, as a host does: the library has no decompressor), any other as the stored sample. A frame "
+    "of 0 bytes is a dropped frame: it shows the last frame before it that holds bytes. A picture more than "
+    "65535 pixels a side, or more than 1 GiB as 24-bit rows, is refused.",
     {{"--at", "N", "the frame number (from 0)"},
      {"--exact", nullptr, "frame N itself, not the nearest key frame"},
      kStreamOption,
