@@ -3,7 +3,8 @@
 Each command runs on a file of N idx1 entries and on one of 1000 (the
 tool's own footprint); the figure is the difference of the two peaks over
 the difference of the entries. The files are written by the tests' maker of
-big-index files (one video stream of 4-byte frames, an idx1 entry each).
+big-index files (a 4-byte video frame and a 2-byte sound chunk in turn, an idx1
+entry each).
 
 Standalone: python3 bench/tool_memory.py TOOL MAKER PEAK DIR [ENTRIES...]
 prints one line per command and entry count.
@@ -26,7 +27,7 @@ COMMANDS = {
     "packets": lambda p: ["packets", p, "--stream", "0"],
     "packets --json": lambda p: ["packets", p, "--stream", "0", "--json"],
     "extract": lambda p: ["extract", p, "--stream", "0", "-o", "-"],
-    "seek": lambda p: ["seek", p, "--stream", "0", "--to", "1"],
+    "seek": lambda p: ["seek", p, "--stream", "0", "--to", "0.25"],
     "frames": lambda p: ["frames", p],
     "frames --json": lambda p: ["frames", p, "--json"],
 }
