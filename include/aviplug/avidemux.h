@@ -12,7 +12,8 @@
 // deletes it. It owns its reader and its EXTRA_DATA record.
 //
 // Out of memory: Open and GetBlock fail (0) rather than throw, as their C
-// exports do; a failed Open keeps nothing. The constructor, like any
+// exports do, and Seek leaves the position where it was (its answer says
+// where delivery resumes); a failed Open keeps nothing. The constructor, like any
 // allocation of the object, may throw std::bad_alloc.
 #ifndef AVIPLUG_AVIDEMUX_H
 #define AVIPLUG_AVIDEMUX_H

@@ -223,7 +223,10 @@ unsigned int CAVIDemux::Open(STREAM_READER reader) {
   // Neither stream has any data, or a read on the way failed: figures worked
   // out from a failed read (a stream left unmeasured, a frame size never
   // found) would be handed out as the file's.
-  if (m_dwMaxBlock == 0 || m_pReader->ReadFaulted()) return 0;
+  if (m_dwMaxBlock == 0 || m_pReader->ReadFaulted()) {
+    Close();
+    return 0;
+  }
   m_llPos = 0;
   m_dwCurStream = kNoStream;
   m_dwStreamType = 0;

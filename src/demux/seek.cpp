@@ -4,9 +4,11 @@
 // so it is exactly the next block's stamp, or, past the last block, the
 // stream's end, where the next request reports the end.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "audio/audio_frames.h"
+#include "avi/boundary.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
@@ -25,12 +27,14 @@ long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) 
   // The previous setting comes back, whatever it was.
   const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kAsBefore);
   if (time < 0) time = 0;  // there is nothing before the start
-  if (m_dwStreamType == AV_STREAM_TYPE_VIDEO) {
-    SeekVideo(time);
-    return VideoStamp(m_llPos);
-  }
-  SeekAudio(time);
-  return AudioStamp(m_llPos - m_nAC3Offset, m_llBlockIndex);
+  // Memory that runs out (a DV stream's first block, read to learn its
+  // size) leaves the handle where it was, and the answer says so.
+  const bool video = m_dwStreamType == AV_STREAM_TYPE_VIDEO;
+  avi::FailOnThrow(false, [&] {
+    video ? SeekVideo(time) : SeekAudio(time);
+    return true;
+  });
+  return video ? VideoStamp(m_llPos) : AudioStamp(m_llPos - m_nAC3Offset, m_llBlockIndex);
 }
 
 void CAVIDemux::SeekVideo(long long time) {
@@ -122,8 +126,12 @@ uint32_t CAVIDemux::ReadAudioSpan(int64_t pos, uint8_t* buf, uint32_t size) {
 // frame up to pos.
 int64_t CAVIDemux::Ac3FrameAtOrBefore(int64_t pos) {
   const int64_t from = std::max<int64_t>(m_nAC3Offset, pos - 2 * audio::kLargestAc3Frame);
-  std::vector<uint8_t> window(static_cast<size_t>(pos - from) + audio::kLargestAc3Frame + 8);
-  const uint32_t got = ReadAudioSpan(from, window.data(), static_cast<uint32_t>(window.size()));
+  // Up to two frames before pos, the frame at it and a header after: a
+  // fixed window, so that a seek allocates nothing here.
+  std::array<uint8_t, 3 * audio::kLargestAc3Frame + 8> window;
+  const uint32_t wanted =
+      static_cast<uint32_t>(std::min<int64_t>(pos - from + audio::kLargestAc3Frame + 8, window.size()));
+  const uint32_t got = ReadAudioSpan(from, window.data(), wanted);
   audio::FrameHeader frame;
   uint32_t at = 0;
   if (!audio::FindFrameHeader(kWaveAc3, window.data(), got, frame, at)) {

@@ -134,7 +134,10 @@ uint32_t CAVIReader::DecodeImage(unsigned int frame, void* picture) {
     src->biSizeImage = read;
     return 1;
   }
-  if (size.bytes == 0 || m_FrameBuf.size() < size.bytes) return 0;  // no stored rows, or no room for them
+  // No stored rows, no room for them, or rows the conversion does not take
+  // (it converts bottom-up pictures only): no picture, rather than one
+  // reported and never written.
+  if (size.bytes == 0 || m_FrameBuf.size() < size.bytes || src->biHeight <= 0) return 0;
   const uint32_t read = ReadVideoSample(frame, m_FrameBuf.data(), static_cast<uint32_t>(m_FrameBuf.size()));
   if (read == 0) return 0;
   src->biSizeImage = read;

@@ -131,6 +131,8 @@ faults::StreamRun Demultiplex(MemorySource& source, StreamKey key) {
   while (Plugin("DemuxGetBlock", [&] { return DemuxGetBlock(demux, &block, STREAM_GET_NEXT); }) != 0) {
     run.blocks.push_back(Block{block.timeStamp, faults::Bytes(buffer.begin(), buffer.begin() + block.size)});
   }
+  // Back to the start: an AC-3 seek looks for the frame grid in the data.
+  Plugin("DemuxSeek", [&] { return DemuxSeek(demux, 0, 0, 0); });
   Plugin("DemuxDestroy", [&] {
     DemuxDestroy(demux);
     return 0;

@@ -144,6 +144,7 @@ TEST(PictureSize, TheFramePathRefusesAPictureTheRuleRefuses) {
       {"2^26 + 1 rows of 64", 64, 67108865, false},
       {"8 x 1920234248", 8, 1920234248, false},
       {"70000 x 1", 70000, 1, false},
+      {"8 x 8 top-down, which the conversion does not take", 8, -8, false},
   };
   for (const CursorCase& c : cases) {
     PicturePath path(SmallAvi().Picture(c.width, c.height).Paletted(Bytes(1024, 0)).Frames(2).Build());

@@ -46,7 +46,7 @@ run_all() {
 export -f run_all
 export tool work
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${AVIPLUG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 find "$work/files" -name '*.avi' -print0 |
   xargs -0 -n 8 -P "$jobs" bash -c 'for f; do run_all "$f"; done' _ >"$work/faults"
 files=$(find "$work/files" -name '*.avi' | wc -l)

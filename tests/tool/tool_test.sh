@@ -92,7 +92,7 @@ done
 
 # A 32-bit tool cannot hold a block of 3 GiB: the file's one video chunk
 # claims that much, and the file (sparse) holds it. A clear failure, not an
-# abort. (A 64-bit tool holds it, and the test would fill 3 GiB of memory.)
+# abort (std::length_error). (A 64-bit tool holds it, and the test would fill 3 GiB of memory.)
 if [ "$(od -An -tx1 -j4 -N1 "$tool" | tr -d ' ')" = 01 ]; then
   python3 - "$sample" "$work/huge_frame.avi" <<'PY'
 import struct, sys
@@ -107,6 +107,8 @@ with open(sys.argv[2], "wb") as out:
     out.truncate(len(headers) + len(movi_list) + size)
 PY
   expect_error 1 "does not fit in memory" "$tool" packets "$work/huge_frame.avi" --stream 0
+  # The frame reader's sample buffer: more than a 32-bit container holds.
+  expect_error 1 "out of memory" "$tool" frame "$work/huge_frame.avi" --at 0 -o "$work/huge_frame.bmp"
 fi
 
 # extract, raw and as WAV

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -56,6 +57,9 @@ Done HandleOne(const Input& input, size_t seq, OutputMode mode, const FileWork& 
     try {
       d.outcome = work(input, json);
     } catch (const std::bad_alloc&) {
+      d.outcome = FileOutcome{};
+      d.outcome.error = kOutOfMemory;
+    } catch (const std::length_error&) {  // more than a container can hold (a 32-bit build)
       d.outcome = FileOutcome{};
       d.outcome.error = kOutOfMemory;
     }

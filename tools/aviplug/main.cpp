@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ int Run(const std::vector<std::string>& args) {
   try {
     return command->run(options);
   } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    return tool::Fail(tool::kOutOfMemory);
+  } catch (const std::length_error&) {  // more than a container can hold (a 32-bit build)
     std::fflush(stdout);
     return tool::Fail(tool::kOutOfMemory);
   }
