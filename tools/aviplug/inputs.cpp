@@ -104,13 +104,12 @@ std::string InputList::SpoolStandardInput(std::string& error) {
   if (!spooled_.empty()) return spooled_;
   const char* dir = std::getenv("TMPDIR");
   std::string name = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/aviplug-stdin.XXXXXX";
-  const int fd = mkstemp(&name[0]);
+  const int fd = CreateRemovedOnSignal(name, spooledSlot_);
   if (fd < 0) {
     error = "cannot keep standard input in a temporary file: " + std::string(std::strerror(errno));
     return "";
   }
   spooled_ = name;
-  spooledSlot_ = RemoveOnSignal(name);
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);

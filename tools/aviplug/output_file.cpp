@@ -96,10 +96,9 @@ bool OutputFile::Open(const std::string& path, const std::vector<std::string>& i
     file_ = std::fopen(target.c_str(), "wb");
   } else {
     std::string name = Directory(target) + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
-    const int fd = mkstemp(&name[0]);
+    const int fd = CreateRemovedOnSignal(name, signalSlot_);
     if (fd >= 0) {
       temporary_ = name;
-      signalSlot_ = RemoveOnSignal(name);
       // mkstemp makes the file private; give it the mode a new file or the
       // file it replaces would have.
       const mode_t mask = umask(0);

@@ -1,10 +1,12 @@
 #include "signal_cleanup.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -56,8 +58,6 @@ bool InstallHandlers() {
   return true;
 }
 
-}  // namespace
-
 int RemoveOnSignal(const std::string& path) {
   static const bool installed = InstallHandlers();
   (void)installed;
@@ -70,6 +70,22 @@ int RemoveOnSignal(const std::string& path) {
     return static_cast<int>(i);
   }
   return -1;
+}
+
+}  // namespace
+
+int CreateRemovedOnSignal(std::string& pattern, int& slot) {
+  sigset_t handled, before;
+  sigemptyset(&handled);
+  for (int signal : kSignals) sigaddset(&handled, signal);
+  pthread_sigmask(SIG_BLOCK, &handled, &before);
+  const int fd = mkstemp(&pattern[0]);
+  const int why = errno;
+  slot = fd >= 0 ? RemoveOnSignal(pattern) : -1;
+  // A signal that came meanwhile is delivered here, the file registered.
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = why;
+  return fd;
 }
 
 void ForgetOnSignal(int slot) {

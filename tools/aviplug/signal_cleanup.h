@@ -11,11 +11,15 @@
 
 namespace tool {
 
-// Registers `path` for removal should a signal end the tool; returns the
-// slot to pass to ForgetOnSignal, or -1 when it cannot be kept (a path longer
-// than the slot's buffer, or every slot taken): the file is then removed on
-// a normal end only.
-int RemoveOnSignal(const std::string& path);
+// Makes a temporary file with mkstemp from `pattern` (its XXXXXX replaced by
+// the name made) and registers it for removal should a signal end the tool,
+// with those signals held off between the two, so that none can end the tool
+// with the file made and not yet registered. Returns the descriptor, or -1
+// with errno; `slot` is what to pass to ForgetOnSignal, -1 when the file
+// cannot be kept (a path longer than the slot's buffer, or every slot taken):
+// it is then removed on a normal end only. The signals are held off in the
+// calling thread: the tool makes its temporary files on its main thread.
+int CreateRemovedOnSignal(std::string& pattern, int& slot);
 // The file is gone or in place: a signal no longer removes it. -1 is ignored.
 void ForgetOnSignal(int slot);
 
