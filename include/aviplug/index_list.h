@@ -24,6 +24,17 @@ struct ChunkOffset {
   int64_t llOffset;  // first byte of the payload
 };
 
+// A palette change ("##pc", AVIPALCHANGE) among a video table's samples: it
+// takes effect at sample dwFrame, the number of samples before it in the
+// file, and holds for every later one until the next change. Its payload
+// is read from the file when a picture needs it, so that a table holds 16
+// bytes for each change whatever the changes claim.
+struct PaletteChange {
+  uint32_t dwFrame;
+  uint32_t dwSize;
+  int64_t llOffset;  // first byte of the payload
+};
+
 class AVIPLUG_API CIndexList {
  public:
   CIndexList();
@@ -48,6 +59,10 @@ class AVIPLUG_API CIndexList {
     m_llTotalSize += size;
     if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
     m_Entries.AddAbove(base, above, size, flags);
+  }
+  // Notes a palette change after the samples added so far.
+  void AddPaletteChange(long long offset, uint32_t size) {
+    m_PaletteChanges.push_back(PaletteChange{static_cast<uint32_t>(Count()), size, offset});
   }
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
@@ -77,10 +92,13 @@ class AVIPLUG_API CIndexList {
     m_Entries.VisitPlaces(first, last < Count() ? last : Count(), visit);
   }
   // Bytes the table holds for its entries and key-frame list.
-  size_t HeldBytes() const { return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes(); }
+  size_t HeldBytes() const {
+    return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes() + m_PaletteChanges.capacity() * sizeof(PaletteChange);
+  }
 
   PackedEntries m_Entries;
   KeyFrameNumbers m_KeyFrames;  // ascending sample numbers
+  std::vector<PaletteChange> m_PaletteChanges;  // in file order, so ascending frames
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
 };

@@ -10,6 +10,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
   if (this != &other) {
     m_Entries = other.m_Entries;
     m_KeyFrames = other.m_KeyFrames;
+    m_PaletteChanges = other.m_PaletteChanges;
     m_llTotalSize = other.m_llTotalSize;
     m_dwMaxSize = other.m_dwMaxSize;
   }
@@ -19,6 +20,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
 void CIndexList::Clear() {
   m_Entries.Clear();
   m_KeyFrames.clear();
+  m_PaletteChanges.clear();
   m_llTotalSize = 0;
   m_dwMaxSize = 0;
 }
@@ -44,6 +46,7 @@ void CIndexList::Reserve(size_t n, size_t keys) {
 void CIndexList::ShrinkToFit() {
   m_Entries.ShrinkToFit();
   m_KeyFrames.shrink_to_fit();
+  m_PaletteChanges.shrink_to_fit();
 }
 
 void MakeTableReady(CIndexList*& table, bool create) {
