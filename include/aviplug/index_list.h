@@ -60,10 +60,9 @@ class AVIPLUG_API CIndexList {
     if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
     m_Entries.AddAbove(base, above, size, flags);
   }
-  // Notes a palette change after the samples added so far.
-  void AddPaletteChange(long long offset, uint32_t size) {
-    m_PaletteChanges.push_back(PaletteChange{static_cast<uint32_t>(Count()), size, offset});
-  }
+  // Notes a palette change after the samples added so far. Out of line:
+  // rare, it stays out of the index passes' loops.
+  void AddPaletteChange(long long offset, uint32_t size);
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }
@@ -98,9 +97,9 @@ class AVIPLUG_API CIndexList {
 
   PackedEntries m_Entries;
   KeyFrameNumbers m_KeyFrames;  // ascending sample numbers
-  std::vector<PaletteChange> m_PaletteChanges;  // in file order, so ascending frames
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
+  std::vector<PaletteChange> m_PaletteChanges;  // in file order, so ascending frames
 };
 
 #endif

@@ -36,6 +36,10 @@ uint32_t CIndexList::GetMaxKeyDistance() const {
   return static_cast<uint32_t>(largest);
 }
 
+void CIndexList::AddPaletteChange(long long offset, uint32_t size) {
+  m_PaletteChanges.push_back(PaletteChange{static_cast<uint32_t>(Count()), size, offset});
+}
+
 void CIndexList::Reserve(size_t n, size_t keys) {
   m_Entries.Reserve(n);
   // When every sample is a key frame they form the leading run, which needs
