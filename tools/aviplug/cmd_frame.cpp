@@ -118,7 +118,8 @@ extern const CommandSpec kFrameCommand = {
     "Steps the frame reader's cursor to the key frame nearest to frame N (to N itself with --exact) and "
     "writes that frame to OUT, or to standard output when that is no terminal: uncompressed video of 1, 4, "
     "8, 16, 24 or 32 bits per pixel (16 and 32 also with channel masks) as a 24-bit BMP picture (the tool "
-    "converts it, as a host does: the library has no decompressor), any other as the stored sample. A frame "
+    "converts it, as a host does: the library has no decompressor; palette indexes take the colours in force at "
+    "the frame, the format's with the stream's palette changes up to it), any other as the stored sample. A frame "
     "of 0 bytes is a dropped frame: it shows the last frame before it that holds bytes. A picture more than "
     "65535 pixels a side, or more than 1 GiB as 24-bit rows, is refused.",
     {{"--at", "N", "the frame number (from 0)"},
