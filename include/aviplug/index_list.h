@@ -63,6 +63,11 @@ class AVIPLUG_API CIndexList {
   // Notes a palette change after the samples added so far. Out of line:
   // rare, it stays out of the index passes' loops.
   void AddPaletteChange(long long offset, uint32_t size);
+  // Gives each palette change the frame it takes effect at by its place in
+  // the file: after the samples before it. For changes noted apart from
+  // the samples (an OpenDML standard index of their own); the samples must
+  // be in file order.
+  void PlacePaletteChangesByOffset();
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }

@@ -1,5 +1,7 @@
 #include "aviplug/index_list.h"
 
+#include <algorithm>
+
 #include "index/table_ready.h"
 
 CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
@@ -38,6 +40,23 @@ uint32_t CIndexList::GetMaxKeyDistance() const {
 
 void CIndexList::AddPaletteChange(long long offset, uint32_t size) {
   m_PaletteChanges.push_back(PaletteChange{static_cast<uint32_t>(Count()), size, offset});
+}
+
+void CIndexList::PlacePaletteChangesByOffset() {
+  std::stable_sort(m_PaletteChanges.begin(), m_PaletteChanges.end(),
+                   [](const PaletteChange& a, const PaletteChange& b) { return a.llOffset < b.llOffset; });
+  for (PaletteChange& change : m_PaletteChanges) {
+    size_t before = 0, after = Count();  // the samples before `before` lie before the change
+    while (before < after) {
+      const size_t mid = before + (after - before) / 2;
+      if (Entry(mid).llOffset < change.llOffset) {
+        before = mid + 1;
+      } else {
+        after = mid;
+      }
+    }
+    change.dwFrame = static_cast<uint32_t>(before);
+  }
 }
 
 void CIndexList::Reserve(size_t n, size_t keys) {

@@ -1,6 +1,6 @@
 // Palette changes ("00pc" chunks) of an 8-bit stream: no frames of their
-// own, in the index from "idx1" and in the one rebuilt by scanning, but
-// new colours for the pictures of the frames after them.
+// own, in the index from "idx1", in the one rebuilt by scanning and in an
+// OpenDML index, but new colours for the pictures of the frames after them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "aviplug/avireader.h"
 #include "avi_writer.h"
 #include "demux_helpers.h"
+#include "riff_builder.h"
 #include "aviplug/host/memory_source.h"
 
 using namespace avitest;
@@ -43,11 +44,45 @@ Bytes PaletteChange(uint8_t first, uint8_t count, const std::vector<Rgb>& entrie
 // Frame k's indexes: 1, 2, 3, 200, 250, 255, 0 and 100 + k.
 Bytes FrameBytes(int k) { return Bytes{1, 2, 3, 200, 250, 255, 0, static_cast<uint8_t>(100 + k)}; }
 
+enum class Index { kIdx1, kScan, kOpenDml };
+
+// The frames' own OpenDML standard index and one of chunk id "00pc" for the
+// changes, before "movi"; the super index names the changes' first, so that
+// the order of the file must place them. Built twice: the sizes do not
+// change, so the first build tells where the chunks land.
+void AddOpenDmlIndexes(AviSpec& layout) {
+  auto place = [&layout](const BuiltAvi* built) {
+    std::vector<StdIndexEntry> frames, changes;
+    for (size_t i = 0; i < layout.chunks.size(); ++i) {
+      const DataChunk& c = layout.chunks[i];
+      const int64_t at = built != nullptr ? built->payloadOffsets[i] : 0;
+      (c.kind == "pc" ? changes : frames).push_back({at, static_cast<uint32_t>(c.data.size()), true});
+    }
+    const Bytes changesIx = StandardIndexPayload(FCC("00pc"), 0, changes);
+    const Bytes framesIx = StandardIndexPayload(FCC("00db"), 0, frames);
+    RiffBuilder ix;
+    ix.Chunk(FCC("ix00"), changesIx);
+    ix.Chunk(FCC("ix00"), framesIx);
+    const std::string bytes = built != nullptr ? std::string(built->bytes.begin(), built->bytes.end()) : "";
+    const uint64_t changesAt = built != nullptr ? bytes.find("ix00") : 0;
+    const uint64_t framesAt = changesAt + 8 + changesIx.size();
+    RiffBuilder indx;
+    indx.Chunk(FCC("indx"),
+               SuperIndexPayload(FCC("00db"), {{changesAt, static_cast<uint32_t>(changesIx.size() + 8), 0},
+                                               {framesAt, static_cast<uint32_t>(framesIx.size() + 8), 4}}));
+    layout.beforeMovi = ix.Take();
+    layout.streams[0].afterFormat = indx.Take();
+  };
+  place(nullptr);
+  const BuiltAvi first = BuildAvi(layout);
+  place(&first);
+}
+
 // Four 8-bit frames of one row; `changes[k]` (when not empty) is a palette
 // change written after frame k.
-AviSpec PalettedFile(Idx1Mode index, const std::vector<Bytes>& changes) {
+Bytes PalettedFile(Index index, const std::vector<Bytes>& changes) {
   AviSpec layout;
-  layout.idx1 = index;
+  layout.idx1 = index == Index::kIdx1 ? Idx1Mode::kRelative : Idx1Mode::kNone;
   layout.streams.push_back(VideoStream(kWidth, 1, 8, 0, FCC("DIB ")));
   layout.streams[0].format = BitmapFormat(kWidth, 1, 8, 0, FormatColours());
   for (int k = 0; k < 4; ++k) {
@@ -56,20 +91,22 @@ AviSpec PalettedFile(Idx1Mode index, const std::vector<Bytes>& changes) {
       layout.chunks.push_back(DataChunk{0, "pc", changes[k]}.Key(false));
     }
   }
-  return layout;
+  if (index == Index::kOpenDml) AddOpenDmlIndexes(layout);
+  return BuildAvi(layout).bytes;
 }
 
 // Two changes: entries 1 and 2 after frame 1, entry 2 again after frame 2.
 const Rgb kA1{0xA1, 0xA2, 0xA3}, kA2{0xB1, 0xB2, 0xB3}, kB2{0xC1, 0xC2, 0xC3};
-AviSpec TwoChanges(Idx1Mode index) {
+Bytes TwoChanges(Index index) {
   return PalettedFile(index, {{}, PaletteChange(1, 2, {kA1, kA2}), PaletteChange(2, 1, {kB2})});
 }
 
 struct IndexCase {
   const char* name;
-  Idx1Mode index;
+  Index index;
 };
-const IndexCase kIndexes[] = {{"idx1", Idx1Mode::kRelative}, {"rebuilt by scanning", Idx1Mode::kNone}};
+const IndexCase kIndexes[] = {
+    {"idx1", Index::kIdx1}, {"rebuilt by scanning", Index::kScan}, {"OpenDML", Index::kOpenDml}};
 
 TEST(PaletteChange, IsNoFrame) {
   for (const IndexCase& c : kIndexes) {
@@ -82,7 +119,7 @@ TEST(PaletteChange, IsNoFrame) {
       EXPECT_EQ(blocks[k].pts, k * 400000) << c.name << ", frame " << k;
     }
 
-    aviplug_host::MemorySource source(BuildAvi(TwoChanges(c.index)).bytes);
+    aviplug_host::MemorySource source(TwoChanges(c.index));
     CAVIReader reader;
     ASSERT_EQ(reader.Open(source.Reader()), 1u) << c.name;
     EXPECT_EQ(reader.vid_GetLength(), 4u) << c.name;
@@ -95,7 +132,7 @@ TEST(PaletteChange, IsNoFrame) {
 // The reader's picture path, set up as a host with its own conversion sets
 // it up: the stream's format with its colour table in, 24-bit rows out.
 struct PicturePath {
-  explicit PicturePath(const AviSpec& layout) : source(BuildAvi(layout).bytes) {
+  explicit PicturePath(const Bytes& file) : source(file) {
     EXPECT_EQ(reader.Open(source.Reader()), 1u);
     const Bytes format = BitmapFormat(kWidth, 1, 8, 0, FormatColours());
     reader.m_pSrcFormat = new uint8_t[format.size()];
