@@ -39,13 +39,13 @@ uint32_t CAVIReader::ApplyPaletteChange(const PaletteChange& change, RGBQUAD* co
 uint32_t CAVIReader::vid_GetColourTable(unsigned int frame, const RGBQUAD* colours, uint32_t count, RGBQUAD* table) {
   if (table == nullptr) return 0;
   count = colours != nullptr ? std::min(count, kMaxColours) : 0;
-  static const std::vector<PaletteChange> kNone;
-  const std::vector<PaletteChange>& changes = m_pVidIndex != nullptr ? m_pVidIndex->m_PaletteChanges : kNone;
+  const PaletteChange* changes = m_pVidIndex != nullptr ? m_pVidIndex->m_PaletteChanges.data() : nullptr;
+  const size_t total = m_pVidIndex != nullptr ? m_pVidIndex->m_PaletteChanges.size() : 0;
   // The changes that take effect at the frame or before it.
   const size_t due = static_cast<size_t>(
-      std::upper_bound(changes.begin(), changes.end(), frame,
+      std::upper_bound(changes, changes + total, frame,
                        [](unsigned int f, const PaletteChange& c) { return f < c.dwFrame; }) -
-      changes.begin());
+      changes);
   // Frames read in order go on from the last table worked out; any other
   // starts again from the format's, so that a seek gives what reading from
   // the start gives.
