@@ -79,6 +79,14 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   // without one (which this library never has).
   uint32_t DecodeImage(unsigned int frame, void* picture);
 
+  // The colour table in force at video frame `frame` of the selected
+  // stream: `colours` (`count` entries, the format's table; at most 256 are
+  // taken) with every palette change up to the frame applied in file order.
+  // Writes 256 entries into `table`, black past the ones in force, and
+  // answers how many are in force: `count`, or more where a change sets
+  // entries past it.
+  uint32_t vid_GetColourTable(unsigned int frame, const RGBQUAD* colours, uint32_t count, RGBQUAD* table);
+
   std::vector<unsigned char> m_FrameBuf;
   uint32_t m_dwDecodedFrame;
   uint32_t m_dwRunKeyFrame;
@@ -110,6 +118,21 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   uint32_t Silence(unsigned char* buf, unsigned long& length);
 
   const KeyFrameNumbers* KeyFrameList() const;
+
+  // Reads a palette change and sets its entries in `colours` (256 of
+  // them); answers the entries in force after it, `count` before.
+  uint32_t ApplyPaletteChange(const PaletteChange& change, RGBQUAD* colours, uint32_t count);
+  // The last table vid_GetColourTable worked out, for the next frame to go
+  // on from.
+  struct ColourCursor {
+    bool valid = false;
+    uint32_t generation = 0;     // of the tables whose changes it applied
+    size_t applied = 0;          // changes applied so far
+    std::vector<uint8_t> base;   // the table they were applied to
+    RGBQUAD colours[256] = {};
+    uint32_t count = 0;
+  };
+  ColourCursor m_ColourCursor;
 
   uint32_t m_dwCursorGeneration;
 };

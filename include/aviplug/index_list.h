@@ -24,6 +24,17 @@ struct ChunkOffset {
   int64_t llOffset;  // first byte of the payload
 };
 
+// A palette change ("##pc", AVIPALCHANGE) among a video table's samples: it
+// takes effect at sample dwFrame, the number of samples before it in the
+// file, and holds for every later one until the next change. Its payload
+// is read from the file when a picture needs it, so that a table holds 16
+// bytes for each change whatever the changes claim.
+struct PaletteChange {
+  uint32_t dwFrame;
+  uint32_t dwSize;
+  int64_t llOffset;  // first byte of the payload
+};
+
 class AVIPLUG_API CIndexList {
  public:
   CIndexList();
@@ -49,6 +60,14 @@ class AVIPLUG_API CIndexList {
     if (flags != 0) m_KeyFrames.Append(static_cast<uint32_t>(m_Entries.Count()));
     m_Entries.AddAbove(base, above, size, flags);
   }
+  // Notes a palette change after the samples added so far. Out of line:
+  // rare, it stays out of the index passes' loops.
+  void AddPaletteChange(long long offset, uint32_t size);
+  // Gives each palette change the frame it takes effect at by its place in
+  // the file: after the samples before it. For changes noted apart from
+  // the samples (an OpenDML standard index of their own); the samples must
+  // be in file order.
+  void PlacePaletteChangesByOffset();
   // Changes the size of sample n, keeping the total and the maximum as they
   // are (the caller that resizes samples sets those itself).
   void SetSize(size_t n, uint32_t size) { m_Entries.SetSize(n, size); }
@@ -77,12 +96,15 @@ class AVIPLUG_API CIndexList {
     m_Entries.VisitPlaces(first, last < Count() ? last : Count(), visit);
   }
   // Bytes the table holds for its entries and key-frame list.
-  size_t HeldBytes() const { return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes(); }
+  size_t HeldBytes() const {
+    return m_Entries.HeldBytes() + m_KeyFrames.HeldBytes() + m_PaletteChanges.capacity() * sizeof(PaletteChange);
+  }
 
   PackedEntries m_Entries;
   KeyFrameNumbers m_KeyFrames;  // ascending sample numbers
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
+  std::vector<PaletteChange> m_PaletteChanges;  // in file order, so ascending frames
 };
 
 #endif

@@ -39,12 +39,16 @@ constexpr uint16_t TwoCC(const char (&text)[3]) {
 }
 
 constexpr bool IsAudioChunk(uint32_t fourcc) { return TwoCC(fourcc) == TwoCC("wb"); }
-// Uncompressed frames, compressed frames and palette changes.
+// Video frames: uncompressed and compressed.
 constexpr bool IsVideoChunk(uint32_t fourcc) {
-  return TwoCC(fourcc) == TwoCC("db") || TwoCC(fourcc) == TwoCC("dc") ||
-         TwoCC(fourcc) == TwoCC("pc");
+  return TwoCC(fourcc) == TwoCC("db") || TwoCC(fourcc) == TwoCC("dc");
 }
-constexpr bool IsDataChunk(uint32_t fourcc) { return IsAudioChunk(fourcc) || IsVideoChunk(fourcc); }
+// A palette change (AVIPALCHANGE) of a video stream: no frame, but new
+// colours for the frames after it.
+constexpr bool IsPaletteChunk(uint32_t fourcc) { return TwoCC(fourcc) == TwoCC("pc"); }
+constexpr bool IsDataChunk(uint32_t fourcc) {
+  return IsAudioChunk(fourcc) || IsVideoChunk(fourcc) || IsPaletteChunk(fourcc);
+}
 
 // A little-endian field of a byte buffer.
 inline uint32_t ReadLE32(const uint8_t* p) {

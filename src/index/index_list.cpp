@@ -1,5 +1,7 @@
 #include "aviplug/index_list.h"
 
+#include <algorithm>
+
 #include "index/table_ready.h"
 
 CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
@@ -10,6 +12,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
   if (this != &other) {
     m_Entries = other.m_Entries;
     m_KeyFrames = other.m_KeyFrames;
+    m_PaletteChanges = other.m_PaletteChanges;
     m_llTotalSize = other.m_llTotalSize;
     m_dwMaxSize = other.m_dwMaxSize;
   }
@@ -19,6 +22,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
 void CIndexList::Clear() {
   m_Entries.Clear();
   m_KeyFrames.clear();
+  m_PaletteChanges.clear();
   m_llTotalSize = 0;
   m_dwMaxSize = 0;
 }
@@ -34,6 +38,27 @@ uint32_t CIndexList::GetMaxKeyDistance() const {
   return static_cast<uint32_t>(largest);
 }
 
+void CIndexList::AddPaletteChange(long long offset, uint32_t size) {
+  m_PaletteChanges.push_back(PaletteChange{static_cast<uint32_t>(Count()), size, offset});
+}
+
+void CIndexList::PlacePaletteChangesByOffset() {
+  std::stable_sort(m_PaletteChanges.begin(), m_PaletteChanges.end(),
+                   [](const PaletteChange& a, const PaletteChange& b) { return a.llOffset < b.llOffset; });
+  for (PaletteChange& change : m_PaletteChanges) {
+    size_t before = 0, after = Count();  // the samples before `before` lie before the change
+    while (before < after) {
+      const size_t mid = before + (after - before) / 2;
+      if (Entry(mid).llOffset < change.llOffset) {
+        before = mid + 1;
+      } else {
+        after = mid;
+      }
+    }
+    change.dwFrame = static_cast<uint32_t>(before);
+  }
+}
+
 void CIndexList::Reserve(size_t n, size_t keys) {
   m_Entries.Reserve(n);
   // When every sample is a key frame they form the leading run, which needs
@@ -44,6 +69,7 @@ void CIndexList::Reserve(size_t n, size_t keys) {
 void CIndexList::ShrinkToFit() {
   m_Entries.ShrinkToFit();
   m_KeyFrames.shrink_to_fit();
+  m_PaletteChanges.shrink_to_fit();
 }
 
 void MakeTableReady(CIndexList*& table, bool create) {

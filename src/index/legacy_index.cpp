@@ -92,6 +92,9 @@ struct StreamTally {
   bool smallerThanBlock = false;
   AUD_INFO* audio = nullptr;
   uint32_t firstLeft = 0;  // first chunks still to note in the audio record
+  // The palette changes' tally of the selected video stream: each entry is
+  // noted as a change among the table's frames, and counted as none.
+  CIndexList* palettes = nullptr;
 
   void SetTable(CIndexList* selected) {
     table = selected;
@@ -101,6 +104,10 @@ struct StreamTally {
   void Add(int64_t base, uint32_t above, uint32_t size, uint32_t claimed, uint32_t flags) {
     if (straight != nullptr) {
       straight->AddAbove(base, above, size, flags);
+      return;
+    }
+    if (palettes != nullptr) {
+      palettes->AddPaletteChange(base + above, size);
       return;
     }
     // A chunk smaller than one block: variable bit rate.
@@ -212,6 +219,13 @@ uint32_t CAVInfo::ReadAviIdx1() {
     return &tally;
   };
   auto tallyOf = [&](uint32_t number) { return tallyAtPos(number, StreamIDtoPos(number)); };
+  // Palette changes are no frames: those of the selected video stream are
+  // noted in its table, the others' counted nowhere.
+  StreamTally selectedPalettes, otherPalettes;
+  selectedPalettes.palettes = m_pVidIndex;
+  auto palettesOf = [&selectedPalettes, &otherPalettes, videoId](uint32_t number) {
+    return number == videoId ? &selectedPalettes : &otherPalettes;
+  };
   uint32_t positions[kNumbers];
   StreamPositions(m_pAviInfo, positions);
   StreamTally* tallyByNumber[kNumbers];
@@ -250,10 +264,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // the first entry, before anything is held, so every held entry and the
   // one after it share it.
   auto pass = [&](auto twoCharacters) {
-    auto tallyAt = [byNumber = &tallyByNumber[0], &tallyOf, twoCharacters](const uint8_t* entry) -> StreamTally* {
+    auto tallyAt = [byNumber = &tallyByNumber[0], &tallyOf, &palettesOf,
+                    twoCharacters](const uint8_t* entry) -> StreamTally* {
       const uint32_t ckid = ReadLE32(entry);
       const uint32_t number = twoCharacters ? ChunkStreamNumber(ckid) : LegacyChunkStreamNumber(ckid);
-      return number < kNumbers ? byNumber[number] : tallyOf(number);
+      StreamTally* tally = number < kNumbers ? byNumber[number] : tallyOf(number);
+      return tally != nullptr && IsPaletteChunk(ckid) ? palettesOf(number) : tally;
     };
     ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
       const uint8_t* const end = block + entries * kEntrySize;

@@ -91,7 +91,9 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
   const uint32_t entrySize = h.wLongsPerEntry * 4u;
   const std::vector<uint8_t> entries = ReadPayload(EntryTableBytes(h.nEntriesInUse, entrySize, size));
   if (StreamIDtoPos(ChunkStreamNumber(h.dwChunkId)) == 0) return 1;
-  table->Reserve(entries.size() / entrySize);
+  // A standard index of palette changes ("##pc") lists no frames.
+  const bool palettes = IsPaletteChunk(h.dwChunkId);
+  if (!palettes) table->Reserve(entries.size() / entrySize);
   for (size_t at = 0; at + entrySize <= entries.size(); at += entrySize) {
     const uint8_t* e = &entries[at];
     const uint64_t sum = h.qwBaseOffset + ReadLE32(e);
@@ -99,7 +101,11 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     if (sum > static_cast<uint64_t>(INT64_MAX)) continue;
     const uint32_t sizeField = h.wLongsPerEntry == 6 ? ReadLE32(e + 8) : ReadLE32(e + 4) & ~kNotKeyFrame;
     const uint32_t key = h.wLongsPerEntry == 6 || (ReadLE32(e + 4) & kNotKeyFrame) == 0 ? 1 : 0;
-    table->Add(static_cast<int64_t>(sum), sizeField, key);
+    if (palettes) {
+      table->AddPaletteChange(static_cast<int64_t>(sum), sizeField);
+    } else {
+      table->Add(static_cast<int64_t>(sum), sizeField, key);
+    }
   }
   return 1;
 }
@@ -135,6 +141,8 @@ uint32_t CAVInfo::ReadSuperIndex() {
   if (videoMark != nullptr) videoResult = ParseSuperIndex(videoMark->llOffset, videoMark->dwSize, m_pVidIndex);
   if (audioMark != nullptr) audioResult = ParseSuperIndex(audioMark->llOffset, audioMark->dwSize, m_pAudIndex);
   if (videoResult != 1 && audioResult != 1) return 0;
+  // The standard indexes come in the super index's order, not the file's.
+  if (videoMark != nullptr) m_pVidIndex->PlacePaletteChangesByOffset();
 
   ++m_dwIndexGeneration;
   if (video != nullptr && m_pVidIndex != nullptr) {

@@ -164,6 +164,8 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       m_pAudIndex->Add(payload, size, 0);
     } else if (IsVideoChunk(fourcc) && number == videoId) {
       m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
+    } else if (IsPaletteChunk(fourcc) && number == videoId) {
+      m_pVidIndex->AddPaletteChange(payload, size);
     }
   };
   // Walks the data chunk headers that lie whole in the held block from its

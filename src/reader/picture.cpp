@@ -9,6 +9,9 @@
 
 namespace {
 
+// A palette index has at most 8 bits.
+constexpr uint32_t kMaxColours = 256;
+
 const uint8_t aMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
 // The colour entries the format holds: biClrUsed, or all that the bit depth
@@ -142,7 +145,18 @@ uint32_t CAVIReader::DecodeImage(unsigned int frame, void* picture) {
   if (read == 0) return 0;
   src->biSizeImage = read;
   if (read < size.bytes) std::memset(m_FrameBuf.data() + read, 0, static_cast<size_t>(size.bytes) - read);
-  WriteToRgb24(reinterpret_cast<tagBITMAPINFO*>(m_pSrcFormat), m_FrameBuf.data(),
-               static_cast<unsigned char*>(picture));
+  uint8_t* format = m_pSrcFormat;
+  // Palette indexes take the colours in force at the frame: the format's
+  // with the stream's palette changes up to it.
+  alignas(BITMAPINFOHEADER) uint8_t inForce[40 + kMaxColours * sizeof(RGBQUAD)];
+  if (src->biBitCount <= 8) {
+    std::memcpy(inForce, m_pSrcFormat, 40);
+    const uint32_t colours = ColourCount(*src) < kMaxColours ? ColourCount(*src) : kMaxColours;
+    reinterpret_cast<BITMAPINFOHEADER*>(inForce)->biClrUsed =
+        vid_GetColourTable(frame, reinterpret_cast<const RGBQUAD*>(m_pSrcFormat + 40), colours,
+                           reinterpret_cast<RGBQUAD*>(inForce + 40));
+    format = inForce;
+  }
+  WriteToRgb24(reinterpret_cast<tagBITMAPINFO*>(format), m_FrameBuf.data(), static_cast<unsigned char*>(picture));
   return 1;
 }

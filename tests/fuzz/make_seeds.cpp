@@ -29,6 +29,23 @@ AviSpec Picture(uint16_t bits, uint32_t compression, int32_t height, const Bytes
   return layout;
 }
 
+// 8-bit pictures with palette changes between their frames: one of three
+// entries, one of all 256 (a count of 0) holding two, and one that claims
+// entries past the 256th.
+AviSpec PaletteChanges() {
+  AviSpec layout = Picture(8, 0, 4, Pattern(1024, 0));
+  const Bytes changes[] = {
+      {1, 3, 0, 0, 9, 8, 7, 0, 6, 5, 4, 0, 3, 2, 1, 0},
+      {0, 0, 0, 0, 1, 2, 3, 0, 4, 5, 6, 0},
+      {250, 20, 0, 0, 7, 7, 7, 0},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const DataChunk change = DataChunk{0, "pc", changes[i]}.Key(false);
+    layout.chunks.insert(layout.chunks.begin() + static_cast<long>(2 * i + 1), change);
+  }
+  return layout;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +92,10 @@ int main(int argc, char** argv) {
   seed("picture_1", Picture(1, 0, 4, Pattern(8, 200)));
   seed("picture_4", Picture(4, 0, 4, Pattern(64, 100)));
   seed("picture_8", Picture(8, 0, 4, Pattern(1024, 0)));
+  seed("picture_8_palette_changes", PaletteChanges());
+  AviSpec changesScanned = PaletteChanges();
+  changesScanned.idx1 = Idx1Mode::kNone;
+  seed("picture_8_palette_changes_no_index", changesScanned);
   seed("picture_8_top_down", Picture(8, 0, -4, Pattern(64, 50)));
   seed("picture_16", Picture(16, 0, 4, {}));
   seed("picture_16_masks", Picture(16, 3, 4, masks565));

@@ -22,12 +22,15 @@ TEST(RebuildIndex, EveryCompleteChunkIsFound) {
   ParsedFile file(Bytes(built.bytes.begin(), built.bytes.begin() + static_cast<long>(cut)));
   ASSERT_EQ(file.Open(), 1u);
   const CIndexList& video = *file.parser.m_pVidIndex;
-  ASSERT_EQ(video.Count(), 4u) << "three frames and the palette change; the cut frame is not indexed";
-  EXPECT_EQ(video.Entry(2).dwSize, 12u);
-  EXPECT_EQ(video.Entry(2).llOffset, built.payloadOffsets[3]);
-  EXPECT_EQ(video.m_KeyFrames.size(), 4u) << "every rebuilt video sample is a key frame";
+  ASSERT_EQ(video.Count(), 3u) << "three frames, the palette change none; the cut frame is not indexed";
+  EXPECT_EQ(video.Entry(2).llOffset, built.payloadOffsets[5]);
+  ASSERT_EQ(video.m_PaletteChanges.size(), 1u);
+  EXPECT_EQ(video.m_PaletteChanges[0].dwFrame, 2u) << "it takes effect at the frame after it";
+  EXPECT_EQ(video.m_PaletteChanges[0].dwSize, 12u);
+  EXPECT_EQ(video.m_PaletteChanges[0].llOffset, built.payloadOffsets[3]);
+  EXPECT_EQ(video.m_KeyFrames.size(), 3u) << "every rebuilt video sample is a key frame";
   EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), 1u);
-  EXPECT_EQ(file.parser.vid_GetLength(), 4u);
+  EXPECT_EQ(file.parser.vid_GetLength(), 3u);
   EXPECT_EQ(file.parser.m_pAudIndex->Count(), 3u);
   EXPECT_EQ(file.parser.m_pAudIndex->m_KeyFrames.size(), 0u);
 }

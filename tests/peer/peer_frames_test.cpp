@@ -120,4 +120,45 @@ TEST_F(PeerFrames, UncompressedPicturesMatchFfmpegsConversion) {
   }
 }
 
+// A palettised stream whose colours change from frame to frame: ffmpeg
+// writes a palette change ("00pc") before each frame whose palette differs
+// from the one before. The frames are ffprobe's packets, and each frame's
+// picture is ffmpeg's own conversion of it, whatever frame was shown before.
+TEST_F(PeerFrames, PalettedFramesTakeTheColoursOfTheirPaletteChanges) {
+  const std::string path =
+      Make("palette_changes",
+           "-f lavfi -i testsrc=size=32x24:rate=10 -t 1 -filter_complex "
+           "'split[a][b];[a]palettegen=stats_mode=single:max_colors=16[p];[b][p]paletteuse=new=1' "
+           "-c:v rawvideo -pix_fmt pal8");
+  const std::vector<uint8_t> file = peer::ReadFile(path);
+  ASSERT_NE(std::string(file.begin(), file.end()).find("00pc"), std::string::npos) << "ffmpeg wrote no palette change";
+  std::vector<int64_t> theirSizes;
+  for (const peer::PacketFacts& p : peer::Packets(path, 0)) theirSizes.push_back(p.size);
+  const size_t frames = theirSizes.size();
+  ASSERT_EQ(frames, 10u);
+  std::string listed;
+  ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + path + "'", listed));
+  std::vector<int64_t> ourSizes;
+  const std::vector<int64_t> fields = Numbers(listed);  // frame, size, time (whole and fraction)
+  for (size_t i = 1; i < fields.size(); i += 4) ourSizes.push_back(fields[i]);
+  EXPECT_EQ(ourSizes, theirSizes) << "the frames are ffprobe's packets, and no palette change among them";
+  const std::string raw = path + ".bgr24";
+  std::string ignored;
+  ASSERT_TRUE(peer::Capture("ffmpeg -v error -y -i '" + path + "' -pix_fmt bgr24 -f rawvideo '" + raw + "'", ignored));
+  const std::vector<uint8_t> theirs = peer::ReadFile(raw);
+  const size_t pictureBytes = 32 * 24 * 3;
+  ASSERT_EQ(theirs.size(), frames * pictureBytes);
+  for (size_t k : {9, 0, 5, 1, 2, 3, 4, 6, 7, 8}) {
+    const std::string bmp = path + "." + std::to_string(k) + ".bmp";
+    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frame '" + path + "' --at " + std::to_string(k) +
+                                  " --exact -o '" + bmp + "' 2>/dev/null",
+                              ignored));
+    int width = 0, height = 0;
+    const std::vector<uint8_t> ours = BmpPixels(peer::ReadFile(bmp), width, height);
+    const std::vector<uint8_t> frame(theirs.begin() + static_cast<long>(k * pictureBytes),
+                                     theirs.begin() + static_cast<long>((k + 1) * pictureBytes));
+    EXPECT_TRUE(ours == frame) << "frame " << k;
+  }
+}
+
 }  // namespace

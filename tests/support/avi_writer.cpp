@@ -112,9 +112,14 @@ uint32_t NameOf(const DataChunk& c) { return c.name != 0 ? c.name : ChunkName(c.
 
 BuiltAvi BuildAvi(const AviSpec& layout) {
   const size_t streams = layout.streams.size();
+  // A stream's samples, which its header counts and its standard indexes
+  // list: every chunk of it but its palette changes, which are none.
+  auto isSample = [streams](const DataChunk& c) {
+    return c.stream >= 0 && static_cast<size_t>(c.stream) < streams && c.kind != "pc";
+  };
   std::vector<uint32_t> counts(streams, 0);
   for (const DataChunk& c : layout.chunks) {
-    if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) ++counts[static_cast<size_t>(c.stream)];
+    if (isSample(c)) ++counts[static_cast<size_t>(c.stream)];
   }
   const int parts = PartCount(layout);
 
@@ -167,7 +172,7 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
       headerOffsets[i] = static_cast<int64_t>(riff.Size());
       built.payloadOffsets[i] = static_cast<int64_t>(riff.Chunk(NameOf(c), c.data));
       if (layout.recLists) riff.EndList(rec);
-      if (c.stream >= 0 && static_cast<size_t>(c.stream) < streams) {
+      if (isSample(c)) {
         partEntries[static_cast<size_t>(c.stream)].push_back(
             StdIndexEntry{built.payloadOffsets[i], static_cast<uint32_t>(c.data.size()), c.key});
       }

@@ -38,7 +38,9 @@ struct StreamSpec {
 
 struct DataChunk {
   int stream = 0;
-  std::string kind = "dc";  // "dc", "db", "wb", "pc"
+  // "dc", "db", "wb", or "pc": a palette change, which the stream header's
+  // length and the OpenDML indexes do not count.
+  std::string kind = "dc";
   Bytes data;
   bool key = true;
   bool indexed = true;         // listed in "idx1"

@@ -58,6 +58,10 @@ CORPUS = {
     "main_header_frames_wrong": ({"header-frames"}, "idx1"),
     "audio_three_times_longer": ({"ends-apart"}, "idx1"),
     "odd_chunk_without_filler": ({"no-filler"}, "idx1"),
+    # A palette change is a data chunk of the video stream but no frame:
+    # counted as none, against the headers and the reader alike.
+    "palette_changes_idx1": (set(), "idx1"),
+    "palette_changes_scan": ({"no-index"}, "scan"),
     "streams_beyond_99": (set(), "idx1"),
 }
 

@@ -1,6 +1,8 @@
 // Writes the files the check and map tests run the tool on: sound files of
 // each layout and one file for each kind of damage, made by the fixture
-// writer. Usage: make_check_corpus DIR (the names are the test's table).
+// writer. Usage: make_check_corpus DIR [NAME...] (the names are the test's
+// table; with names, those files alone).
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -102,6 +104,26 @@ AviSpec EmptyFrames(int frames) {
   layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
   layout.streams[0].length = static_cast<uint32_t>(frames);
   for (int i = 0; i < frames; ++i) layout.chunks.push_back(DataChunk{0, "db", Bytes()});
+  return layout;
+}
+
+// Three 8-bit frames of 4 x 1 pixels, indexes 1, 2, 3 and 4 + the frame's
+// number, over the colours blue i, green 255 - i, red 0x40; after frame 0 a
+// palette change sets entry 2 to red 0xC1, green 0xC2, blue 0xC3. Main and
+// stream headers count the three frames.
+AviSpec PaletteChanges(Idx1Mode index) {
+  AviSpec layout;
+  layout.idx1 = index;
+  Bytes colours;
+  for (int i = 0; i < 256; ++i) {
+    colours.insert(colours.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 0x40, 0});
+  }
+  layout.streams.push_back(VideoStream(4, 1, 8, 0, FCC("DIB ")));
+  layout.streams[0].format = BitmapFormat(4, 1, 8, 0, colours);
+  for (uint8_t k = 0; k < 3; ++k) {
+    layout.chunks.push_back(DataChunk{0, "db", Bytes{1, 2, 3, static_cast<uint8_t>(4 + k)}});
+    if (k == 0) layout.chunks.push_back(DataChunk{0, "pc", Bytes{2, 1, 0, 0, 0xC1, 0xC2, 0xC3, 0}}.Key(false));
+  }
   return layout;
 }
 
@@ -270,6 +292,8 @@ const File kFiles[] = {
        for (int i = 0; i < 100; ++i) layout.chunks.push_back(DataChunk{i, "wb", Pattern(kAudioBytesPerFrame, 1)});
        return Build(layout);
      }},
+    {"palette_changes_idx1", [] { return Build(PaletteChanges(Idx1Mode::kRelative)); }},
+    {"palette_changes_scan", [] { return Build(PaletteChanges(Idx1Mode::kNone)); }},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();
@@ -283,11 +307,13 @@ const File kFiles[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [NAME...]\n", argv[0]);
     return 2;
   }
+  const std::vector<std::string> only(argv + 2, argv + argc);
   for (const File& f : kFiles) {
+    if (!only.empty() && std::find(only.begin(), only.end(), f.name) == only.end()) continue;
     const std::string path = std::string(argv[1]) + "/" + f.name + ".avi";
     if (!avitest::WriteFileBytes(path, f.make())) {
       std::perror(path.c_str());

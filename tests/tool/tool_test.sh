@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The tool as a user runs it: its commands on the bundled sample, their JSON,
 # and one clear error line with a non-zero status for each kind of mistake.
-# Usage: tool_test.sh TOOL SAMPLE
+# Usage: tool_test.sh TOOL SAMPLE CORPUS_MAKER
 set -u
 tool=$1
 sample=$2
+maker=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -261,6 +262,31 @@ for format in "8 0 64" "24 0 192" "16 3 128" "24 XVID 50"; do
   expect_error 1 "frame 1 and every frame before it are empty (dropped): there is no picture to show" \
     "$tool" frame "$work/dropped.avi" --at 1 --exact -o "$work/none.out"
   [ ! -e "$work/none.out" ] || fail "frame 1 ($bits bits, $compression) of no picture wrote a file"
+done
+
+# A palette change between frames 0 and 1 (make_check_corpus.cpp) is no
+# frame: three frames, each block the frame's own bytes, and each picture in
+# the colours in force at its frame, entry 2 changed from frame 1 on, whether
+# gone to first or after a later one.
+"$maker" "$work" palette_changes_idx1 palette_changes_scan || fail "the corpus maker failed"
+for index in idx1 scan; do
+  file="$work/palette_changes_$index.avi"
+  [ "$("$tool" frames "$file" | awk '{ print $1, $2 }' | paste -sd,)" = "0 4,1 4,2 4" ] ||
+    fail "frames of $index: $("$tool" frames "$file" | paste -sd,)"
+  k=0
+  while read -r pts size pos rest; do
+    [ "$pts $size" = "$((k * 400000)) 4" ] || fail "packet $k of $index: $pts $size"
+    [ "$(od -An -tu1 -j "$pos" -N 4 "$file" | xargs)" = "1 2 3 $((4 + k))" ] || fail "packet $k of $index is not frame $k's bytes"
+    k=$((k + 1))
+  done < <("$tool" packets "$file" --stream 0)
+  [ "$k" -eq 3 ] || fail "$index has $k packets"
+  for at in 2 0 1; do
+    "$tool" frame "$file" --at "$at" --exact -o "$work/palette.bmp" 2>/dev/null || fail "frame $at of $index"
+    second=$([ "$at" -eq 0 ] && echo "02 fd 40" || echo "c3 c2 c1")
+    want="01 fe 40 $second 03 fc 40 $(printf '%02x %02x 40' $((4 + at)) $((251 - at)))"
+    [ "$(od -An -tx1 -j 54 "$work/palette.bmp" | xargs)" = "$want" ] ||
+      fail "frame $at of $index: $(od -An -tx1 -j 54 "$work/palette.bmp" | xargs), not $want"
+  done
 done
 
 # errors

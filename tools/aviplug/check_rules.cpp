@@ -201,11 +201,15 @@ class Checker {
     }
     // Which data chunks (by their place in file order) the index used names.
     std::vector<bool> named(tree_.leaves.Size(), false);
-    if (facts_.idx1) CheckEntries("idx1", EntryReader(facts_, "idx1"), facts_.idx1->offset, named, "idx1");
+    // Palette changes too: an index names them as it names frames.
+    constexpr bool kPalettes = true;
+    if (facts_.idx1) {
+      CheckEntries("idx1", EntryReader(facts_, "idx1", -1, kPalettes), facts_.idx1->offset, named, "idx1");
+    }
     for (const StreamFacts& s : facts_.streams) {
       if (!s.odmlProblem.empty()) Add(Severity::kError, "odml-index", "stream " + std::to_string(s.number) + ": " + s.odmlProblem, -1, s.number);
-      CheckEntries("the OpenDML index of stream " + std::to_string(s.number), EntryReader(facts_, "odml", s.number), -1,
-                   named, "odml");
+      CheckEntries("the OpenDML index of stream " + std::to_string(s.number),
+                   EntryReader(facts_, "odml", s.number, kPalettes), -1, named, "odml");
     }
     if (report_.index != "scan") CheckUnindexed(named);
   }

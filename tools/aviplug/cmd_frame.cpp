@@ -32,6 +32,16 @@ std::vector<uint8_t> ColourTable(CAVIReader& reader, aviplug_host::FileSource& s
   return table;
 }
 
+// The colours in force at `frame`: the format's table with the stream's
+// palette changes up to the frame applied.
+std::vector<uint8_t> ColoursAt(CAVIReader& reader, uint32_t frame, const std::vector<uint8_t>& format) {
+  RGBQUAD table[256];
+  const uint32_t count = reader.vid_GetColourTable(frame, reinterpret_cast<const RGBQUAD*>(format.data()),
+                                                   static_cast<uint32_t>(format.size() / sizeof(RGBQUAD)), table);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(table);
+  return std::vector<uint8_t>(bytes, bytes + count * sizeof(RGBQUAD));
+}
+
 // A 0-byte chunk is a dropped frame: the picture shown is the last frame at
 // or before `frame` that holds bytes, kNoFrame when none does.
 uint32_t LastHeldFrame(const CIndexList& table, uint32_t frame) {
@@ -81,8 +91,9 @@ int RunFrame(const Options& options) {
   sample.resize(reader->ReadVideoSample(shown, sample.data(), static_cast<uint32_t>(sample.size())));
   if (sample.empty()) return Fail("cannot read frame " + std::to_string(shown) + " of " + s.name());
   const size_t bytesRead = sample.size();
-  const std::vector<uint8_t> colours =
+  std::vector<uint8_t> colours =
       convertible ? ColourTable(*reader, s.source, static_cast<uint32_t>(reader->vid_GetID())) : std::vector<uint8_t>();
+  if (convertible && bmih->biBitCount <= 8) colours = ColoursAt(*reader, shown, colours);
   const std::vector<uint8_t> picture = FramePicture(*bmih, colours, std::move(sample));
 
   OutputFile out;
@@ -107,7 +118,8 @@ extern const CommandSpec kFrameCommand = {
     "Steps the frame reader's cursor to the key frame nearest to frame N (to N itself with --exact) and "
     "writes that frame to OUT, or to standard output when that is no terminal: uncompressed video of 1, 4, "
     "8, 16, 24 or 32 bits per pixel (16 and 32 also with channel masks) as a 24-bit BMP picture (the tool "
-    "converts it, as a host does: the library has no decompressor), any other as the stored sample. A frame "
+    "converts it, as a host does: the library has no decompressor; palette indexes take the colours in force at "
+    "the frame, the format's with the stream's palette changes up to it), any other as the stored sample. A frame "
     "of 0 bytes is a dropped frame: it shows the last frame before it that holds bytes. A picture more than "
     "65535 pixels a side, or more than 1 GiB as 24-bit rows, is refused.",
     {{"--at", "N", "the frame number (from 0)"},

@@ -8,8 +8,8 @@ namespace {
 constexpr uint32_t kBlock = 1 << 16;
 }
 
-EntryReader::EntryReader(const AviFacts& facts, const std::string& index, int stream)
-    : facts_(facts), only_(stream) {
+EntryReader::EntryReader(const AviFacts& facts, const std::string& index, int stream, bool palettes)
+    : facts_(facts), only_(stream), palettes_(palettes) {
   if (index == "scan") {
     scan_ = facts.tree != nullptr;
   } else if (index == "idx1") {
@@ -57,7 +57,7 @@ bool EntryReader::NextChunk(int& stream, IndexEntry& entry) {
     if (leaf_ < movi.leafBegin) leaf_ = movi.leafBegin;
     while (leaf_ < movi.leafEnd) {
       const Leaf c = facts_.tree->leaves[leaf_++];
-      if (!IsDataChunkId(c.Id()) || c.Clipped()) continue;
+      if (!IsDataChunkId(c.Id()) || !Wanted(c.Id()) || c.Clipped()) continue;
       stream = StreamOfChunk(c.Id());
       if (only_ >= 0 && stream != only_) continue;
       entry = IndexEntry(c.Id(), c.Offset() + 8, c.Size(), true);
@@ -74,7 +74,7 @@ bool EntryReader::Next(int& stream, IndexEntry& entry) {
     if (table->stream < 0) {
       // idx1: id, flags, offset, size.
       const uint32_t id = Le32(r);
-      if (!IsDataChunkId(id)) continue;
+      if (!IsDataChunkId(id) || !Wanted(id)) continue;
       stream = StreamOfChunk(id);
       if (only_ >= 0 && stream != only_) continue;
       entry = IndexEntry(id, Le32(r + 8) + facts_.idx1Shift, Le32(r + 12), (Le32(r + 4) & 0x10) != 0);
@@ -82,6 +82,7 @@ bool EntryReader::Next(int& stream, IndexEntry& entry) {
     }
     // OpenDML 1.02: the offset from the base, the size with bit 31 set on a
     // frame that is no key frame.
+    if (!Wanted(table->run.chunkId)) continue;
     const uint32_t size = Le32(r + 4);
     stream = table->stream;
     entry = IndexEntry(table->run.chunkId, static_cast<int64_t>(table->run.base + Le32(r)), size & 0x7FFFFFFF,

@@ -17,8 +17,10 @@ class EntryReader {
   // The entries of `index` (as IndexUsed names it) in its order: for
   // "idx1" those that name data chunks, for "odml" those of every stream's
   // standard indexes, for "scan" the complete data chunks themselves. With
-  // `stream` 0 or more, that stream's alone.
-  EntryReader(const AviFacts& facts, const std::string& index, int stream = -1);
+  // `stream` 0 or more, that stream's alone. Palette changes ("##pc") are
+  // no blocks of their stream, as the reader takes them: they are left out
+  // unless `palettes` asks for them too.
+  EntryReader(const AviFacts& facts, const std::string& index, int stream = -1, bool palettes = false);
   // The next entry and the stream it belongs to; false at the end.
   bool Next(int& stream, IndexEntry& entry);
 
@@ -31,8 +33,12 @@ class EntryReader {
   // The next record of the tables, read a block at a time; null at the end.
   const uint8_t* NextRecord(const Table*& table);
 
+  // Whether an entry of this id is given.
+  bool Wanted(uint32_t id) const { return palettes_ || !IsPaletteChangeId(id); }
+
   const AviFacts& facts_;
   int only_;
+  bool palettes_;
   bool scan_ = false;
   std::vector<Table> tables_;
   size_t table_ = 0;    // the table being read

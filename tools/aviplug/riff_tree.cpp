@@ -119,10 +119,12 @@ bool IsVideoChunkId(uint32_t id) {
   return StreamOfChunk(id) >= 0 && (two == ('d' | 'c' << 8) || two == ('d' | 'b' << 8));
 }
 
+bool IsPaletteChangeId(uint32_t id) { return StreamOfChunk(id) >= 0 && id >> 16 == ('p' | 'c' << 8); }
+
 bool IsDataChunkId(uint32_t id) {
   const uint32_t two = id >> 16;
   return StreamOfChunk(id) >= 0 &&
-         (IsVideoChunkId(id) || two == ('w' | 'b' << 8) || two == ('p' | 'c' << 8) || two == ('t' | 'x' << 8));
+         (IsVideoChunkId(id) || IsPaletteChangeId(id) || two == ('w' | 'b' << 8) || two == ('t' | 'x' << 8));
 }
 
 namespace {

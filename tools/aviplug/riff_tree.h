@@ -187,6 +187,8 @@ constexpr int kMaxListDepth = 8;
 int StreamOfChunk(uint32_t id);
 bool IsDataChunkId(uint32_t id);
 bool IsVideoChunkId(uint32_t id);
+// A palette change ("00pc"): a data chunk of a video stream, but no frame.
+bool IsPaletteChangeId(uint32_t id);
 
 }  // namespace tool
 
