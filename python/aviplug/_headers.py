@@ -67,7 +67,9 @@ def stream_headers(reader):
     head = r.read(0, 12)
     if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"AVI ":
         return []
-    end = min(r.size, 8 + struct.unpack_from("<I", head, 4)[0])
+    size = struct.unpack_from("<I", head, 4)[0]
+    # A size never written (a writer to a pipe, one stopped): to the file's end.
+    end = r.size if size in (0, 0xFFFFFFFF) else min(r.size, 8 + size)
     for cid, body, size, kind in _chunks(r, 12, end):
         if cid == b"LIST" and kind == b"hdrl":
             return _streams(r, body + 4, min(end, body + size))

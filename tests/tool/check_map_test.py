@@ -58,6 +58,13 @@ CORPUS = {
     "main_header_frames_wrong": ({"header-frames"}, "idx1"),
     "audio_three_times_longer": ({"ends-apart"}, "idx1"),
     "odd_chunk_without_filler": ({"no-filler"}, "idx1"),
+    # Sizes a writer to a pipe (or one stopped) never wrote: read to where
+    # the chunks go, nothing lost; and zeros before movi, which hold nothing.
+    "riff_size_0": ({"size-unwritten"}, "idx1"),
+    "riff_size_ffffffff": ({"size-unwritten"}, "idx1"),
+    "riff_and_movi_sizes_ffffffff_no_idx1": ({"size-unwritten", "no-index"}, "scan"),
+    "movi_size_4_chunks_and_idx1_after": ({"size-unwritten"}, "idx1"),
+    "zero_bytes_before_movi": ({"stray-bytes"}, "idx1"),
     "streams_beyond_99": (set(), "idx1"),
 }
 
