@@ -65,6 +65,8 @@ CORPUS = {
     "riff_and_movi_sizes_ffffffff_no_idx1": ({"size-unwritten", "no-index"}, "scan"),
     "movi_size_4_chunks_and_idx1_after": ({"size-unwritten"}, "idx1"),
     "zero_bytes_before_movi": ({"stray-bytes"}, "idx1"),
+    # The reader scans the parts after the first that idx1 does not reach.
+    "avix_parts_without_indx": (set(), "idx1"),
     "streams_beyond_99": (set(), "idx1"),
 }
 

@@ -295,6 +295,16 @@ const File kFiles[] = {
      [] { const Bytes b = Build(Sound()); return Piped(0xFFFFFFFF, static_cast<uint32_t>(Find(b, "idx1") - Find(b, "movi")), true); }},
     {"riff_and_movi_sizes_ffffffff_no_idx1", [] { return Piped(0xFFFFFFFF, 0xFFFFFFFF, false); }},
     {"movi_size_4_chunks_and_idx1_after", PipedAtTheHeaders},
+    {"avix_parts_without_indx",
+     [] {
+       AviSpec layout = Sound(2);
+       for (int part = 1; part < 3; ++part) {
+         layout.chunks.push_back(DataChunk{0, "db", Pattern(192, 9)}.InPart(part));
+         layout.chunks.push_back(DataChunk{1, "wb", Pattern(kAudioBytesPerFrame, 9)}.InPart(part));
+       }
+       layout.streams[1].length = 4 * kAudioBytesPerFrame;
+       return Build(layout);
+     }},
     {"zero_bytes_before_movi",
      [] {
        AviSpec layout = Sound();

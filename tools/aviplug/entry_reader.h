@@ -16,7 +16,8 @@ class EntryReader {
  public:
   // The entries of `index` (as IndexUsed names it) in its order: for
   // "idx1" those that name data chunks, for "odml" those of every stream's
-  // standard indexes, for "scan" the complete data chunks themselves. With
+  // standard indexes, for "scan" the complete data chunks themselves (and
+  // for "idx1", after its entries, those of the continuation parts). With
   // `stream` 0 or more, that stream's alone.
   EntryReader(const AviFacts& facts, const std::string& index, int stream = -1);
   // The next entry and the stream it belongs to; false at the end.
@@ -34,6 +35,7 @@ class EntryReader {
   const AviFacts& facts_;
   int only_;
   bool scan_ = false;
+  bool scanParts_ = false;  // idx1: the continuation parts' chunks follow the entries
   std::vector<Table> tables_;
   size_t table_ = 0;    // the table being read
   uint64_t read_ = 0;   // its records read into blocks so far
