@@ -64,7 +64,7 @@ int64_t CAVInfo::EndOfDataRun(int64_t from) {
   AVICHUNK chunk{};
   for (;;) {
     const uint32_t fourcc = ReadAviChunk(&chunk, 1, 1);
-    const bool record = fourcc == kList && chunk.dwListType == FourCC("rec ") && chunk.dwSize >= 4;
+    const bool record = fourcc == kList && chunk.dwListType == kRec && chunk.dwSize >= 4;
     const bool data = fourcc != kList && IsDataChunk(fourcc) && StreamIDtoPos(ChunkStreamNumber(fourcc)) != 0;
     if (!record && !data) return end;
     // NextChunk kept the payload within the file for a data chunk; a list

@@ -232,7 +232,7 @@ void CAVInfo::AppendContinuationParts(int64_t from) {
   if (!RangeFits(from, 12, static_cast<int64_t>(m_pAviInfo->llFileSize))) return;
   SEEK_FILE(from, 0);
   AVICHUNK chunk{};
-  if (NextTopLevelChunk(chunk) != kRiff || chunk.dwListType != FourCC("AVIX")) return;
+  if (NextTopLevelChunk(chunk) != kRiff || chunk.dwListType != kAvix) return;
   const int64_t part = m_llPos - 12;
   // An index whose entries reach into the parts already named their chunks.
   for (const CIndexList* table : {m_pVidIndex, m_pAudIndex}) {
