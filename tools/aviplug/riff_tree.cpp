@@ -315,7 +315,8 @@ class Walker {
   // right after the payload and none after the filler, that one is taken.
   int64_t NextAfter(ChunkHead& c, int64_t end) {
     const int64_t after = c.PayloadOffset() + c.present;
-    if ((c.size & 1) == 0 || c.present < c.size) return after;
+    // A list read past a size never written ends where its chunks do.
+    if ((c.size & 1) == 0 || c.present != c.size) return after;
     if (end - after < 9) return std::min<int64_t>(after + 1, end);
     if (!LooksLikeChunk(after + 1, end) && LooksLikeChunk(after, end)) {
       if (c.anomaly == Anomaly::kNone) c.anomaly = Anomaly::kNoFiller;
