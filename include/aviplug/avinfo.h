@@ -50,6 +50,9 @@ enum : uint32_t {
   AVINFO_AUD_TRIED = 0x20,
   AVINFO_STREAMS_READ = 0x40,
   AVINFO_INDEX_READ = 0x80,
+  // The writer never came back to the headers (a size it never wrote, parts
+  // they do not count): the video lengths are the frames the index holds.
+  AVINFO_LENGTH_FROM_INDEX = 0x100,
 };
 
 // Position codes of StreamIDtoPos: the kind in the upper 16 bits.
@@ -283,6 +286,23 @@ class AVIPLUG_API CAVInfo {
   void MarkEndOfHeaders(const StreamWalk& walk);
   void WalkToMovi(AVICHUNK& chunk, bool& found);
   void ReadInfoList(const AVICHUNK& list);
+  // The walk between the top-level lists: ReadAviChunk with skip, going on
+  // past stray bytes that are no chunk's (ResyncTopLevel: the next header
+  // within a window after `from`, the source placed at it).
+  uint32_t NextTopLevelChunk(AVICHUNK& chunk);
+  bool ResyncTopLevel(int64_t from);
+  // The payload size of "movi", its payload at `payload`, its header
+  // claiming `claimed` (with the type): the claim, unless the chunks after
+  // it show it was never written; then where the run of data chunks and
+  // "rec " lists of the file's streams that starts at `from` ends.
+  uint32_t MoviPayloadSize(int64_t payload, uint32_t claimed);
+  int64_t EndOfDataRun(int64_t from);
+  // Continuation parts ("RIFF AVIX") from `from` on that no index names:
+  // their chunks are scanned into the tables the legacy index filled.
+  void AppendContinuationParts(int64_t from);
+  // The rebuild scan's walk over the chunks from `from` to the end of the
+  // file, into the tables and the stream tallies.
+  void ScanDataChunks(int64_t from);
   template <typename Record>
   int SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
                    std::vector<char>& decoder, unsigned int id);

@@ -13,6 +13,8 @@ from . import _records as r
 # on what a lying size can make us allocate.
 MAX_FORMAT = 1 << 16
 MAX_STREAMS = 100
+# A stream header shorter than this names nothing (the tool reads it so too).
+MIN_STREAM_HEADER = 40
 WAVE_FORMAT_EXTENSIBLE = 0xFFFE
 # The standard base GUID of the wave format tags (xxxxxxxx-0000-0010-8000-
 # 00aa00389b71) as stored, after the tag's own two bytes.
@@ -65,7 +67,9 @@ def stream_headers(reader):
     head = r.read(0, 12)
     if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"AVI ":
         return []
-    end = min(r.size, 8 + struct.unpack_from("<I", head, 4)[0])
+    size = struct.unpack_from("<I", head, 4)[0]
+    # A size never written (a writer to a pipe, one stopped): to the file's end.
+    end = r.size if size in (0, 0xFFFFFFFF) else min(r.size, 8 + size)
     for cid, body, size, kind in _chunks(r, 12, end):
         if cid == b"LIST" and kind == b"hdrl":
             return _streams(r, body + 4, min(end, body + size))
@@ -80,7 +84,7 @@ def _streams(r, start, end):
         strh = strf = None
         for sid, sbody, ssize, _ in _chunks(r, body + 4, min(end, body + size)):
             if sid == b"strh" and strh is None:
-                strh = r.read(sbody, min(ssize, 8))
+                strh = r.read(sbody, 8) if ssize >= MIN_STREAM_HEADER else b""
             elif sid == b"strf" and strf is None:
                 strf = r.read(sbody, min(ssize, MAX_FORMAT))
         out.append((strh[:4] if strh else b"", strh[4:8] if strh else b"", strf))

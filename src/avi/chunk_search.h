@@ -38,6 +38,30 @@ inline uint32_t FindIndxInside(const uint8_t* header, uint32_t n) {
   return 0;
 }
 
+// Stray bytes between the top-level lists (zeros a writer aligned "movi"
+// with, what a wrong list size leaves over) are searched at most this far
+// for the next header.
+constexpr uint32_t kResyncWindow = 64 * 1024;
+
+// Whether the 8 bytes at `header` start a chunk that stands between the
+// top-level lists ("LIST", "RIFF", "JUNK", "idx1") and whose payload fits
+// the `room` bytes the file holds after the header.
+inline bool IsTopLevelHeader(const uint8_t* header, uint64_t room) {
+  const uint32_t fourcc = ReadLE32(header);
+  const bool known = fourcc == kList || fourcc == kRiff || fourcc == kJunk || fourcc == kIdx1;
+  return known && ReadLE32(header + 4) <= room;
+}
+
+// The offset in `bytes` (n of them, the file holding `fileRoom` bytes from
+// their start on) of the first top-level chunk header, or n when none
+// starts there.
+inline uint32_t FindTopLevelHeader(const uint8_t* bytes, uint32_t n, uint64_t fileRoom) {
+  for (uint32_t at = 0; n >= 8 && at <= n - 8; ++at) {
+    if (fileRoom > at && fileRoom - at >= 8 && IsTopLevelHeader(bytes + at, fileRoom - at - 8)) return at;
+  }
+  return n;
+}
+
 // Reads the next chunk header into `chunk` and returns its FourCC (0 at the
 // end or on a header that is no chunk's). With `skip`, chunks that neither
 // stop the search nor (with `stopAtData`) are data chunks are passed; a RIFF

@@ -99,18 +99,22 @@ void CAVInfo::SkipPayloadOf(AVICHUNK& chunk) {
 
 // Where the walk over the stream lists stands: the chunk header read last,
 // and whether the walk has read one and consumed it (an "indx" whose
-// payload was skipped, or the end), so that nothing is left to move back.
+// payload was skipped, or the end), so that nothing is left to move back;
+// and where the first bytes that were no chunk's began (-1: none).
 struct CAVInfo::StreamWalk {
   AVICHUNK chunk{0, 0, 0};
   bool readAny = false;
   bool lastConsumed = false;
+  int64_t strayAt = -1;
 };
 
 enum class CAVInfo::WalkStep { kStream, kPassed, kEnd, kFailed };
 
 uint32_t CAVInfo::NextHeader(StreamWalk& walk) {
+  const int64_t start = m_llPos;
   const uint32_t found = ReadAviChunk(&walk.chunk, 1, 0);
   walk.lastConsumed = found == 0;
+  if (found == 0 && walk.strayAt < 0) walk.strayAt = start;
   return found;
 }
 
@@ -158,9 +162,14 @@ bool CAVInfo::ReadStreamLists(uint32_t streams, StreamWalk& walk) {
 }
 
 // The end mark must lie at a chunk header: move back over the header the
-// walk read last, unless it was consumed or there was none.
+// walk read last, unless it was consumed or there was none; or to the
+// first bytes that were no chunk's, which the walk to "movi" searches over.
 void CAVInfo::MarkEndOfHeaders(const StreamWalk& walk) {
-  if (walk.readAny && !walk.lastConsumed) SEEK_BACK(walk.chunk.dwListType != 0 ? 12 : 8);
+  if (walk.strayAt >= 0) {
+    SEEK_FILE(walk.strayAt, 0);
+  } else if (walk.readAny && !walk.lastConsumed) {
+    SEEK_BACK(walk.chunk.dwListType != 0 ? 12 : 8);
+  }
   AddChunkMark(-1, kSend, 0, m_llPos);
 }
 

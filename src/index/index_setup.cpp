@@ -1,9 +1,15 @@
 // The index stage: walk from the end of the stream headers to "movi", pick
 // up the "INFO" text on the way, then fill the selected streams' tables from
 // the OpenDML index, from "idx1", or by scanning.
+#include <algorithm>
+#include <vector>
+
 #include "aviplug/avinfo.h"
 #include "avi/boundary.h"
+#include "avi/bounds.h"
 #include "avi/chunk_names.h"
+#include "avi/chunk_search.h"
+#include "index/chunk_stream.h"
 
 using namespace avi;
 
@@ -30,15 +36,72 @@ void CAVInfo::ReadInfoList(const AVICHUNK& list) {
   if (remaining > 0) SkipForward(remaining);
 }
 
+bool CAVInfo::ResyncTopLevel(int64_t from) {
+  if (ReadFaulted() || m_pAviInfo == nullptr) return false;
+  const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
+  if (!RangeFits(from, 8, fileSize)) return false;
+  std::vector<uint8_t> window(HeldBefore(fileSize, from, kResyncWindow));
+  SEEK_FILE(from, 0);
+  window.resize(ReadSource(window.data(), static_cast<uint32_t>(window.size())));
+  const uint32_t at = FindTopLevelHeader(window.data(), static_cast<uint32_t>(window.size()), RoomBefore(fileSize, from));
+  if (at == window.size()) return false;
+  SEEK_FILE(from + at, 0);
+  return true;
+}
+
+uint32_t CAVInfo::NextTopLevelChunk(AVICHUNK& chunk) {
+  for (;;) {
+    const int64_t start = m_llPos;
+    const uint32_t fourcc = ReadAviChunk(&chunk, 1, 0);
+    // The bytes at `start` are no chunk's: the search begins one further.
+    if (fourcc != 0 || !ResyncTopLevel(start + 1)) return fourcc;
+  }
+}
+
+int64_t CAVInfo::EndOfDataRun(int64_t from) {
+  SEEK_FILE(from, 0);
+  int64_t end = from;
+  AVICHUNK chunk{};
+  for (;;) {
+    const uint32_t fourcc = ReadAviChunk(&chunk, 1, 1);
+    const bool record = fourcc == kList && chunk.dwListType == kRec && chunk.dwSize >= 4;
+    const bool data = fourcc != kList && IsDataChunk(fourcc) && StreamIDtoPos(ChunkStreamNumber(fourcc)) != 0;
+    if (!record && !data) return end;
+    // NextChunk kept the payload within the file for a data chunk; a list
+    // is held to it here.
+    if (record && !RangeFits(m_llPos, chunk.dwSize - 4, static_cast<int64_t>(m_pAviInfo->llFileSize))) return end;
+    SkipForward(record ? chunk.dwSize - 4 : chunk.dwSize);
+    end = m_llPos;
+  }
+}
+
+uint32_t CAVInfo::MoviPayloadSize(int64_t payload, uint32_t claimed) {
+  // 0 and 0xFFFFFFFF: a size never written (a writer to a pipe, or one
+  // stopped before it came back to the headers). A claimed end that data
+  // chunks follow: the size the header held when it was written (a writer
+  // to a pipe leaves "movi" holding its type alone). Either way the run of
+  // chunks says where "movi" ends; the headers' lengths were never
+  // written either.
+  const bool unwritten = claimed == 0 || claimed == UINT32_MAX;
+  const int64_t claimedEnd = payload + (unwritten ? 0 : claimed - 4);
+  const int64_t end = EndOfDataRun(claimedEnd);
+  if (!unwritten && end == claimedEnd) return claimed - 4;
+  m_dwFlags |= AVINFO_LENGTH_FROM_INDEX;
+  return static_cast<uint32_t>(std::min<int64_t>(end - payload, UINT32_MAX));
+}
+
 void CAVInfo::WalkToMovi(AVICHUNK& chunk, bool& found) {
   found = false;
   for (;;) {
-    const uint32_t fourcc = ReadAviChunk(&chunk, 1, 0);
+    const uint32_t fourcc = NextTopLevelChunk(chunk);
     if (fourcc == 0) return;
     if (fourcc == kList) {
       if (chunk.dwListType == kMovi) {
         if (GetChunkOffset(kMovi, -1) == nullptr) {
-          AddChunkMark(-1, kMovi, chunk.dwSize >= 4 ? chunk.dwSize - 4 : 0, m_llPos);
+          const int64_t payload = m_llPos;
+          const uint32_t size = chunk.dwSize >= 4 ? chunk.dwSize : 0;
+          AddChunkMark(-1, kMovi, MoviPayloadSize(payload, size), payload);
+          SEEK_FILE(payload, 0);
         }
         found = true;
         return;

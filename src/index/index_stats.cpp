@@ -111,6 +111,7 @@ bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& fr
 void CAVInfo::StoreVideoStatistics() {
   for (VID_INFO& video : m_pAviInfo->VidList) {
     if (PosOfVideo(video) == 0) continue;
+    if ((m_dwFlags & AVINFO_LENGTH_FROM_INDEX) != 0) video.dwLength = video.dwIndexChunks;
     video.fBitRate = VideoBitRate(video.llIndexBytes, video.dwLength, video.fFrameRate);
   }
   VID_INFO* video = SelectedVideo();

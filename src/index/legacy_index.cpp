@@ -183,7 +183,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   SEEK_FILE(moviOffset + movi->dwSize, 0);
   AVICHUNK chunk{};
   for (;;) {
-    const uint32_t fourcc = ReadAviChunk(&chunk, 1, 0);
+    const uint32_t fourcc = NextTopLevelChunk(chunk);
     if (fourcc == kIdx1) break;
     if (fourcc == 0) return 0;
     uint32_t skip = chunk.dwSize;
@@ -311,6 +311,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
     tally.StoreInto(m_pAviInfo->AudList[i]);
     if (tally.smallerThanBlock) m_pAviInfo->AudList[i].bVBR = 1;
   }
+  AppendContinuationParts(payload + size + (size & 1));
   StoreIndexStatistics();
   return 1;
 }

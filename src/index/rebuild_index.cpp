@@ -1,5 +1,6 @@
 // The index rebuilt by scanning the data chunks from the start of "movi" to
-// the end of the file, for files whose index is missing or unusable.
+// the end of the file, for files whose index is missing or unusable; and the
+// same scan over the continuation parts that no index names.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -81,19 +82,14 @@ void CAVInfo::DetectMp3VariableBitRate(AUD_INFO& audio) {
   }
 }
 
-uint32_t CAVInfo::ReBuildAviIndex() {
-  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
-  if (movi == nullptr) return 0;
-  MakeTableReady(m_pVidIndex);
-  MakeTableReady(m_pAudIndex);
-  VID_INFO* video = SelectedVideo();
-  AUD_INFO* audio = SelectedAudio();
+void CAVInfo::ScanDataChunks(int64_t from) {
+  const VID_INFO* video = SelectedVideo();
+  const AUD_INFO* audio = SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
 
   // The parser's size: measured when the source cannot tell its own.
   const int64_t length = static_cast<int64_t>(m_pAviInfo->llFileSize);
-  ResetStreamTallies();
   // The chunk headers are walked inside a block of the file held here: one
   // read of the source per block rather than a read and a seek per chunk.
   // After payloads that carry the walk far past the block the next refill is
@@ -148,7 +144,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
-  } block{*this, movi->llOffset};
+  } block{*this, from};
   // Each stream number a chunk name can spell, looked up once.
   uint32_t posByNumber[kStreamNumbers];
   StreamPositions(m_pAviInfo, posByNumber);
@@ -216,9 +212,35 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
   SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
+}
+
+uint32_t CAVInfo::ReBuildAviIndex() {
+  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
+  if (movi == nullptr) return 0;
+  MakeTableReady(m_pVidIndex);
+  MakeTableReady(m_pAudIndex);
+  ResetStreamTallies();
+  ScanDataChunks(movi->llOffset);
+  VID_INFO* video = SelectedVideo();
+  AUD_INFO* audio = SelectedAudio();
   if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
   if (video != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
   const uint32_t result = m_pVidIndex->Count() != 0 || m_pAudIndex->Count() != 0 ? 1 : 0;
   StoreIndexStatistics();
   return result;
+}
+
+void CAVInfo::AppendContinuationParts(int64_t from) {
+  if (!RangeFits(from, 12, static_cast<int64_t>(m_pAviInfo->llFileSize))) return;
+  SEEK_FILE(from, 0);
+  AVICHUNK chunk{};
+  if (NextTopLevelChunk(chunk) != kRiff || chunk.dwListType != kAvix) return;
+  const int64_t part = m_llPos - 12;
+  // An index whose entries reach into the parts already named their chunks.
+  for (const CIndexList* table : {m_pVidIndex, m_pAudIndex}) {
+    if (table != nullptr && table->Count() != 0 && table->Entry(table->Count() - 1).llOffset > part) return;
+  }
+  ScanDataChunks(part);
+  // The stream headers count the chunks of the first part only.
+  m_dwFlags |= AVINFO_LENGTH_FROM_INDEX;
 }

@@ -290,11 +290,13 @@ TEST(RiffWalk, StepsOverFillerBytesAndOversizedJunk) {
 }
 
 TEST(RiffWalk, TheChunkSearchEndsOnGarbageAndAtTheEnd) {
+  // Stray bytes before movi are searched over for 64 KiB; garbage that
+  // goes on far longer than that ends the walk.
   AviSpec layout = SimpleAvi(2);
   layout.infoText = {'x'};
-  layout.beforeMovi = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+  layout.beforeMovi = Bytes(128 * 1024, 0x01);
   ParsedFile file(layout);
-  EXPECT_EQ(file.Open(), 0u) << "three unreadable bytes in a row end the walk before movi";
+  EXPECT_EQ(file.Open(), 0u) << "no chunk within the search window before movi";
   EXPECT_EQ(file.parser.m_dwFlags, static_cast<uint32_t>(AVINFO_KEEP_READER));
 
   ParsedFile cut(SimpleAvi(2));

@@ -102,5 +102,29 @@ int main(int argc, char** argv) {
   seed("picture_24", Picture(24, 0, 4, {}));
   seed("picture_32", Picture(32, 0, 4, {}));
   seed("picture_32_masks", Picture(32, 3, -4, masks888));
+  // Files whose writer never came back to them: zeros before movi, the
+  // sizes a writer to a pipe leaves (the RIFF and movi ending with the
+  // headers, or 0xFFFFFFFF), continuation parts without an OpenDML index.
+  AviSpec zeros = Small(3);
+  zeros.beforeMovi = Bytes(4, 0);
+  seed("zeros_before_movi", zeros);
+  const auto putU32 = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const BuiltAvi piped = BuildAvi(Small(4));
+  Bytes atTheHeaders = piped.bytes;
+  putU32(atTheHeaders, 4, static_cast<uint32_t>(piped.moviOffset - 8));
+  putU32(atTheHeaders, static_cast<size_t>(piped.moviOffset) - 8, 4);
+  folder.Put("pipe_sizes_at_the_headers", atTheHeaders);
+  Bytes unwritten = piped.bytes;
+  putU32(unwritten, 4, 0xFFFFFFFF);
+  putU32(unwritten, static_cast<size_t>(piped.moviOffset) - 8, 0xFFFFFFFF);
+  folder.Put("pipe_sizes_unwritten", unwritten);
+  AviSpec parts = Small(3);
+  for (int part = 1; part < 3; ++part) {
+    parts.chunks.push_back(DataChunk{0, "db", Pattern(64, 9)}.InPart(part));
+    parts.chunks.push_back(DataChunk{1, "wb", Pattern(32, 9)}.InPart(part));
+  }
+  seed("parts_without_odml_index", parts);
   return folder.Finish();
 }

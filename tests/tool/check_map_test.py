@@ -62,6 +62,15 @@ CORPUS = {
     # counted as none, against the headers and the reader alike.
     "palette_changes_idx1": (set(), "idx1"),
     "palette_changes_scan": ({"no-index"}, "scan"),
+    # Sizes a writer to a pipe (or one stopped) never wrote: read to where
+    # the chunks go, nothing lost; and zeros before movi, which hold nothing.
+    "riff_size_0": ({"size-unwritten"}, "idx1"),
+    "riff_size_ffffffff": ({"size-unwritten"}, "idx1"),
+    "riff_and_movi_sizes_ffffffff_no_idx1": ({"size-unwritten", "no-index"}, "scan"),
+    "movi_size_4_chunks_and_idx1_after": ({"size-unwritten"}, "idx1"),
+    "zero_bytes_before_movi": ({"stray-bytes"}, "idx1"),
+    # The reader scans the parts after the first that idx1 does not reach.
+    "avix_parts_without_indx": (set(), "idx1"),
     "streams_beyond_99": (set(), "idx1"),
 }
 

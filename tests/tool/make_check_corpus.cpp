@@ -127,6 +127,26 @@ AviSpec PaletteChanges(Idx1Mode index) {
   return layout;
 }
 
+// The sizes a writer to a pipe leaves: the RIFF and "movi" sizes of
+// `riff` and `movi` (as their headers hold them), `idx1` or none after the
+// chunks.
+Bytes Piped(uint32_t riff, uint32_t movi, bool idx1) {
+  AviSpec layout = Sound();
+  if (!idx1) layout.idx1 = Idx1Mode::kNone;
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes b = built.bytes;
+  PutU32At(b, 4, riff);
+  PutU32At(b, static_cast<size_t>(built.moviOffset) - 8, movi);
+  return b;
+}
+
+// A writer to a pipe that left each size as the headers had it: "movi"
+// holding its type alone, the RIFF ending with it.
+Bytes PipedAtTheHeaders() {
+  const BuiltAvi built = BuildAvi(Sound());
+  return Piped(static_cast<uint32_t>(built.moviOffset - 8), 4, true);
+}
+
 struct File {
   const char* name;
   std::function<Bytes()> make;
@@ -294,6 +314,27 @@ const File kFiles[] = {
      }},
     {"palette_changes_idx1", [] { return Build(PaletteChanges(Idx1Mode::kRelative)); }},
     {"palette_changes_scan", [] { return Build(PaletteChanges(Idx1Mode::kNone)); }},
+    {"riff_size_0", [] { const Bytes b = Build(Sound()); return Piped(0, static_cast<uint32_t>(Find(b, "idx1") - Find(b, "movi")), true); }},
+    {"riff_size_ffffffff",
+     [] { const Bytes b = Build(Sound()); return Piped(0xFFFFFFFF, static_cast<uint32_t>(Find(b, "idx1") - Find(b, "movi")), true); }},
+    {"riff_and_movi_sizes_ffffffff_no_idx1", [] { return Piped(0xFFFFFFFF, 0xFFFFFFFF, false); }},
+    {"movi_size_4_chunks_and_idx1_after", PipedAtTheHeaders},
+    {"avix_parts_without_indx",
+     [] {
+       AviSpec layout = Sound(2);
+       for (int part = 1; part < 3; ++part) {
+         layout.chunks.push_back(DataChunk{0, "db", Pattern(192, 9)}.InPart(part));
+         layout.chunks.push_back(DataChunk{1, "wb", Pattern(kAudioBytesPerFrame, 9)}.InPart(part));
+       }
+       layout.streams[1].length = 4 * kAudioBytesPerFrame;
+       return Build(layout);
+     }},
+    {"zero_bytes_before_movi",
+     [] {
+       AviSpec layout = Sound();
+       layout.beforeMovi = Bytes(4, 0);
+       return Build(layout);
+     }},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();

@@ -256,6 +256,7 @@ std::string IndexUsed(const AviFacts& facts, std::string& why) {
   }
   if (facts.idx1DataEntries > 0) {
     why = "the legacy idx1 index";
+    if (facts.movis.size() > 1) why += ", and a scan of the continuation parts it does not reach";
     return "idx1";
   }
   why = facts.idx1 ? "none: idx1 names no data chunk, so the reader rebuilds the index by scanning the data chunks"

@@ -123,12 +123,23 @@ class Checker {
             "bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.present) + where +
                 " are no chunk: what they held is lost",
             c.offset);
+      } else if (c.anomaly == Anomaly::kZeros) {
+        Add(Severity::kWarning, "stray-bytes",
+            Plural(c.present, "zero byte", "zero bytes") + " at " + std::to_string(c.offset) + where +
+                " belong to no chunk",
+            c.offset);
       } else if (c.anomaly == Anomaly::kNoFiller) {
         Add(Severity::kWarning, "no-filler",
             Name(c) + " at " + std::to_string(c.offset) + " has an odd size and no filler byte after it", c.offset);
       } else if (c.anomaly == Anomaly::kTooFewBytes) {
         Add(Severity::kWarning, "stray-bytes",
             Plural(c.present, "byte", "bytes") + " at " + std::to_string(c.offset) + where + " are too few for a chunk",
+            c.offset);
+      } else if (c.anomaly == Anomaly::kUnwritten) {
+        Add(Severity::kWarning, "size-unwritten",
+            Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") +
+                ", a size its writer never came back to (it wrote to a pipe, or was stopped): its chunks go on to " +
+                std::to_string(c.PayloadOffset() + c.present),
             c.offset);
       } else if (c.anomaly == Anomaly::kTooDeep) {
         Add(Severity::kWarning, "deep-lists",
@@ -159,7 +170,8 @@ class Checker {
     ForEachChild(tree_, tree_.root, [&](const ChunkHead& c, const Chunk*) {
       if (c.id == Fcc("RIFF") && c.anomaly == Anomaly::kCut) riff = c;
     });
-    if (riff.IsList() && riff.DeclaredEnd() > tree_.fileSize) {
+    // A size never written says nothing of what is missing.
+    if (riff.IsList() && riff.anomaly != Anomaly::kUnwritten && riff.DeclaredEnd() > tree_.fileSize) {
       message += ", " + Plural(riff.DeclaredEnd() - tree_.fileSize, "byte", "bytes") + " short of what " + Name(riff) +
                  " declares";
     }

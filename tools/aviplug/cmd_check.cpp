@@ -173,7 +173,7 @@ extern const CommandSpec kCheckCommand = {
     "frame; a first frame that is no key frame.\n"
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
     "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
-    "deep-lists, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
+    "deep-lists, size-unwritten, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
     "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
     "ends-apart, no-key-frames, no-key-at-start.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "

@@ -14,6 +14,10 @@ EntryReader::EntryReader(const AviFacts& facts, const std::string& index, int st
     scan_ = facts.tree != nullptr;
   } else if (index == "idx1") {
     if (facts.idx1Records.count > 0) tables_.push_back(Table{facts.idx1Records, -1});
+    // The continuation parts, which the legacy index does not reach: the
+    // reader scans their chunks after its entries.
+    scanParts_ = facts.tree != nullptr && facts.movis.size() > 1;
+    movi_ = 1;
   } else if (index == "odml") {
     for (const StreamFacts& s : facts.streams) {
       if (only_ >= 0 && s.number != only_) continue;
@@ -89,7 +93,8 @@ bool EntryReader::Next(int& stream, IndexEntry& entry) {
                        (size & 0x80000000u) == 0);
     return true;
   }
-  return false;
+  scan_ = scanParts_;
+  return scan_ && NextChunk(stream, entry);
 }
 
 }  // namespace tool

@@ -16,7 +16,8 @@ class EntryReader {
  public:
   // The entries of `index` (as IndexUsed names it) in its order: for
   // "idx1" those that name data chunks, for "odml" those of every stream's
-  // standard indexes, for "scan" the complete data chunks themselves. With
+  // standard indexes, for "scan" the complete data chunks themselves (and
+  // for "idx1", after its entries, those of the continuation parts). With
   // `stream` 0 or more, that stream's alone. Palette changes ("##pc") are
   // no blocks of their stream, as the reader takes them: they are left out
   // unless `palettes` asks for them too.
@@ -40,6 +41,7 @@ class EntryReader {
   int only_;
   bool palettes_;
   bool scan_ = false;
+  bool scanParts_ = false;  // idx1: the continuation parts' chunks follow the entries
   std::vector<Table> tables_;
   size_t table_ = 0;    // the table being read
   uint64_t read_ = 0;   // its records read into blocks so far

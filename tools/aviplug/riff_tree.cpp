@@ -1,5 +1,6 @@
 #include "riff_tree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,8 @@ const char* AnomalyText(Anomaly a) {
     case Anomaly::kTooFewBytes: return "bytes too few for a chunk";
     case Anomaly::kHeaderCut: return "a chunk header cut by the end of the file";
     case Anomaly::kTooDeep: return "lists nested too deep: not entered";
+    case Anomaly::kUnwritten: return "a size never written: read as far as its chunks go";
+    case Anomaly::kZeros: return "zero bytes that are no chunk";
   }
   return "";
 }
@@ -144,11 +147,18 @@ class Walker {
 
   // The chunks in [from, end), `end` being where the parent's payload ends
   // in the file (its declared end, clipped to the file); `declaredEnd` is
-  // where the parent says it ends (the file's end for the top level).
-  void WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, Chunk& parent) {
+  // where the parent says it ends (the file's end for the top level). A
+  // parent whose size was never written ends at a "RIFF" header inside it,
+  // the next part: the walk returns where it ended.
+  int64_t WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, Chunk& parent) {
     parent.leafBegin = leaves_.Size();
     int64_t pos = from;
+    const bool endsAtPart = parent.anomaly == Anomaly::kUnwritten && parent.id == Fcc("RIFF");
     while (end - pos >= 8) {
+      if (endsAtPart && IsHeader(pos, Fcc("RIFF"))) {
+        end = pos;
+        break;
+      }
       Chunk c;
       if (!ReadHeader(pos, end, declaredEnd, depth, c)) {
         // Not a chunk: find where chunks start again, and keep the stretch
@@ -160,7 +170,7 @@ class Walker {
         Chunk damaged;
         damaged.offset = pos;
         damaged.present = again - pos;
-        damaged.anomaly = Anomaly::kNotAChunk;
+        damaged.anomaly = AllZeros(pos, again) ? Anomaly::kZeros : Anomaly::kNotAChunk;
         Keep(std::move(damaged), parent);
         pos = again;
         continue;
@@ -177,6 +187,7 @@ class Walker {
       Keep(std::move(stub), parent);
     }
     parent.leafEnd = leaves_.Size();
+    return end;
   }
 
  private:
@@ -206,13 +217,24 @@ class Walker {
     }
     const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
     c.leafBegin = c.leafEnd = leaves_.Size();
-    if (list && got == 12 && c.size >= 4 && room >= 4) {
-      c.listType = Le32(h + 8);
+    const uint32_t type = list && got == 12 && room >= 4 ? Le32(h + 8) : 0;
+    const std::optional<int64_t> reach = type != 0 ? UnwrittenReach(c, type, depth, end) : std::nullopt;
+    if (type != 0 && (c.size >= 4 || reach)) {
+      c.listType = type;
+      if (c.listType == Fcc("strl")) ++streams_;
+      int64_t childrenDeclaredEnd = std::min(c.DeclaredEnd(), declaredEnd);
+      if (reach) {
+        // The parent's end limits the chunks, the file's end says what is cut.
+        c.anomaly = Anomaly::kUnwritten;
+        c.present = *reach - c.PayloadOffset();
+        childrenDeclaredEnd = INT64_MAX;
+      }
       if (headersOnly_ && (c.listType == Fcc("movi") || c.listType == Fcc("AVIX"))) {
         // Not entered: the headers are all that is asked for.
       } else if (depth < kMaxListDepth) {
-        WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, std::min(c.DeclaredEnd(), declaredEnd),
-                  depth + 1, c);
+        const int64_t ended = WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, childrenDeclaredEnd,
+                                        depth + 1, c);
+        c.present = ended - c.PayloadOffset();
       } else {
         c.anomaly = Anomaly::kTooDeep;
       }
@@ -220,12 +242,83 @@ class Walker {
     return true;
   }
 
+  // Whether [from, to) holds nothing but zeros (a writer's filler), as far
+  // as a stretch of 64 KiB; a longer one is taken for damage.
+  bool AllZeros(int64_t from, int64_t to) {
+    if (to - from > (1 << 16)) return false;
+    const std::vector<uint8_t> stretch = bytes_.ReadVector(from, static_cast<uint32_t>(to - from));
+    return static_cast<int64_t>(stretch.size()) == to - from &&
+           std::all_of(stretch.begin(), stretch.end(), [](uint8_t b) { return b == 0; });
+  }
+
+  // A size of 0 or 0xFFFFFFFF: a writer to a pipe, or one stopped before it
+  // came back to the headers, never wrote it.
+  static bool Unwritten(uint32_t size) { return size == 0 || size == UINT32_MAX; }
+
+  bool IsHeader(int64_t pos, uint32_t id) {
+    uint8_t h[4];
+    return bytes_.Read(pos, h, 4) == 4 && Le32(h) == id;
+  }
+
+  // Where a list whose size was never written reaches, or nothing for a
+  // list whose size holds. The first RIFF part reaches to the end of the
+  // file when its size is 0 or 0xFFFFFFFF or what follows its claimed end
+  // is its own (data chunks, a "rec " list or "idx1": a writer to a pipe
+  // leaves the sizes the headers had when they were written). A "movi"
+  // list in it with such a size reaches as far as the data chunks of the
+  // file's streams, "rec " lists and index chunks go on, from its start or
+  // from its claimed end, within `end` (its parent's).
+  std::optional<int64_t> UnwrittenReach(const ChunkHead& c, uint32_t type, int depth, int64_t end) {
+    const int64_t claimedEnd = Unwritten(c.size) ? c.PayloadOffset() + 4 : c.DeclaredEnd();
+    if (depth == 0 && c.offset == 0 && c.id == Fcc("RIFF") && type == Fcc("AVI ")) {
+      if (Unwritten(c.size) || (claimedEnd < end && FollowsInPart(claimedEnd, end))) return end;
+      return std::nullopt;
+    }
+    if (depth != 1 || c.id != Fcc("LIST") || type != Fcc("movi")) return std::nullopt;
+    if (!Unwritten(c.size) && (claimedEnd >= end || !IsRunChunk(claimedEnd, end))) return std::nullopt;
+    int64_t pos = claimedEnd;
+    while (IsRunChunk(pos, end)) {
+      uint8_t h[8];
+      bytes_.Read(pos, h, 8);
+      const uint32_t size = Le32(h + 4);
+      // A chunk the file ends inside is the last of the run.
+      if (size > end - pos - 8) return end;
+      ChunkHead run;
+      run.offset = pos;
+      run.size = size;
+      run.present = size;
+      pos = NextAfter(run, end);
+    }
+    return pos;
+  }
+
+  // A chunk of the first RIFF part after its claimed end: a data chunk, a
+  // "rec " list, or "idx1".
+  bool FollowsInPart(int64_t pos, int64_t end) {
+    uint8_t h[12];
+    if (end - pos < 12 || bytes_.Read(pos, h, 12) < 12) return false;
+    const uint32_t id = Le32(h);
+    return IsDataChunkId(id) || id == Fcc("idx1") || (id == Fcc("LIST") && Le32(h + 8) == Fcc("rec "));
+  }
+
+  // A chunk of a "movi" list at pos: a data chunk of one of the streams the
+  // header list declared, a "rec " list, an index chunk ("ix00") or JUNK.
+  bool IsRunChunk(int64_t pos, int64_t end) {
+    uint8_t h[12];
+    if (end - pos < 8 || bytes_.Read(pos, h, 12) < 8) return false;
+    const uint32_t id = Le32(h);
+    if (IsDataChunkId(id)) return StreamOfChunk(id) < streams_;
+    if (id == Fcc("LIST")) return end - pos >= 12 && Le32(h + 8) == Fcc("rec ");
+    return id == Fcc("JUNK") || ((id & 0xFFFF) == ('i' | 'x' << 8) && StreamOfChunk(id >> 16) >= 0);
+  }
+
   // Where the next chunk starts: after the payload and, for an odd size,
   // the filler byte. Some writers leave the filler out: when a chunk starts
   // right after the payload and none after the filler, that one is taken.
   int64_t NextAfter(ChunkHead& c, int64_t end) {
     const int64_t after = c.PayloadOffset() + c.present;
-    if ((c.size & 1) == 0 || c.present < c.size) return after;
+    // A list read past a size never written ends where its chunks do.
+    if ((c.size & 1) == 0 || c.present != c.size) return after;
     if (end - after < 9) return std::min<int64_t>(after + 1, end);
     if (!LooksLikeChunk(after + 1, end) && LooksLikeChunk(after, end)) {
       if (c.anomaly == Anomaly::kNone) c.anomaly = Anomaly::kNoFiller;
@@ -265,16 +358,17 @@ class Walker {
   int64_t size_;
   bool headersOnly_;
   LeafStore& leaves_;
+  int streams_ = 0;  // the stream lists walked so far
 };
 
 // The chunk the file ends inside, within `list`: the cut one, or the one
-// inside it that is cut.
+// inside it (or inside a list whose size was never written) that is cut.
 std::optional<ChunkHead> DeepestCut(const RiffTree& tree, const Chunk& list) {
   std::optional<ChunkHead> cut;
   ForEachChild(tree, list, [&](const ChunkHead& c, const Chunk* node) {
-    if (cut || c.anomaly != Anomaly::kCut) return;
+    if (cut || (c.anomaly != Anomaly::kCut && c.anomaly != Anomaly::kUnwritten)) return;
     cut = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
-    if (!cut) cut = c;
+    if (!cut && c.anomaly == Anomaly::kCut) cut = c;
   });
   return cut;
 }
@@ -287,10 +381,12 @@ RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   // At the top level a chunk may declare any size: the file is its parent.
   Walker(bytes, headersOnly, tree.leaves).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.root);
   // The cut is in the last RIFF part that reaches past the end, at any depth.
+  // A part whose size was never written reaches to the end of the file:
+  // the file is cut when a chunk inside it is.
   ForEachChild(tree, tree.root, [&](const ChunkHead& c, const Chunk* node) {
-    if (c.id != Fcc("RIFF") || c.anomaly != Anomaly::kCut) return;
+    if (c.id != Fcc("RIFF") || (c.anomaly != Anomaly::kCut && c.anomaly != Anomaly::kUnwritten)) return;
     tree.cutInside = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
-    if (!tree.cutInside) tree.cutInside = c;
+    if (!tree.cutInside && c.anomaly == Anomaly::kCut) tree.cutInside = c;
   });
   return tree;
 }

@@ -26,6 +26,8 @@ enum class Anomaly : uint8_t {
   kTooFewBytes,    // bytes too few for a chunk header at the end of a list
   kHeaderCut,      // a chunk header cut by the end of the file
   kTooDeep,        // lists nested too deep: not entered
+  kUnwritten,      // a size its writer never wrote: read as far as its chunks go
+  kZeros,          // zero bytes that are no chunk (id 0 in the tree): filler, nothing lost
 };
 // The anomaly in words, as the layout shows it.
 const char* AnomalyText(Anomaly a);
