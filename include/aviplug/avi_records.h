@@ -98,6 +98,9 @@ struct AUD_INFO {
   // second; 0: none). wfx keeps what the file holds.
   double dBytesPerSec;
   double dStartSeconds;  // the stream header's start delay
+  // Seconds each chunk lasts when the stream holds one frame a chunk; 0 when
+  // its bytes time it.
+  double dChunkSeconds;
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;
   uint32_t dwIndexChunks;

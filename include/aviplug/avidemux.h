@@ -52,10 +52,10 @@ class AVIPLUG_API CAVIDemux {
   double m_dBytesPerSec;   // the audio stream's effective rate
   int64_t m_llStartTicks;  // the audio stream's start delay
   EXTRA_DATA* m_pExtraData;
-  uint32_t m_bVBR;
+  uint32_t m_bVBR;  // the audio stream holds one frame a chunk (VBR sound)
   int32_t m_dwMP3Version;
   int64_t m_llBlockIndex;
-  double m_dVBRBlockDur;
+  double m_dVBRBlockDur;  // 100 ns units: each chunk's duration when m_bVBR
   uint32_t m_bByBlock;
   uint16_t m_wAC3FrameSize;
   int32_t m_nAC3Offset;

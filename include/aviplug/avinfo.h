@@ -123,6 +123,9 @@ class AVIPLUG_API CAVInfo {
   uint32_t aud_GetVBRFlag();
   uint32_t aud_bMP3VBR();
   double aud_GetMP3VBRBlockDuration();
+  // Seconds each chunk of the selected stream lasts when it holds one frame
+  // a chunk (VBR sound); 0 when its bytes time it.
+  double aud_GetChunkDuration();
   int32_t aud_GetMP3Version();
   float aud_GetBitRate();
   double aud_GetLength();

@@ -185,12 +185,11 @@ void CAVIDemux::SetUpAudioTiming() {
   }
   m_dBytesPerSec = m_pReader->aud_GetByteRate();
   m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(m_pReader->aud_GetStartDelay() * demux::kTicksPerSecond));
-  m_bVBR = m_pReader->aud_bMP3VBR();
-  m_dVBRBlockDur = 0.0;
+  // One frame a chunk (VBR sound): each chunk a block of its own duration.
+  const double chunkSeconds = m_pReader->aud_GetChunkDuration();
+  m_bVBR = chunkSeconds > 0.0 ? 1 : 0;
+  m_dVBRBlockDur = chunkSeconds * static_cast<double>(kTicksPerSecond);
   if (m_bVBR != 0) {
-    // Without a sample rate the frame has no duration: stamp 0 then.
-    const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
-    m_dVBRBlockDur = seconds > 0.0 ? seconds * static_cast<double>(kTicksPerSecond) : 0.0;
     m_bByBlock = 1;
   } else {
     m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;

@@ -130,8 +130,11 @@ void CAVInfo::StoreAudioStatistics() {
     const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
     audio.dBytesPerSec =
         avi::EffectiveByteRate(audio, framed ? &frame : nullptr, audio.llIndexBytes, audio.dwIndexChunks);
+    audio.dChunkSeconds = avi::ChunkSeconds(audio, framed ? &frame : nullptr, audio.dwIndexChunks);
     if (audio.dwIndexChunks == 0) {
       audio.dLength = avi::HeaderSeconds(audio);  // nothing indexed: the header's word
+    } else if (audio.dChunkSeconds > 0.0) {
+      audio.dLength = audio.dwIndexChunks * audio.dChunkSeconds;
     } else {
       audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
     }

@@ -67,14 +67,6 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.bitrate = BitsPerSecond(audio.fBitRate);
     s.length = audio.dLength;
     s.blockAlign = audio.wfx.nBlockAlign;
-    const uint32_t rate = audio.wfx.nSamplesPerSec;
-    if (audio.bVBR != 0 && audio.wfx.wFormatTag == avi::kWaveMp3 && rate != 0) {
-      // One frame per chunk of this stream: an MPEG-1 frame, half of one for
-      // the Layer III of MPEG-2 and 2.5 (the rates below 32 kHz).
-      const double frame = static_cast<double>(avi::kMpeg1FrameSamples);
-      const double samples = rate < avi::kMpeg1LowestRate ? frame / 2.0 : frame;
-      s.length = static_cast<double>(audio.dwIndexChunks) * samples / rate;
-    }
     s.audioInfo.length = s.length;
     if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;
     const int64_t bytes = static_cast<int64_t>(s.audioInfo.sampleRate) * s.audioInfo.channels *
