@@ -73,6 +73,7 @@ struct VID_INFO {
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;
   uint32_t dwIndexChunks;
+  double dStartSeconds;  // the stream header's start delay
 };
 
 // One audio stream ("auds", or the sound of a DV type-1 stream).

@@ -48,6 +48,7 @@ class AVIPLUG_API CAVIDemux {
   CAVIReader* m_pReader;
   uint32_t m_dwMaxBlock;
   double m_dFrameDur;  // 100 ns units; -1.0 without a frame rate
+  int64_t m_llVideoStartTicks;  // the video stream's start delay
   uint32_t m_dwBitRate;
   double m_dBytesPerSec;   // the audio stream's effective rate
   int64_t m_llStartTicks;  // the audio stream's start delay

@@ -97,6 +97,7 @@ class AVIPLUG_API CAVInfo {
   uint32_t vid_GetFccHandle();
   float vid_GetFrameRate();
   uint32_t vid_GetLength();
+  double vid_GetStartDelay();  // seconds: the stream header's dwStart
   uint32_t vid_GetMaxSampleSize() const;
   uint32_t vid_GetRereadFormatFlag() const;
   uint32_t aud_GetBytePerSecond();

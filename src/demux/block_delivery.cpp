@@ -90,8 +90,10 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
 }
 
 int64_t CAVIDemux::VideoStamp(int64_t frame) const {
-  // Without a frame rate there is no time: stamp 0.
-  return m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
+  // Without a frame rate there is no time: stamp 0. The stream starts after
+  // its header's delay, as audio does.
+  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
+  return demux::AfterStart(t, m_llVideoStartTicks);
 }
 
 uint32_t CAVIDemux::Mpeg1FrameBytes(uint32_t rate) const {
@@ -115,7 +117,7 @@ int64_t CAVIDemux::AudioStamp(int64_t streamPos, int64_t block) const {
     t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
   }
   // The stream starts after its header's delay.
-  return t > INT64_MAX - m_llStartTicks ? INT64_MAX : t + m_llStartTicks;
+  return demux::AfterStart(t, m_llStartTicks);
 }
 
 int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {

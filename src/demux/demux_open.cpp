@@ -17,6 +17,7 @@
 using avi::kNoStream;
 using avi::kTicksPerSecond;
 using avi::kWaveAc3;
+using demux::StartTicks;
 
 namespace {
 constexpr uint32_t kAc3SyncInfoBytes = 7;  // what a52_syncinfo looks at
@@ -30,6 +31,7 @@ CAVIDemux::CAVIDemux()
       m_pReader(nullptr),
       m_dwMaxBlock(0),
       m_dFrameDur(0.0),
+      m_llVideoStartTicks(0),
       m_dwBitRate(0),
       m_dBytesPerSec(0.0),
       m_llStartTicks(0),
@@ -74,6 +76,7 @@ void CAVIDemux::Close() {
   m_nAC3Offset = 0;
   m_llPos = 0;
   m_dFrameDur = 0.0;
+  m_llVideoStartTicks = 0;
   m_dwStreamType = 0;
   m_dwCurStream = kNoStream;
   m_dwFirstBlockSize = 0;
@@ -171,6 +174,7 @@ void CAVIDemux::ProbeAc3() {
 void CAVIDemux::SetUpVideoTiming() {
   const double fps = m_pReader->vid_GetFrameRate();
   m_dFrameDur = fps == 0.0 ? -1.0 : static_cast<double>(kTicksPerSecond) / fps;
+  m_llVideoStartTicks = StartTicks(m_pReader->vid_GetStartDelay());
   m_dwVideoTimedFor = static_cast<uint32_t>(m_pReader->vid_GetID());
 }
 
@@ -184,7 +188,7 @@ void CAVIDemux::SetUpAudioTiming() {
     m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
   }
   m_dBytesPerSec = m_pReader->aud_GetByteRate();
-  m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(m_pReader->aud_GetStartDelay() * demux::kTicksPerSecond));
+  m_llStartTicks = StartTicks(m_pReader->aud_GetStartDelay());
   // One frame a chunk (VBR sound): each chunk a block of its own duration.
   const double chunkSeconds = m_pReader->aud_GetChunkDuration();
   m_bVBR = chunkSeconds > 0.0 ? 1 : 0;

@@ -48,7 +48,9 @@ void CAVIDemux::SeekVideo(long long time) {
     m_llPos = entries;
     return;
   }
-  const int64_t target = ToTicks(static_cast<double>(time) / m_dFrameDur + 0.5);
+  // Frames count from the stream's start, which its header may delay.
+  const int64_t sinceStart = demux::SinceStart(time, m_llVideoStartTicks);
+  const int64_t target = ToTicks(static_cast<double>(sinceStart) / m_dFrameDur + 0.5);
   // Back to the key frame at or before the nearest frame, with frame 0 as the
   // floor. The key-frame list is ascending, so the answer is found by
   // bisection rather than frame by frame.
@@ -208,7 +210,7 @@ int64_t CAVIDemux::AudioByteAt(int64_t streamTime) {
 
 int64_t CAVIDemux::StreamTime(long long time) const {
   // Positions count from the stream's start, which its header may delay.
-  return std::max<int64_t>(0, time - m_llStartTicks);
+  return demux::SinceStart(time, m_llStartTicks);
 }
 
 // From the stream's end on (the stamp its end position has) there is nothing

@@ -18,6 +18,12 @@ uint32_t BitsPerSecond(float kbits) {
   return k * 1000u;
 }
 
+// A start delay in 100 ns units, as the block stamps count it.
+int64_t StartTicks(double seconds) {
+  const double ticks = std::trunc(seconds * avi::kTicksPerSecond);
+  return ticks > 0.0 && ticks < 9.2e18 ? static_cast<int64_t>(ticks) : 0;
+}
+
 }  // namespace
 
 uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
@@ -51,6 +57,7 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
                    ? static_cast<double>(static_cast<int32_t>(video.dwLength)) / s.videoInfo.frameRate
                    : 0.0;
     s.bitrate = BitsPerSecond(video.fBitRate);
+    s.startPTS = StartTicks(video.dStartSeconds);
     streams.push_back(s);
   }
 
@@ -66,6 +73,7 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.audioInfo.bitsPerSample = dv ? audio.wfx.wBitsPerSample : 16;
     s.bitrate = BitsPerSecond(audio.fBitRate);
     s.length = audio.dLength;
+    s.startPTS = StartTicks(audio.dStartSeconds);
     s.blockAlign = audio.wfx.nBlockAlign;
     s.audioInfo.length = s.length;
     if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;

@@ -121,7 +121,8 @@ int RunPackets(const Options& options) {
   const bool dvSound = index.FromFrames();
   EntryCursor cursor(index.Entries());
   const StreamInfo* described = command.Described();
-  const int64_t end = described != nullptr ? TicksOf(described->length) : 0;
+  // The stream ends at its start plus its length, as the stamps count it.
+  const int64_t end = described != nullptr ? described->startPTS + TicksOf(described->length) : 0;
   const bool asJson = options.Has("--json");
   JsonWriter json(stdout);
   if (asJson) {
