@@ -27,6 +27,37 @@ uint32_t SamplesPerBlock(const AUD_INFO& audio, uint16_t tag) {
   return (align - 7 * channels) * 2 / channels + 2;
 }
 
+// QuickTime's IMA blocks: per channel a 2-byte header and 64 samples of 4
+// bits.
+constexpr uint32_t kQuickTimeImaBlock = 34;
+constexpr uint32_t kQuickTimeImaSamples = 64;
+
+// True when every chunk size known (the first chunks and the total) is a
+// multiple of `block`.
+bool ChunksAreWholeBlocks(const AUD_INFO& audio, uint64_t bytes, uint32_t block) {
+  if (block == 0 || bytes == 0 || bytes % block != 0) return false;
+  for (uint32_t i = 0; i < audio.dwFirstChunks && i < AUD_INFO::kFirstChunks; ++i) {
+    if (audio.dwFirstChunkSize[i] % block != 0) return false;
+  }
+  return true;
+}
+
+// Bytes a second of sound whose format and stream header hold no rate (a
+// writer puts QuickTime's IMA blocks in AVI with every rate field 0): the
+// block arithmetic its chunk sizes reveal, else the header's length, when it
+// counts more than the chunks, in samples at the sample rate; 0 without
+// either.
+double RateFromWhatIsLeft(const AUD_INFO& audio, uint64_t bytes, uint32_t chunks) {
+  const uint32_t rate = audio.wfx.nSamplesPerSec;
+  if (rate == 0 || bytes == 0) return 0.0;
+  const uint32_t block = kQuickTimeImaBlock * audio.wFileChannels;
+  if (CodecTag(audio) == kWaveAdpcmIma && ChunksAreWholeBlocks(audio, bytes, block)) {
+    return static_cast<double>(rate) * block / kQuickTimeImaSamples;
+  }
+  if (audio.dwLength > 2ull * chunks) return static_cast<double>(bytes) * rate / audio.dwLength;
+  return 0.0;
+}
+
 }  // namespace
 
 uint16_t CodecTag(const AUD_INFO& audio) {
@@ -115,7 +146,8 @@ double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame,
     const double seconds = HeaderSeconds(audio);
     if (bytes != 0 && seconds > 0.0) return static_cast<double>(bytes) / seconds;
   }
-  return audio.wfx.nAvgBytesPerSec;
+  if (audio.wfx.nAvgBytesPerSec != 0) return audio.wfx.nAvgBytesPerSec;
+  return RateFromWhatIsLeft(audio, bytes, chunks);
 }
 
 }  // namespace avi

@@ -4,7 +4,9 @@
 // the most exact source a stream has is taken, in this order:
 //   1. the codec's own arithmetic where the format fixes it;
 //   2. the stream header;
-//   3. nAvgBytesPerSec.
+//   3. nAvgBytesPerSec;
+//   4. where none holds one, what the chunk sizes and the header's length
+//      reveal.
 #ifndef AVIPLUG_AVI_AUDIO_RATE_H
 #define AVIPLUG_AVI_AUDIO_RATE_H
 
