@@ -35,6 +35,7 @@
 struct DV_PROFILE_INFO;
 namespace audio {
 struct FrameHeader;
+struct FlacFrameHeader;
 }
 namespace avi {
 struct SampleWindow;
@@ -255,6 +256,10 @@ class AVIPLUG_API CAVInfo {
   void TallyTable(uint32_t pos, const CIndexList& table);
   // The first frame header of an MPEG audio or AC-3 stream's data.
   bool ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame);
+  // FLAC: the frame header at the start of a chunk, and the samples of the
+  // stream whose table is given, from its first and last frame headers.
+  bool ReadFlacHeader(const SingleIndex& entry, audio::FlacFrameHeader& header);
+  bool CountFlacSamples(const CIndexList& table, uint64_t& samples);
   // A record's position code (StreamIDtoPos) by its stream number, or 0.
   uint32_t PosOfVideo(const VID_INFO& video);
   uint32_t PosOfAudio(const AUD_INFO& audio);

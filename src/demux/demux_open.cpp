@@ -7,6 +7,7 @@
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
 #include "audio/audio_frames.h"
+#include "audio/flac_frames.h"
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
 #include "aviplug/avidemux.h"
@@ -17,6 +18,7 @@
 using avi::kNoStream;
 using avi::kTicksPerSecond;
 using avi::kWaveAc3;
+using avi::kWaveFlac;
 using demux::StartTicks;
 
 namespace {
@@ -48,7 +50,8 @@ CAVIDemux::CAVIDemux()
       m_dwFirstBlockSize(0),
       m_dwHostBlockSize(0),
       m_dwVideoTimedFor(kNoStream),
-      m_dwAudioTimedFor(kNoStream) {}
+      m_dwAudioTimedFor(kNoStream),
+      m_Flac{} {}
 
 // The cached extra-data record belongs to the handle: it is released here,
 // with the host's functions, and not when the handle merely closes.
@@ -199,8 +202,40 @@ void CAVIDemux::SetUpAudioTiming() {
     m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
   }
   m_dwMP3Version = m_pReader->aud_GetMP3Version();
+  SetUpFlacTiming();
   ProbeAc3();
   m_dwAudioTimedFor = static_cast<uint32_t>(m_pReader->aud_GetID());
+}
+
+void CAVIDemux::SetUpFlacTiming() {
+  m_Flac = FlacClock{};
+  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+  if (wfx == nullptr || wfx->wFormatTag != kWaveFlac || wfx->nSamplesPerSec == 0) return;
+  int64_t first = 0;
+  uint32_t samples = 0;
+  // Without a frame header at its start the stream keeps its chunk timing.
+  if (!FlacFrameAt(0, first, samples)) return;
+  m_Flac.rate = wfx->nSamplesPerSec;
+  m_Flac.fixedBlock = samples;
+  // The length counts the samples of the frames (the index stage reads the
+  // last one's header).
+  m_Flac.end = std::llround(m_pReader->aud_GetLength() * m_Flac.rate);
+  m_bByBlock = 1;
+}
+
+bool CAVIDemux::FlacFrameIn(const uint8_t* block, uint32_t size, int64_t& first, uint32_t& samples) const {
+  audio::FlacFrameHeader header;
+  if (!audio::ParseFlacHeader(block, size, header)) return false;
+  const uint64_t start = audio::FlacFirstSample(header, m_Flac.fixedBlock);
+  first = static_cast<int64_t>(std::min<uint64_t>(start, INT64_MAX));
+  samples = header.samples;
+  return true;
+}
+
+bool CAVIDemux::FlacFrameAt(int64_t pos, int64_t& first, uint32_t& samples) {
+  uint8_t bytes[audio::kFlacLongestHeader];
+  const uint32_t got = ReadAudioSpan(pos, bytes, sizeof bytes);
+  return FlacFrameIn(bytes, got, first, samples);
 }
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {

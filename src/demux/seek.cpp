@@ -81,10 +81,44 @@ void CAVIDemux::SeekAudioByBlock(long long time) {
     index = std::min(index, count);
   }
   m_llBlockIndex = index;
-  m_llPos = 0;
-  for (int64_t i = 0; i < index; ++i) {
-    m_llPos += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
+  m_llPos = BytesBeforeBlock(index);
+}
+
+int64_t CAVIDemux::BytesBeforeBlock(int64_t k) {
+  int64_t bytes = 0;
+  for (int64_t i = 0; i < k; ++i) bytes += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
+  return bytes;
+}
+
+int64_t CAVIDemux::FlacChunkStart(int64_t k) {
+  int64_t first = 0;
+  uint32_t samples = 0;
+  if (m_pReader->GetAudioBlockSize(static_cast<int>(k)) != 0 && FlacFrameAt(BytesBeforeBlock(k), first, samples)) {
+    return first;
   }
+  return MulDiv(k, m_Flac.fixedBlock, 1);
+}
+
+// FLAC goes by its frames' sample counts: to the chunk whose frame holds the
+// time, found by bisection over the chunks' headers (their first samples
+// ascend), so that a seek reads a few headers, not every one.
+void CAVIDemux::SeekFlac(long long time) {
+  const int64_t count = std::max(m_pReader->GetAudioBlockNum(), 0);
+  const int64_t target = MulDiv(StreamTime(time), m_Flac.rate, avi::kTicksPerSecond);
+  int64_t index = count;
+  if (target < m_Flac.end) {
+    int64_t lo = 0, hi = count;  // chunk lo starts at or before the target, chunk hi after it
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (FlacChunkStart(mid) <= target ? lo : hi) = mid;
+    }
+    // Delivery passes over empty entries; past the last one is the end.
+    index = lo;
+    while (index < count && m_pReader->GetAudioBlockSize(static_cast<int>(index)) == 0) ++index;
+  }
+  m_llBlockIndex = index;
+  m_llPos = BytesBeforeBlock(index);
+  m_Flac.next = index < count ? FlacChunkStart(index) : m_Flac.end;
 }
 
 int64_t CAVIDemux::SnapToEntry(int64_t pos) {
@@ -218,7 +252,9 @@ int64_t CAVIDemux::StreamTime(long long time) const {
 // positions worked out from a time may fall short of the end.
 void CAVIDemux::SeekAudio(long long time) {
   m_nCarry = 0;
-  if (m_bVBR != 0) {
+  if (m_Flac.rate != 0) {
+    SeekFlac(time);
+  } else if (m_bVBR != 0) {
     SeekAudioByBlock(time);
   } else if (m_pReader->IsDV1() == 1) {
     SeekDvSound(time);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avi/audio_rate.h"
+#include "avi/avi_vocabulary.h"
 #include "avi/bounds.h"
 #include "avi/intra_only.h"
 
@@ -137,6 +138,13 @@ void CAVInfo::StoreAudioStatistics() {
       audio.dLength = audio.dwIndexChunks * audio.dChunkSeconds;
     } else {
       audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
+    }
+    uint64_t samples = 0;
+    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
+        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples) && samples != 0) {
+      // FLAC frames state their sample counts: the stream lasts what they hold.
+      audio.dLength = static_cast<double>(samples) / audio.wfx.nSamplesPerSec;
+      audio.dBytesPerSec = static_cast<double>(audio.llIndexBytes) / audio.dLength;
     }
     audio.fBitRate = KbitsOf(audio.dBytesPerSec);
   }
