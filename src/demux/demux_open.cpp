@@ -219,7 +219,7 @@ void CAVIDemux::SetUpFlacTiming() {
   m_Flac.fixedBlock = samples;
   // The length counts the samples of the frames (the index stage reads the
   // last one's header).
-  m_Flac.end = std::llround(m_pReader->aud_GetLength() * m_Flac.rate);
+  m_Flac.end = demux::ToTicks(m_pReader->aud_GetLength() * m_Flac.rate + 0.5);
   m_bByBlock = 1;
 }
 
