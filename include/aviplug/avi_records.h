@@ -73,6 +73,7 @@ struct VID_INFO {
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;
   uint32_t dwIndexChunks;
+  double dStartSeconds;  // the stream header's start delay
 };
 
 // One audio stream ("auds", or the sound of a DV type-1 stream).
@@ -98,6 +99,9 @@ struct AUD_INFO {
   // second; 0: none). wfx keeps what the file holds.
   double dBytesPerSec;
   double dStartSeconds;  // the stream header's start delay
+  // Seconds each chunk lasts when the stream holds one frame a chunk; 0 when
+  // its bytes time it.
+  double dChunkSeconds;
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;
   uint32_t dwIndexChunks;

@@ -48,14 +48,15 @@ class AVIPLUG_API CAVIDemux {
   CAVIReader* m_pReader;
   uint32_t m_dwMaxBlock;
   double m_dFrameDur;  // 100 ns units; -1.0 without a frame rate
+  int64_t m_llVideoStartTicks;  // the video stream's start delay
   uint32_t m_dwBitRate;
   double m_dBytesPerSec;   // the audio stream's effective rate
   int64_t m_llStartTicks;  // the audio stream's start delay
   EXTRA_DATA* m_pExtraData;
-  uint32_t m_bVBR;
+  uint32_t m_bVBR;  // the audio stream holds one frame a chunk (VBR sound)
   int32_t m_dwMP3Version;
   int64_t m_llBlockIndex;
-  double m_dVBRBlockDur;
+  double m_dVBRBlockDur;  // 100 ns units: each chunk's duration when m_bVBR
   uint32_t m_bByBlock;
   uint16_t m_wAC3FrameSize;
   int32_t m_nAC3Offset;
@@ -67,6 +68,16 @@ class AVIPLUG_API CAVIDemux {
   // The streams the timing figures were worked out for.
   uint32_t m_dwVideoTimedFor;
   uint32_t m_dwAudioTimedFor;
+  // FLAC, timed by the sample counts its frame headers state: the samples
+  // before the next block, the block size of a fixed-block stream's frames,
+  // the sample rate (0: the stream is not timed so) and the stream's samples.
+  struct FlacClock {
+    int64_t next;
+    uint32_t fixedBlock;
+    uint32_t rate;
+    int64_t end;
+  };
+  FlacClock m_Flac;
 
  private:
   // The largest sample of any stream, so that the host's buffer holds a block
@@ -81,6 +92,14 @@ class AVIPLUG_API CAVIDemux {
   // streams selected at open.
   void SetUpVideoTiming();
   void SetUpAudioTiming();
+  void SetUpFlacTiming();
+  // The first sample and the samples of the FLAC frame whose header is at
+  // `pos` of the stream, or at the start of `block`'s bytes.
+  bool FlacFrameAt(int64_t pos, int64_t& first, uint32_t& samples);
+  bool FlacFrameIn(const uint8_t* block, uint32_t size, int64_t& first, uint32_t& samples) const;
+  // The first sample of FLAC chunk k: its header's, or k whole blocks
+  // where it has none.
+  int64_t FlacChunkStart(int64_t k);
   bool SwitchFailed();
   int GetVideoBlock(MEDIA_BLOCK* block);
   int GetAudioBlock(MEDIA_BLOCK* block);
@@ -102,6 +121,9 @@ class AVIPLUG_API CAVIDemux {
   void SeekVideo(long long time);
   void SeekAudio(long long time);
   void SeekAudioByBlock(long long time);
+  void SeekFlac(long long time);
+  // The stream's bytes in the entries before entry k.
+  int64_t BytesBeforeBlock(int64_t k);
   void SeekDvSound(long long time);
   void SeekAudioByByte(long long time);
   int64_t StreamTime(long long time) const;

@@ -35,6 +35,7 @@
 struct DV_PROFILE_INFO;
 namespace audio {
 struct FrameHeader;
+struct FlacFrameHeader;
 }
 namespace avi {
 struct SampleWindow;
@@ -100,6 +101,7 @@ class AVIPLUG_API CAVInfo {
   uint32_t vid_GetFccHandle();
   float vid_GetFrameRate();
   uint32_t vid_GetLength();
+  double vid_GetStartDelay();  // seconds: the stream header's dwStart
   uint32_t vid_GetMaxSampleSize() const;
   uint32_t vid_GetRereadFormatFlag() const;
   uint32_t aud_GetBytePerSecond();
@@ -126,6 +128,9 @@ class AVIPLUG_API CAVInfo {
   uint32_t aud_GetVBRFlag();
   uint32_t aud_bMP3VBR();
   double aud_GetMP3VBRBlockDuration();
+  // Seconds each chunk of the selected stream lasts when it holds one frame
+  // a chunk (VBR sound); 0 when its bytes time it.
+  double aud_GetChunkDuration();
   int32_t aud_GetMP3Version();
   float aud_GetBitRate();
   double aud_GetLength();
@@ -254,6 +259,10 @@ class AVIPLUG_API CAVInfo {
   void TallyTable(uint32_t pos, const CIndexList& table);
   // The first frame header of an MPEG audio or AC-3 stream's data.
   bool ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame);
+  // FLAC: the frame header at the start of a chunk, and the samples of the
+  // stream whose table is given, from its first and last frame headers.
+  bool ReadFlacHeader(const SingleIndex& entry, audio::FlacFrameHeader& header);
+  bool CountFlacSamples(const CIndexList& table, uint64_t& samples);
   // A record's position code (StreamIDtoPos) by its stream number, or 0.
   uint32_t PosOfVideo(const VID_INFO& video);
   uint32_t PosOfAudio(const AUD_INFO& audio);

@@ -9,7 +9,6 @@
 #include "aviplug/avinfo.h"
 
 using avi::kMpeg1FrameSamples;
-using avi::kMpeg1LowestRate;
 using avi::kWaveMp3;
 using avi::kWavePcm;
 
@@ -35,12 +34,11 @@ uint32_t CAVInfo::aud_bMP3VBR() {
 
 double CAVInfo::aud_GetMP3VBRBlockDuration() {
   if (aud_bMP3VBR() == 0) return -1.0;
-  const uint32_t rate = SelectedAudio()->wfx.nSamplesPerSec;
-  if (rate == 0) return -1.0;  // no rate, no duration
-  double duration = static_cast<double>(kMpeg1FrameSamples) / static_cast<double>(rate);
-  if (rate < kMpeg1LowestRate) duration *= 0.5;  // 576 samples per frame
-  return duration;
+  const double seconds = SelectedAudio()->dChunkSeconds;
+  return seconds > 0.0 ? seconds : -1.0;  // no rate, no duration
 }
+
+double CAVInfo::aud_GetChunkDuration() { return EnsureIndexWithAudio() ? SelectedAudio()->dChunkSeconds : 0.0; }
 
 int32_t CAVInfo::aud_GetMP3Version() {
   if (!EnsureIndexWithAudio()) return -1;

@@ -4,7 +4,9 @@
 // the most exact source a stream has is taken, in this order:
 //   1. the codec's own arithmetic where the format fixes it;
 //   2. the stream header;
-//   3. nAvgBytesPerSec.
+//   3. nAvgBytesPerSec;
+//   4. where none holds one, what the chunk sizes and the header's length
+//      reveal.
 #ifndef AVIPLUG_AVI_AUDIO_RATE_H
 #define AVIPLUG_AVI_AUDIO_RATE_H
 
@@ -19,11 +21,24 @@ namespace avi {
 // IMA and MS ADPCM); 0 when the format does not fix it.
 double CodecByteRate(const AUD_INFO& audio);
 
-// Bytes a second from a first frame header of MPEG audio or AC-3 (frame
-// is null without one), the stream header, or nAvgBytesPerSec, for a stream
-// of `bytes` bytes in `chunks` chunks; 0 when nothing gives a rate.
+// Bytes a second of a stream of `bytes` bytes in `chunks` chunks: its
+// chunks' time where it is timed by chunk, else from a first frame header of
+// MPEG audio or AC-3 (frame is null without one), the stream header, or
+// nAvgBytesPerSec; 0 when nothing gives a rate.
 double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame, uint64_t bytes,
                          uint32_t chunks);
+
+// Seconds each chunk lasts when the stream holds one frame a chunk, 0 when
+// its bytes time it. A stream header with dwSampleSize 0 says so (the
+// convention for sound of variable rate: each chunk dwScale / dwRate
+// seconds), unless its length counts more units than the `chunks` it has
+// (packets spanning several units) or its first chunk holds two frames or
+// more of the first frame header (`frame`, null without one); MP3 whose
+// chunks are smaller than its block says so too. MPEG audio frames last what
+// their layer and the sample rate fix. Formats timed by their own arithmetic
+// (PCM, ADPCM) or by frames found in their bytes (AC-3) are never timed by
+// chunk.
+double ChunkSeconds(const AUD_INFO& audio, const audio::FrameHeader* frame, uint32_t chunks);
 
 // dwStart x dwScale / dwRate seconds; 0 without a usable header.
 double StartDelaySeconds(const AUD_INFO& audio);

@@ -30,6 +30,7 @@ constexpr uint16_t kWaveAdpcmCt = 0x0200;
 constexpr uint16_t kWaveAc3 = 0x2000;
 constexpr uint16_t kWaveDts = 0x2001;
 constexpr uint16_t kWaveAdpcmSwf = 0x5346;
+constexpr uint16_t kWaveFlac = 0xF1AC;
 constexpr uint16_t kWaveExtensible = 0xFFFE;
 
 // Video handler and compression FourCCs the parser gives a meaning of its own.

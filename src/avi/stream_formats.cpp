@@ -33,6 +33,9 @@ VID_INFO VideoRecordFrom(int stream, const AVISTREAMHEADER& header) {
   video.fccHandler = header.fccHandler;
   video.dwLength = header.dwLength;
   video.fFrameRate = FrameRateOf(header);
+  video.dStartSeconds = header.dwScale != 0 && header.dwRate != 0
+                            ? static_cast<double>(header.dwStart) * header.dwScale / header.dwRate
+                            : 0.0;
   return video;
 }
 

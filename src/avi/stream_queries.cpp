@@ -96,6 +96,11 @@ float CAVInfo::vid_GetFrameRate() {
   return video != nullptr ? video->fFrameRate : 0.0f;
 }
 
+double CAVInfo::vid_GetStartDelay() {
+  VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
+  return video != nullptr ? video->dStartSeconds : 0.0;
+}
+
 uint32_t CAVInfo::vid_GetLength() {
   VID_INFO* video = EnsureStreams() ? SelectedVideo() : nullptr;
   return video != nullptr ? video->dwLength : 0;

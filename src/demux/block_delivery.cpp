@@ -13,6 +13,7 @@
 using avi::kMpeg1FrameSamples;
 using avi::kMpeg1FrameTicks;
 using avi::kNoStream;
+using avi::kTicksPerSecond;
 using demux::CountAsDouble;
 using demux::MulDiv;
 using demux::ToTicks;
@@ -90,8 +91,10 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
 }
 
 int64_t CAVIDemux::VideoStamp(int64_t frame) const {
-  // Without a frame rate there is no time: stamp 0.
-  return m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
+  // Without a frame rate there is no time: stamp 0. The stream starts after
+  // its header's delay, as audio does.
+  const int64_t t = m_dFrameDur > 0.0 ? ToTicks(CountAsDouble(frame) * m_dFrameDur) : 0;
+  return demux::AfterStart(t, m_llVideoStartTicks);
 }
 
 uint32_t CAVIDemux::Mpeg1FrameBytes(uint32_t rate) const {
@@ -102,7 +105,10 @@ uint32_t CAVIDemux::Mpeg1FrameBytes(uint32_t rate) const {
 
 int64_t CAVIDemux::AudioStamp(int64_t streamPos, int64_t block) const {
   int64_t t = 0;
-  if (m_bVBR != 0) {
+  if (m_Flac.rate != 0) {
+    // The samples before the block, as its frames count them.
+    t = MulDiv(m_Flac.next, kTicksPerSecond, m_Flac.rate);
+  } else if (m_bVBR != 0) {
     // Each VBR block is one MP3 frame.
     t = ToTicks(CountAsDouble(block) * m_dVBRBlockDur);
   } else if (m_dwMP3Version == 1) {
@@ -115,7 +121,7 @@ int64_t CAVIDemux::AudioStamp(int64_t streamPos, int64_t block) const {
     t = demux::TicksAtByte(streamPos, m_dBytesPerSec);
   }
   // The stream starts after its header's delay.
-  return t > INT64_MAX - m_llStartTicks ? INT64_MAX : t + m_llStartTicks;
+  return demux::AfterStart(t, m_llStartTicks);
 }
 
 int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
@@ -151,10 +157,18 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
   block->size = n;
   if (n == 0) return 0;
 
+  // FLAC: a block that starts with a frame header starts at the sample it
+  // states; one that does not (a frame cut across chunks) where the frames
+  // before it end.
+  int64_t first = 0;
+  uint32_t samples = 0;
+  const bool flacFrame = m_Flac.rate != 0 && FlacFrameIn(into, n, first, samples);
+  if (flacFrame) m_Flac.next = first;
   // A block that follows held-back AC-3 bytes starts with them.
   const int64_t t = AudioStamp(m_llPos - m_nAC3Offset - m_nCarry, m_llBlockIndex - 1);
   block->timeStamp = t;
   block->timeStamp2 = t;
+  if (flacFrame) m_Flac.next = first + samples;
   m_llPos += n;
   if (m_wAC3FrameSize != 0) RegroupAc3(block);
   return 1;

@@ -7,6 +7,7 @@
 #include "aviplug/audio_api.h"
 #include "aviplug/host_api.h"
 #include "audio/audio_frames.h"
+#include "audio/flac_frames.h"
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
 #include "aviplug/avidemux.h"
@@ -17,6 +18,8 @@
 using avi::kNoStream;
 using avi::kTicksPerSecond;
 using avi::kWaveAc3;
+using avi::kWaveFlac;
+using demux::StartTicks;
 
 namespace {
 constexpr uint32_t kAc3SyncInfoBytes = 7;  // what a52_syncinfo looks at
@@ -30,6 +33,7 @@ CAVIDemux::CAVIDemux()
       m_pReader(nullptr),
       m_dwMaxBlock(0),
       m_dFrameDur(0.0),
+      m_llVideoStartTicks(0),
       m_dwBitRate(0),
       m_dBytesPerSec(0.0),
       m_llStartTicks(0),
@@ -46,7 +50,8 @@ CAVIDemux::CAVIDemux()
       m_dwFirstBlockSize(0),
       m_dwHostBlockSize(0),
       m_dwVideoTimedFor(kNoStream),
-      m_dwAudioTimedFor(kNoStream) {}
+      m_dwAudioTimedFor(kNoStream),
+      m_Flac{} {}
 
 // The cached extra-data record belongs to the handle: it is released here,
 // with the host's functions, and not when the handle merely closes.
@@ -74,6 +79,7 @@ void CAVIDemux::Close() {
   m_nAC3Offset = 0;
   m_llPos = 0;
   m_dFrameDur = 0.0;
+  m_llVideoStartTicks = 0;
   m_dwStreamType = 0;
   m_dwCurStream = kNoStream;
   m_dwFirstBlockSize = 0;
@@ -171,6 +177,7 @@ void CAVIDemux::ProbeAc3() {
 void CAVIDemux::SetUpVideoTiming() {
   const double fps = m_pReader->vid_GetFrameRate();
   m_dFrameDur = fps == 0.0 ? -1.0 : static_cast<double>(kTicksPerSecond) / fps;
+  m_llVideoStartTicks = StartTicks(m_pReader->vid_GetStartDelay());
   m_dwVideoTimedFor = static_cast<uint32_t>(m_pReader->vid_GetID());
 }
 
@@ -184,20 +191,51 @@ void CAVIDemux::SetUpAudioTiming() {
     m_dwBitRate = static_cast<uint32_t>(bitsPerSecond);
   }
   m_dBytesPerSec = m_pReader->aud_GetByteRate();
-  m_llStartTicks = std::max<int64_t>(0, demux::ToTicks(m_pReader->aud_GetStartDelay() * demux::kTicksPerSecond));
-  m_bVBR = m_pReader->aud_bMP3VBR();
-  m_dVBRBlockDur = 0.0;
+  m_llStartTicks = StartTicks(m_pReader->aud_GetStartDelay());
+  // One frame a chunk (VBR sound): each chunk a block of its own duration.
+  const double chunkSeconds = m_pReader->aud_GetChunkDuration();
+  m_bVBR = chunkSeconds > 0.0 ? 1 : 0;
+  m_dVBRBlockDur = chunkSeconds * static_cast<double>(kTicksPerSecond);
   if (m_bVBR != 0) {
-    // Without a sample rate the frame has no duration: stamp 0 then.
-    const double seconds = m_pReader->aud_GetMP3VBRBlockDuration();
-    m_dVBRBlockDur = seconds > 0.0 ? seconds * static_cast<double>(kTicksPerSecond) : 0.0;
     m_bByBlock = 1;
   } else {
     m_bByBlock = m_pReader->IsDV1() == 1 ? 1 : 0;
   }
   m_dwMP3Version = m_pReader->aud_GetMP3Version();
+  SetUpFlacTiming();
   ProbeAc3();
   m_dwAudioTimedFor = static_cast<uint32_t>(m_pReader->aud_GetID());
+}
+
+void CAVIDemux::SetUpFlacTiming() {
+  m_Flac = FlacClock{};
+  const WAVEFORMATEX* wfx = m_pReader->aud_GetWaveFormat();
+  if (wfx == nullptr || wfx->wFormatTag != kWaveFlac || wfx->nSamplesPerSec == 0) return;
+  int64_t first = 0;
+  uint32_t samples = 0;
+  // Without a frame header at its start the stream keeps its chunk timing.
+  if (!FlacFrameAt(0, first, samples)) return;
+  m_Flac.rate = wfx->nSamplesPerSec;
+  m_Flac.fixedBlock = samples;
+  // The length counts the samples of the frames (the index stage reads the
+  // last one's header).
+  m_Flac.end = demux::ToTicks(m_pReader->aud_GetLength() * m_Flac.rate + 0.5);
+  m_bByBlock = 1;
+}
+
+bool CAVIDemux::FlacFrameIn(const uint8_t* block, uint32_t size, int64_t& first, uint32_t& samples) const {
+  audio::FlacFrameHeader header;
+  if (!audio::ParseFlacHeader(block, size, header)) return false;
+  const uint64_t start = audio::FlacFirstSample(header, m_Flac.fixedBlock);
+  first = static_cast<int64_t>(std::min<uint64_t>(start, INT64_MAX));
+  samples = header.samples;
+  return true;
+}
+
+bool CAVIDemux::FlacFrameAt(int64_t pos, int64_t& first, uint32_t& samples) {
+  uint8_t bytes[audio::kFlacLongestHeader];
+  const uint32_t got = ReadAudioSpan(pos, bytes, sizeof bytes);
+  return FlacFrameIn(bytes, got, first, samples);
 }
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {

@@ -2,6 +2,7 @@
 #ifndef AVIPLUG_DEMUX_DEMUX_TIME_H
 #define AVIPLUG_DEMUX_DEMUX_TIME_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,6 +63,17 @@ inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
   }
   return product / c;
 }
+
+// A stream header's start delay in ticks: never before the file's start.
+inline int64_t StartTicks(double seconds) { return std::max<int64_t>(0, ToTicks(seconds * kTicksPerSecond)); }
+
+// `t` after a start delay, saturated.
+inline int64_t AfterStart(int64_t t, int64_t start) {
+  return t > std::numeric_limits<int64_t>::max() - start ? std::numeric_limits<int64_t>::max() : t + start;
+}
+
+// Ticks since a stream's delayed start (0 before it).
+inline int64_t SinceStart(int64_t time, int64_t start) { return std::max<int64_t>(0, time - start); }
 
 // Ticks at byte `pos` of a stream of `bytesPerSecond`; a whole rate keeps
 // to integer arithmetic, so that the usual rates give exact stamps.

@@ -48,7 +48,9 @@ void CAVIDemux::SeekVideo(long long time) {
     m_llPos = entries;
     return;
   }
-  const int64_t target = ToTicks(static_cast<double>(time) / m_dFrameDur + 0.5);
+  // Frames count from the stream's start, which its header may delay.
+  const int64_t sinceStart = demux::SinceStart(time, m_llVideoStartTicks);
+  const int64_t target = ToTicks(static_cast<double>(sinceStart) / m_dFrameDur + 0.5);
   // Back to the key frame at or before the nearest frame, with frame 0 as the
   // floor. The key-frame list is ascending, so the answer is found by
   // bisection rather than frame by frame.
@@ -79,10 +81,44 @@ void CAVIDemux::SeekAudioByBlock(long long time) {
     index = std::min(index, count);
   }
   m_llBlockIndex = index;
-  m_llPos = 0;
-  for (int64_t i = 0; i < index; ++i) {
-    m_llPos += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
+  m_llPos = BytesBeforeBlock(index);
+}
+
+int64_t CAVIDemux::BytesBeforeBlock(int64_t k) {
+  int64_t bytes = 0;
+  for (int64_t i = 0; i < k; ++i) bytes += static_cast<uint32_t>(m_pReader->GetAudioBlockSize(static_cast<int>(i)));
+  return bytes;
+}
+
+int64_t CAVIDemux::FlacChunkStart(int64_t k) {
+  int64_t first = 0;
+  uint32_t samples = 0;
+  if (m_pReader->GetAudioBlockSize(static_cast<int>(k)) != 0 && FlacFrameAt(BytesBeforeBlock(k), first, samples)) {
+    return first;
   }
+  return MulDiv(k, m_Flac.fixedBlock, 1);
+}
+
+// FLAC goes by its frames' sample counts: to the chunk whose frame holds the
+// time, found by bisection over the chunks' headers (their first samples
+// ascend), so that a seek reads a few headers, not every one.
+void CAVIDemux::SeekFlac(long long time) {
+  const int64_t count = std::max(m_pReader->GetAudioBlockNum(), 0);
+  const int64_t target = MulDiv(StreamTime(time), m_Flac.rate, avi::kTicksPerSecond);
+  int64_t index = count;
+  if (target < m_Flac.end) {
+    int64_t lo = 0, hi = count;  // chunk lo starts at or before the target, chunk hi after it
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (FlacChunkStart(mid) <= target ? lo : hi) = mid;
+    }
+    // Delivery passes over empty entries; past the last one is the end.
+    index = lo;
+    while (index < count && m_pReader->GetAudioBlockSize(static_cast<int>(index)) == 0) ++index;
+  }
+  m_llBlockIndex = index;
+  m_llPos = BytesBeforeBlock(index);
+  m_Flac.next = index < count ? FlacChunkStart(index) : m_Flac.end;
 }
 
 int64_t CAVIDemux::SnapToEntry(int64_t pos) {
@@ -208,7 +244,7 @@ int64_t CAVIDemux::AudioByteAt(int64_t streamTime) {
 
 int64_t CAVIDemux::StreamTime(long long time) const {
   // Positions count from the stream's start, which its header may delay.
-  return std::max<int64_t>(0, time - m_llStartTicks);
+  return demux::SinceStart(time, m_llStartTicks);
 }
 
 // From the stream's end on (the stamp its end position has) there is nothing
@@ -216,7 +252,9 @@ int64_t CAVIDemux::StreamTime(long long time) const {
 // positions worked out from a time may fall short of the end.
 void CAVIDemux::SeekAudio(long long time) {
   m_nCarry = 0;
-  if (m_bVBR != 0) {
+  if (m_Flac.rate != 0) {
+    SeekFlac(time);
+  } else if (m_bVBR != 0) {
     SeekAudioByBlock(time);
   } else if (m_pReader->IsDV1() == 1) {
     SeekDvSound(time);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avi/audio_rate.h"
+#include "avi/avi_vocabulary.h"
 #include "avi/bounds.h"
 #include "avi/intra_only.h"
 
@@ -131,10 +132,20 @@ void CAVInfo::StoreAudioStatistics() {
     const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
     audio.dBytesPerSec =
         avi::EffectiveByteRate(audio, framed ? &frame : nullptr, audio.llIndexBytes, audio.dwIndexChunks);
+    audio.dChunkSeconds = avi::ChunkSeconds(audio, framed ? &frame : nullptr, audio.dwIndexChunks);
     if (audio.dwIndexChunks == 0) {
       audio.dLength = avi::HeaderSeconds(audio);  // nothing indexed: the header's word
+    } else if (audio.dChunkSeconds > 0.0) {
+      audio.dLength = audio.dwIndexChunks * audio.dChunkSeconds;
     } else {
       audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
+    }
+    uint64_t samples = 0;
+    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
+        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples) && samples != 0) {
+      // FLAC frames state their sample counts: the stream lasts what they hold.
+      audio.dLength = static_cast<double>(samples) / audio.wfx.nSamplesPerSec;
+      audio.dBytesPerSec = static_cast<double>(audio.llIndexBytes) / audio.dLength;
     }
     audio.fBitRate = KbitsOf(audio.dBytesPerSec);
   }

@@ -8,6 +8,7 @@
 
 #include "aviplug/file_info_api.h"
 #include "aviplug/host_api.h"
+#include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
 #include "avi/chunk_names.h"
 #include "mediainfo/codec_vocabulary.h"
@@ -64,7 +65,7 @@ void CopyCommon(const StreamInfo& from, StreamInfo& to) {
   to.length = from.length;
   to.bitrate = from.bitrate;
   to.fourcc = from.fourcc;
-  to.startPTS = 0;
+  to.startPTS = from.startPTS;
   to.ptsOffset = 0;
   std::memcpy(to.name, from.name, sizeof to.name);
   std::memcpy(to.description, from.description, sizeof to.description);
@@ -108,7 +109,9 @@ OwnedInfo Describe(STREAM_READER source) {
       CheckFrameRate(reader, entry);
     }
     totalBitRate += s.bitrate;
-    if (s.length > longest) longest = s.length;
+    // The file lasts until its last stream ends: its start plus its length.
+    const double end = static_cast<double>(s.startPTS) / avi::kTicksPerSecond + s.length;
+    if (end > longest) longest = end;
   }
 
   program->length = longest;

@@ -18,6 +18,12 @@ uint32_t BitsPerSecond(float kbits) {
   return k * 1000u;
 }
 
+// A start delay in 100 ns units, as the block stamps count it.
+int64_t StartTicks(double seconds) {
+  const double ticks = std::trunc(seconds * avi::kTicksPerSecond);
+  return ticks > 0.0 && ticks < 9.2e18 ? static_cast<int64_t>(ticks) : 0;
+}
+
 }  // namespace
 
 uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
@@ -51,6 +57,7 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
                    ? static_cast<double>(static_cast<int32_t>(video.dwLength)) / s.videoInfo.frameRate
                    : 0.0;
     s.bitrate = BitsPerSecond(video.fBitRate);
+    s.startPTS = StartTicks(video.dStartSeconds);
     streams.push_back(s);
   }
 
@@ -66,15 +73,8 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.audioInfo.bitsPerSample = dv ? audio.wfx.wBitsPerSample : 16;
     s.bitrate = BitsPerSecond(audio.fBitRate);
     s.length = audio.dLength;
+    s.startPTS = StartTicks(audio.dStartSeconds);
     s.blockAlign = audio.wfx.nBlockAlign;
-    const uint32_t rate = audio.wfx.nSamplesPerSec;
-    if (audio.bVBR != 0 && audio.wfx.wFormatTag == avi::kWaveMp3 && rate != 0) {
-      // One frame per chunk of this stream: an MPEG-1 frame, half of one for
-      // the Layer III of MPEG-2 and 2.5 (the rates below 32 kHz).
-      const double frame = static_cast<double>(avi::kMpeg1FrameSamples);
-      const double samples = rate < avi::kMpeg1LowestRate ? frame / 2.0 : frame;
-      s.length = static_cast<double>(audio.dwIndexChunks) * samples / rate;
-    }
     s.audioInfo.length = s.length;
     if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;
     const int64_t bytes = static_cast<int64_t>(s.audioInfo.sampleRate) * s.audioInfo.channels *

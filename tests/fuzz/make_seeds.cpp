@@ -73,6 +73,42 @@ int main(int argc, char** argv) {
   ac3.streams.push_back(AudioStream(0x2000, 2, 48000, 0).WithFormat(WaveFormat(0x2000, 2, 48000, 0, 4000, 128)));
   for (int i = 0; i < 3; ++i) ac3.chunks.push_back(DataChunk{0, "wb", Ac3Frame(128, 0x00)});
   seed("ac3", ac3);
+  // Stream time: FLAC frames that state their samples (fixed and variable
+  // blocks), sound of one frame a chunk, IMA without any rate, a delayed video.
+  for (bool variable : {false, true}) {
+    AviSpec flac = Small(2);
+    StreamSpec s = AudioStream(0xF1AC, 1, 44100, 16);
+    s.scale = 4608;
+    s.sampleSize = 0;
+    flac.streams[1] = s;
+    uint64_t frames = 0;
+    auto number = [&] { return variable ? 4608 * frames++ : frames++; };
+    for (auto& c : flac.chunks) {
+      if (c.stream == 1) c.data = FlacFrame(64, number(), 4608, variable);
+    }
+    flac.chunks.push_back(DataChunk{1, "wb", FlacFrame(40, number(), 3276, variable)});
+    seed(variable ? "flac_variable_blocks" : "flac_fixed_blocks", flac);
+  }
+  AviSpec unitChunks = Small(3);
+  unitChunks.streams[1] = AudioStream(0xFF, 2, 44100, 16);
+  unitChunks.streams[1].scale = 1024;
+  unitChunks.streams[1].sampleSize = 0;
+  seed("one_frame_a_chunk", unitChunks);
+  AviSpec noRates = Small(3);
+  StreamSpec ima = AudioStream(0x11, 2, 44100, 4);
+  ima.format = WaveFormat(0x11, 2, 44100, 4, 1, 1);
+  for (int i : {8, 9, 10, 11, 12, 13}) (*ima.format)[i] = 0;
+  ima.scale = ima.rate = ima.sampleSize = 0;
+  ima.length = 4096;
+  noRates.streams[1] = ima;
+  for (auto& c : noRates.chunks) {
+    if (c.stream == 1) c.data = Pattern(68, 5);
+  }
+  seed("ima_without_rates", noRates);
+  AviSpec delayed = Small(3);
+  delayed.streams[0].start = 13;
+  delayed.streams[1].start = 4000;
+  seed("delayed_start", delayed);
   DvFrameSpec frame;
   frame.frameSizeCode = 24;
   seed("dv_type1", DvType1Avi(frame, 2, 25, 1));

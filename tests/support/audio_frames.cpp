@@ -19,6 +19,33 @@ Bytes Mp3Chunk(size_t size, int bitrateIndex, int rateIndex) {
   return chunk;
 }
 
+Bytes FlacFrame(size_t size, uint64_t number, uint32_t samples, bool variable) {
+  Bytes header = {0xFF, static_cast<uint8_t>(variable ? 0xF9 : 0xF8),
+                  static_cast<uint8_t>((samples == 4608 ? 0x50 : 0x70) | 0x09), 0x08};
+  // UTF-8 as extended to 36 bits: the leading byte's ones count the bytes.
+  if (number < 0x80) {
+    header.push_back(static_cast<uint8_t>(number));
+  } else {
+    int extra = 1;
+    while (extra < 6 && number >= (uint64_t{1} << (6 * extra + 6 - extra))) ++extra;
+    header.push_back(static_cast<uint8_t>((0xFF00 >> (extra + 1)) | (number >> (6 * extra))));
+    for (int i = extra - 1; i >= 0; --i) header.push_back(static_cast<uint8_t>(0x80 | ((number >> (6 * i)) & 0x3F)));
+  }
+  if (samples != 4608) {
+    header.push_back(static_cast<uint8_t>((samples - 1) >> 8));
+    header.push_back(static_cast<uint8_t>(samples - 1));
+  }
+  uint8_t crc = 0;
+  for (uint8_t byte : header) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint8_t>((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+  }
+  header.push_back(crc);
+  Bytes frame = Pattern(size, 0x31);
+  for (size_t i = 0; i < header.size() && i < size; ++i) frame[i] = header[i];
+  return frame;
+}
+
 Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid, uint8_t seed) {
   Bytes frame(length);
   for (size_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(seed + i * 3);

@@ -15,6 +15,12 @@ Bytes MpegHeader(int version, int layer, int bitrateIndex, int rateIndex, int em
 // A chunk of `size` bytes that starts with an MPEG-1 Layer III header.
 Bytes Mp3Chunk(size_t size, int bitrateIndex, int rateIndex = 0);
 
+// A FLAC frame of `size` bytes at 44.1 kHz, mono, 16 bits: its header (the
+// sync of a fixed-block stream, or of a variable-block one when `variable`,
+// the frame's or first sample's number coded as UTF-8, `samples` by the
+// 4608 code or a 16-bit field, CRC-8), then a pattern.
+Bytes FlacFrame(size_t size, uint64_t number, uint32_t samples, bool variable = false);
+
 // One AC-3 sync frame of `length` bytes: sync word, fscod and frmsizecod in
 // byte 4, bsid in byte 5, the rest a pattern.
 Bytes Ac3Frame(size_t length, uint8_t byte4, uint8_t bsid = 8, uint8_t seed = 0);

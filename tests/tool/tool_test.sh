@@ -80,6 +80,24 @@ read -r pts size pos key duration <<<"$("$tool" packets "$work/far_end.avi" --st
 python3 -c 'import sys; sys.exit(int(sys.argv[1]) + int(sys.argv[2]) != 2**63 - 1)' "$pts" "$duration" ||
   fail "the last block of a stream ending past 64 bits: $pts + $duration"
 
+# A delayed stream (its header's dwStart: 0.5 s of the audio's 44100 units)
+# ends at its start plus its length: its last block lasts to there.
+python3 - "$sample" "$work/delayed.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+strh = data.find(b"strh") + 8
+while data[strh:strh + 4] != b"auds":  # the audio stream's header
+    strh = data.find(b"strh", strh) + 8
+    assert strh > 8
+scale, rate = struct.unpack_from("<II", data, strh + 20)
+struct.pack_into("<I", data, strh + 28, rate // scale // 2)  # dwStart: half a second
+open(sys.argv[2], "wb").write(data)
+PY
+read -r pts size pos key duration <<<"$("$tool" packets "$work/delayed.avi" --stream 1 | tail -n 1)"
+read -r first _ <<<"$("$tool" packets "$work/delayed.avi" --stream 1 | head -n 1)"
+[ "$first" -eq 5000000 ] || fail "a delayed stream's first block at $first"
+[ "$duration" -gt 0 ] || fail "the last block of a delayed stream lasts $duration"
+
 # A file that runs on past its RIFF part (a writer's preallocated space, here
 # 1 GiB of zeros): describing it and listing its packets read its headers and
 # index, not the space after them.

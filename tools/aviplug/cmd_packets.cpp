@@ -121,7 +121,13 @@ int RunPackets(const Options& options) {
   const bool dvSound = index.FromFrames();
   EntryCursor cursor(index.Entries());
   const StreamInfo* described = command.Described();
-  const int64_t end = described != nullptr ? TicksOf(described->length) : 0;
+  // The stream ends at its start plus its length, as the stamps count it
+  // (saturated: a length may reach the largest count).
+  int64_t end = 0;
+  if (described != nullptr) {
+    const int64_t length = TicksOf(described->length);
+    end = length > INT64_MAX - described->startPTS ? INT64_MAX : described->startPTS + length;
+  }
   const bool asJson = options.Has("--json");
   JsonWriter json(stdout);
   if (asJson) {
