@@ -118,6 +118,9 @@ class AVIPLUG_API CAVInfo {
   ChunkOffset* GetChunkOffset(unsigned long fourcc, int stream);
   uint32_t StreamIDtoPos(unsigned int stream);
   uint32_t vid_GetMaxKeyDistance() const;
+  // Where the selected video stream's key frames come from: a KeyFrameSource
+  // (index_list.h); kKeysFromIndex before its index is set up.
+  uint32_t vid_GetKeyFrameSource() const;
 
   // MPEG audio analysis, bit rates and lengths.
   uint32_t aud_GetVBRFlag();

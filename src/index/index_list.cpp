@@ -2,7 +2,7 @@
 
 #include "index/table_ready.h"
 
-CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
+CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0), m_dwKeySource(kKeysFromIndex) {}
 
 CIndexList::~CIndexList() = default;
 
@@ -12,6 +12,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
     m_KeyFrames = other.m_KeyFrames;
     m_llTotalSize = other.m_llTotalSize;
     m_dwMaxSize = other.m_dwMaxSize;
+    m_dwKeySource = other.m_dwKeySource;
   }
   return *this;
 }
@@ -21,6 +22,7 @@ void CIndexList::Clear() {
   m_KeyFrames.clear();
   m_llTotalSize = 0;
   m_dwMaxSize = 0;
+  m_dwKeySource = kKeysFromIndex;
 }
 
 uint32_t CIndexList::GetMaxKeyDistance() const {

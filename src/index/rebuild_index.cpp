@@ -10,6 +10,8 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
+#include "avi/intra_only.h"
+#include "index/frame_kind.h"
 #include "index/chunk_stream.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
@@ -55,6 +57,19 @@ int32_t Layer3BitRate(const uint8_t* b) {
   if (version == 1 || layer != 1 || rateCode == 3 || bitrateIndex == 15 || (b[3] & 3) == 2) return -1;
   const int v = (b[1] >> 3) & 1;
   return brtbl[bitrateIndex][brtblcol[4 + 4 * v - layer]];
+}
+
+// How the scan marks a video stream's key frames: every frame for an
+// intra-only codec or one whose headers are not read, else by each frame's
+// picture header. The format's compression names the codec; the stream
+// header's handler where it names none read here.
+KeyFrameSource ScanKeyRule(const VID_INFO* video, InterCodec& codec) {
+  codec = InterCodec::kNone;
+  if (video == nullptr) return kKeysAssumed;
+  if (IsIntraOnlyCodec(video->bmih.biCompression) || IsIntraOnlyCodec(video->fccHandler)) return kKeysOfIntraCodec;
+  codec = InterCodecOf(video->bmih.biCompression);
+  if (codec == InterCodec::kNone) codec = InterCodecOf(video->fccHandler);
+  return codec != InterCodec::kNone ? kKeysFromBitstream : kKeysAssumed;
 }
 
 }  // namespace
@@ -146,6 +161,12 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       }
       return length != 0;
     }
+    // The `count` bytes at `at` when the block holds them all, else null.
+    const uint8_t* Holding(int64_t at, uint32_t count) const {
+      if (at < start || at - start > static_cast<int64_t>(length)) return nullptr;
+      const uint32_t from = static_cast<uint32_t>(at - start);
+      return count <= length - from ? data.data() + from : nullptr;
+    }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
   } block{*this, movi->llOffset};
@@ -153,6 +174,30 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   uint32_t posByNumber[kStreamNumbers];
   StreamPositions(m_pAviInfo, posByNumber);
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
+  InterCodec codec = InterCodec::kNone;
+  const KeyFrameSource keyRule = ScanKeyRule(video, codec);
+  size_t keysDecided = 0;
+  // The key-frame flag of a video frame: its first bytes decide, taken from
+  // the held block, which nearly always holds them, else read alone. A read
+  // that fails leaves the frame undecided and fails nothing: the walk does
+  // not need those bytes.
+  auto videoKeyFlag = [&](int64_t payload, uint32_t size) -> unsigned int {
+    if (codec == InterCodec::kNone) return 1;  // every frame, by the stream's rule
+    const uint32_t count = std::min(size, kFrameKindBytes);
+    const uint8_t* first = block.Holding(payload, count);
+    uint8_t read[kFrameKindBytes];
+    uint32_t held = count;
+    if (first == nullptr && count >= kSmallestPicture) {
+      const bool faultedBefore = m_bReadFault;
+      SEEK_FILE(payload, 0);
+      held = ReadSource(read, count);
+      m_bReadFault = faultedBefore;
+      first = read;
+    }
+    if (FrameKindOf(codec, first, first != nullptr ? held : 0, size) != FrameKind::kKey) return 0;
+    ++keysDecided;
+    return 1;
+  };
   // A data chunk, its payload at `payload` and `size` bytes of it in the file.
   auto take = [&](uint32_t fourcc, int64_t payload, uint32_t size) {
     const uint32_t number = ChunkStreamNumber(fourcc);
@@ -163,7 +208,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     if (IsAudioChunk(fourcc) && number == audioId) {
       m_pAudIndex->Add(payload, size, 0);
     } else if (IsVideoChunk(fourcc) && number == videoId) {
-      m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
+      m_pVidIndex->Add(payload, size, videoKeyFlag(payload, size));
     }
   };
   // Walks the data chunk headers that lie whole in the held block from its
@@ -212,6 +257,13 @@ uint32_t CAVInfo::ReBuildAviIndex() {
            static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload))));
     }
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
+  }
+  // A stream none of whose frames the bitstream shows to be a key frame is
+  // not the codec its format names, or not read right: every frame is.
+  m_pVidIndex->m_dwKeySource = keyRule;
+  if (keyRule == kKeysFromBitstream && keysDecided == 0) {
+    m_pVidIndex->MarkEveryKeyFrame();
+    m_pVidIndex->m_dwKeySource = kKeysAssumed;
   }
   SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
   if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
