@@ -266,19 +266,17 @@ FrameKind MsMpeg4FrameKind(const uint8_t* bytes, uint32_t count) {
   return type == 1 ? FrameKind::kDelta : FrameKind::kUnknown;
 }
 
-FrameKind FrameKindOf(InterCodec codec, const uint8_t* bytes, uint32_t held, uint32_t size) {
-  if (size < kSmallestPicture) return FrameKind::kDelta;
-  const uint32_t count = std::min({held, size, kFrameKindBytes});
+FrameKindReader FrameKindReaderOf(InterCodec codec) {
   switch (codec) {
-    case InterCodec::kMpeg4Part2: return Mpeg4Part2FrameKind(bytes, count);
-    case InterCodec::kH264: return H264FrameKind(bytes, count);
-    case InterCodec::kHevc: return HevcFrameKind(bytes, count);
-    case InterCodec::kMpegVideo: return MpegVideoFrameKind(bytes, count);
-    case InterCodec::kH263: return H263FrameKind(bytes, count);
-    case InterCodec::kMsMpeg4: return MsMpeg4FrameKind(bytes, count);
+    case InterCodec::kMpeg4Part2: return Mpeg4Part2FrameKind;
+    case InterCodec::kH264: return H264FrameKind;
+    case InterCodec::kHevc: return HevcFrameKind;
+    case InterCodec::kMpegVideo: return MpegVideoFrameKind;
+    case InterCodec::kH263: return H263FrameKind;
+    case InterCodec::kMsMpeg4: return MsMpeg4FrameKind;
     case InterCodec::kNone: break;
   }
-  return FrameKind::kUnknown;
+  return nullptr;
 }
 
 }  // namespace avi

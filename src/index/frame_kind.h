@@ -23,14 +23,23 @@ InterCodec InterCodecOf(uint32_t fourcc);
 // kUnknown: the bytes say neither (garbage, cut short, a header not seen).
 enum class FrameKind { kUnknown, kKey, kDelta };
 
+// A reader of one family's picture headers, over `count` bytes (at most
+// kFrameKindBytes); null for kNone. Chosen once for a stream.
+using FrameKindReader = FrameKind (*)(const uint8_t* bytes, uint32_t count);
+FrameKindReader FrameKindReaderOf(InterCodec codec);
+
 // The kind of a frame of `size` bytes whose first `held` bytes (held <=
-// size) are at `bytes`; only the first kFrameKindBytes of them are read.
+// size) are at `bytes`, by `read`; only the first kFrameKindBytes are read.
 // A frame of fewer than kSmallestPicture bytes is a placeholder (a dropped
 // frame, an MPEG-4 N-VOP): nothing a decoder can start from.
 constexpr uint32_t kSmallestPicture = 8;
-FrameKind FrameKindOf(InterCodec codec, const uint8_t* bytes, uint32_t held, uint32_t size);
+inline FrameKind FrameKindOf(FrameKindReader read, const uint8_t* bytes, uint32_t held, uint32_t size) {
+  if (size < kSmallestPicture) return FrameKind::kDelta;
+  const uint32_t count = held < size ? held : size;
+  return read(bytes, count < kFrameKindBytes ? count : kFrameKindBytes);
+}
 
-// One reader per family, over `count` bytes (at most kFrameKindBytes).
+// The reader of each family.
 // MPEG-4 Part 2 (ISO/IEC 14496-2): the first VOP's coding type; a frame
 // that opens with VOS, VOL or GOV headers and no VOP within the bytes is the
 // I frame they are written before.

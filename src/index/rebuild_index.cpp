@@ -167,6 +167,19 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       const uint32_t from = static_cast<uint32_t>(at - start);
       return count <= length - from ? data.data() + from : nullptr;
     }
+    // The kind of a frame whose first bytes the block does not hold, read
+    // on their own. A read that fails leaves the frame undecided and fails
+    // nothing: the walk does not need those bytes.
+    FrameKind KindApart(FrameKindReader read, int64_t at, uint32_t size) {
+      uint8_t first[kFrameKindBytes];
+      const uint32_t count = std::min(size, kFrameKindBytes);
+      if (count < kSmallestPicture) return FrameKindOf(read, first, 0, size);
+      const bool faultedBefore = parser.m_bReadFault;
+      parser.SEEK_FILE(at, 0);
+      const uint32_t held = parser.ReadSource(first, count);
+      parser.m_bReadFault = faultedBefore;
+      return FrameKindOf(read, first, held, size);
+    }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
   } block{*this, movi->llOffset};
@@ -176,25 +189,16 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
   InterCodec codec = InterCodec::kNone;
   const KeyFrameSource keyRule = ScanKeyRule(video, codec);
+  const FrameKindReader readKind = FrameKindReaderOf(codec);
   size_t keysDecided = 0;
   // The key-frame flag of a video frame: its first bytes decide, taken from
-  // the held block, which nearly always holds them, else read alone. A read
-  // that fails leaves the frame undecided and fails nothing: the walk does
-  // not need those bytes.
+  // the held block, which nearly always holds them, else read alone.
   auto videoKeyFlag = [&](int64_t payload, uint32_t size) -> unsigned int {
-    if (codec == InterCodec::kNone) return 1;  // every frame, by the stream's rule
+    if (readKind == nullptr) return 1;  // every frame, by the stream's rule
     const uint32_t count = std::min(size, kFrameKindBytes);
     const uint8_t* first = block.Holding(payload, count);
-    uint8_t read[kFrameKindBytes];
-    uint32_t held = count;
-    if (first == nullptr && count >= kSmallestPicture) {
-      const bool faultedBefore = m_bReadFault;
-      SEEK_FILE(payload, 0);
-      held = ReadSource(read, count);
-      m_bReadFault = faultedBefore;
-      first = read;
-    }
-    if (FrameKindOf(codec, first, first != nullptr ? held : 0, size) != FrameKind::kKey) return 0;
+    const FrameKind kind = first != nullptr ? FrameKindOf(readKind, first, count, size) : block.KindApart(readKind, payload, size);
+    if (kind != FrameKind::kKey) return 0;
     ++keysDecided;
     return 1;
   };

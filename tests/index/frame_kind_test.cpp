@@ -350,10 +350,14 @@ std::vector<Case> Cases() {
   };
 }
 
+FrameKind KindOf(InterCodec codec, const uint8_t* bytes, uint32_t held, uint32_t size) {
+  return avi::FrameKindOf(avi::FrameKindReaderOf(codec), bytes, held, size);
+}
+
 TEST(FrameKind, EachCodecTellsItsIAndPFrames) {
   for (const Case& c : Cases()) {
     const uint32_t n = static_cast<uint32_t>(c.bytes.size());
-    EXPECT_EQ(avi::FrameKindOf(c.codec, c.bytes.data(), n, n < 64 ? n : 100000), c.kind) << c.name;
+    EXPECT_EQ(KindOf(c.codec, c.bytes.data(), n, n < 64 ? n : 100000), c.kind) << c.name;
   }
 }
 
@@ -366,20 +370,20 @@ TEST(FrameKind, CutAndGarbageFramesAreReadWithinTheirBytes) {
     for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
       std::vector<uint8_t> held(c.bytes.begin(), c.bytes.begin() + static_cast<long>(cut));
       const uint32_t n = static_cast<uint32_t>(cut);
-      const FrameKind kind = avi::FrameKindOf(c.codec, held.data(), n, 100000);
+      const FrameKind kind = KindOf(c.codec, held.data(), n, 100000);
       if (cut == 0) {
         EXPECT_EQ(kind, FrameKind::kUnknown) << c.name;
       }
-      EXPECT_EQ(avi::FrameKindOf(c.codec, held.data(), n, n), n < avi::kSmallestPicture ? FrameKind::kDelta : kind)
+      EXPECT_EQ(KindOf(c.codec, held.data(), n, n), n < avi::kSmallestPicture ? FrameKind::kDelta : kind)
           << c.name << " cut at " << cut;
       for (uint8_t& b : held) b = static_cast<uint8_t>(~b);
-      avi::FrameKindOf(c.codec, held.data(), n, 100000);
+      KindOf(c.codec, held.data(), n, 100000);
     }
   }
   const uint8_t noise[64] = {0x13, 0x37, 0xC0, 0xFF, 0xEE, 0x42, 0x99, 0x01, 0xAB, 0xCD, 0xEF, 0x10};
   for (InterCodec codec : {InterCodec::kMpeg4Part2, InterCodec::kH264, InterCodec::kHevc, InterCodec::kMpegVideo,
                            InterCodec::kH263}) {
-    EXPECT_EQ(avi::FrameKindOf(codec, noise, 64, 5000), FrameKind::kUnknown) << static_cast<int>(codec);
+    EXPECT_EQ(KindOf(codec, noise, 64, 5000), FrameKind::kUnknown) << static_cast<int>(codec);
   }
 }
 
