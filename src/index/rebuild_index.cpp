@@ -167,18 +167,20 @@ uint32_t CAVInfo::ReBuildAviIndex() {
       const uint32_t from = static_cast<uint32_t>(at - start);
       return count <= length - from ? data.data() + from : nullptr;
     }
-    // The kind of a frame whose first bytes the block does not hold, read
-    // on their own. A read that fails leaves the frame undecided and fails
+    // The kind of the frame of `size` bytes at `at`: its first bytes are
+    // taken from the block, which nearly always holds them, else read on
+    // their own. A read that fails leaves the frame undecided and fails
     // nothing: the walk does not need those bytes.
-    FrameKind KindApart(FrameKindReader read, int64_t at, uint32_t size) {
-      uint8_t first[kFrameKindBytes];
+    FrameKind KindAt(FrameKindReader read, int64_t at, uint32_t size) {
       const uint32_t count = std::min(size, kFrameKindBytes);
+      if (const uint8_t* held = Holding(at, count)) return FrameKindOf(read, held, count, size);
+      uint8_t first[kFrameKindBytes];
       if (count < kSmallestPicture) return FrameKindOf(read, first, 0, size);
       const bool faultedBefore = parser.m_bReadFault;
       parser.SEEK_FILE(at, 0);
-      const uint32_t held = parser.ReadSource(first, count);
+      const uint32_t got = parser.ReadSource(first, count);
       parser.m_bReadFault = faultedBefore;
-      return FrameKindOf(read, first, held, size);
+      return FrameKindOf(read, first, got, size);
     }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
@@ -191,14 +193,10 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   const KeyFrameSource keyRule = ScanKeyRule(video, codec);
   const FrameKindReader readKind = FrameKindReaderOf(codec);
   size_t keysDecided = 0;
-  // The key-frame flag of a video frame: its first bytes decide, taken from
-  // the held block, which nearly always holds them, else read alone.
+  // The key-frame flag of a video frame, by the stream's rule.
   auto videoKeyFlag = [&](int64_t payload, uint32_t size) -> unsigned int {
-    if (readKind == nullptr) return 1;  // every frame, by the stream's rule
-    const uint32_t count = std::min(size, kFrameKindBytes);
-    const uint8_t* first = block.Holding(payload, count);
-    const FrameKind kind = first != nullptr ? FrameKindOf(readKind, first, count, size) : block.KindApart(readKind, payload, size);
-    if (kind != FrameKind::kKey) return 0;
+    if (readKind == nullptr) return 1;  // every frame
+    if (block.KindAt(readKind, payload, size) != FrameKind::kKey) return 0;
     ++keysDecided;
     return 1;
   };
