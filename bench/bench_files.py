@@ -66,7 +66,7 @@ def two_hours(cache):
 
 
 def two_hours_mpeg4(cache):
-    """The same two hours with the pictures in MPEG-4 Part 2, an I frame
+    """The same two hours with the pictures in MPEG-4 Visual, an I frame
     every 25: without its index the scan reads each frame's picture header."""
     return ffmpeg(["-f", "lavfi", "-i", "testsrc=size=16x16:rate=25", "-f", "lavfi", "-i",
                    "sine=sample_rate=8000", "-t", "7200", "-c:v", "mpeg4", "-g", "25",

@@ -16,35 +16,35 @@ struct CodecName {
 };
 
 constexpr CodecName kInterCodecs[] = {
-    {FourCC("xvid"), InterCodec::kMpeg4Part2}, {FourCC("xvix"), InterCodec::kMpeg4Part2},
-    {FourCC("divx"), InterCodec::kMpeg4Part2}, {FourCC("dx50"), InterCodec::kMpeg4Part2},
-    {FourCC("fmp4"), InterCodec::kMpeg4Part2}, {FourCC("mp4v"), InterCodec::kMpeg4Part2},
-    {FourCC("m4s2"), InterCodec::kMpeg4Part2}, {FourCC("mp4s"), InterCodec::kMpeg4Part2},
-    {FourCC("3iv2"), InterCodec::kMpeg4Part2}, {FourCC("dxgm"), InterCodec::kMpeg4Part2},
-    {FourCC("rmp4"), InterCodec::kMpeg4Part2}, {FourCC("sedg"), InterCodec::kMpeg4Part2},
-    {FourCC("ump4"), InterCodec::kMpeg4Part2}, {FourCC("wv1f"), InterCodec::kMpeg4Part2},
-    {FourCC("blz0"), InterCodec::kMpeg4Part2}, {FourCC("dm4v"), InterCodec::kMpeg4Part2},
-    {FourCC("h264"), InterCodec::kH264},       {FourCC("x264"), InterCodec::kH264},
-    {FourCC("avc1"), InterCodec::kH264},       {FourCC("davc"), InterCodec::kH264},
+    {FourCC("xvid"), InterCodec::kMpeg4Visual}, {FourCC("xvix"), InterCodec::kMpeg4Visual},
+    {FourCC("divx"), InterCodec::kMpeg4Visual}, {FourCC("dx50"), InterCodec::kMpeg4Visual},
+    {FourCC("fmp4"), InterCodec::kMpeg4Visual}, {FourCC("mp4v"), InterCodec::kMpeg4Visual},
+    {FourCC("m4s2"), InterCodec::kMpeg4Visual}, {FourCC("mp4s"), InterCodec::kMpeg4Visual},
+    {FourCC("3iv2"), InterCodec::kMpeg4Visual}, {FourCC("dxgm"), InterCodec::kMpeg4Visual},
+    {FourCC("rmp4"), InterCodec::kMpeg4Visual}, {FourCC("sedg"), InterCodec::kMpeg4Visual},
+    {FourCC("ump4"), InterCodec::kMpeg4Visual}, {FourCC("wv1f"), InterCodec::kMpeg4Visual},
+    {FourCC("blz0"), InterCodec::kMpeg4Visual}, {FourCC("dm4v"), InterCodec::kMpeg4Visual},
+    {FourCC("h264"), InterCodec::kH264},        {FourCC("x264"), InterCodec::kH264},
+    {FourCC("avc1"), InterCodec::kH264},        {FourCC("davc"), InterCodec::kH264},
     {FourCC("vssh"), InterCodec::kH264},
-    {FourCC("hevc"), InterCodec::kHevc},       {FourCC("h265"), InterCodec::kHevc},
-    {FourCC("hvc1"), InterCodec::kHevc},       {FourCC("hev1"), InterCodec::kHevc},
+    {FourCC("hevc"), InterCodec::kHevc},        {FourCC("h265"), InterCodec::kHevc},
+    {FourCC("hvc1"), InterCodec::kHevc},        {FourCC("hev1"), InterCodec::kHevc},
     {FourCC("x265"), InterCodec::kHevc},
-    {FourCC("mpg1"), InterCodec::kMpegVideo},  {FourCC("mpg2"), InterCodec::kMpegVideo},
-    {FourCC("mpeg"), InterCodec::kMpegVideo},  {FourCC("mp2v"), InterCodec::kMpegVideo},
-    {FourCC("mpgv"), InterCodec::kMpegVideo},  {FourCC("m2v1"), InterCodec::kMpegVideo},
-    {FourCC("mmes"), InterCodec::kMpegVideo},  {FourCC("pim1"), InterCodec::kMpegVideo},
-    {FourCC("pim2"), InterCodec::kMpegVideo},  {FourCC("lmp2"), InterCodec::kMpegVideo},
+    {FourCC("mpg1"), InterCodec::kMpegVideo},   {FourCC("mpg2"), InterCodec::kMpegVideo},
+    {FourCC("mpeg"), InterCodec::kMpegVideo},   {FourCC("mp2v"), InterCodec::kMpegVideo},
+    {FourCC("mpgv"), InterCodec::kMpegVideo},   {FourCC("m2v1"), InterCodec::kMpegVideo},
+    {FourCC("mmes"), InterCodec::kMpegVideo},   {FourCC("pim1"), InterCodec::kMpegVideo},
+    {FourCC("pim2"), InterCodec::kMpegVideo},   {FourCC("lmp2"), InterCodec::kMpegVideo},
     {FourCC("em2v"), InterCodec::kMpegVideo},
-    {FourCC("h263"), InterCodec::kH263},       {FourCC("u263"), InterCodec::kH263},
-    {FourCC("m263"), InterCodec::kH263},       {FourCC("s263"), InterCodec::kH263},
-    {FourCC("l263"), InterCodec::kH263},       {FourCC("x263"), InterCodec::kH263},
+    {FourCC("h263"), InterCodec::kH263},        {FourCC("u263"), InterCodec::kH263},
+    {FourCC("m263"), InterCodec::kH263},        {FourCC("s263"), InterCodec::kH263},
+    {FourCC("l263"), InterCodec::kH263},        {FourCC("x263"), InterCodec::kH263},
     {FourCC("viv1"), InterCodec::kH263},
-    {FourCC("mp42"), InterCodec::kMsMpeg4},    {FourCC("div2"), InterCodec::kMsMpeg4},
-    {FourCC("mp43"), InterCodec::kMsMpeg4},    {FourCC("div3"), InterCodec::kMsMpeg4},
-    {FourCC("div4"), InterCodec::kMsMpeg4},    {FourCC("div5"), InterCodec::kMsMpeg4},
-    {FourCC("div6"), InterCodec::kMsMpeg4},    {FourCC("mpg3"), InterCodec::kMsMpeg4},
-    {FourCC("ap41"), InterCodec::kMsMpeg4},    {FourCC("col1"), InterCodec::kMsMpeg4},
+    {FourCC("mp42"), InterCodec::kMsMpeg4},     {FourCC("div2"), InterCodec::kMsMpeg4},
+    {FourCC("mp43"), InterCodec::kMsMpeg4},     {FourCC("div3"), InterCodec::kMsMpeg4},
+    {FourCC("div4"), InterCodec::kMsMpeg4},     {FourCC("div5"), InterCodec::kMsMpeg4},
+    {FourCC("div6"), InterCodec::kMsMpeg4},     {FourCC("mpg3"), InterCodec::kMsMpeg4},
+    {FourCC("ap41"), InterCodec::kMsMpeg4},     {FourCC("col1"), InterCodec::kMsMpeg4},
     {FourCC("wmv1"), InterCodec::kMsMpeg4},
 };
 static_assert(std::size(kInterCodecs) == 55, "one row per FourCC");
@@ -87,7 +87,7 @@ uint32_t AfterStartCode(const uint8_t* bytes, uint32_t count, uint32_t from) {
   return count;
 }
 
-// What a start-code stream (MPEG-4 Part 2, MPEG-1/2 video) says: `decide`
+// What a start-code stream (MPEG-4 Visual, MPEG-1/2 video) says: `decide`
 // maps a start code's value and the bytes after it to a kind, or kUnknown
 // to go on; `opensSequence` names the headers written before an I frame.
 template <typename Decide, typename OpensSequence>
@@ -164,7 +164,7 @@ InterCodec InterCodecOf(uint32_t fourcc) {
   return InterCodec::kNone;
 }
 
-FrameKind Mpeg4Part2FrameKind(const uint8_t* bytes, uint32_t count) {
+FrameKind Mpeg4VisualFrameKind(const uint8_t* bytes, uint32_t count) {
   return ByStartCodes(
       bytes, count,
       [](uint8_t code, const uint8_t* after, uint32_t left) {
@@ -268,7 +268,7 @@ FrameKind MsMpeg4FrameKind(const uint8_t* bytes, uint32_t count) {
 
 FrameKindReader FrameKindReaderOf(InterCodec codec) {
   switch (codec) {
-    case InterCodec::kMpeg4Part2: return Mpeg4Part2FrameKind;
+    case InterCodec::kMpeg4Visual: return Mpeg4VisualFrameKind;
     case InterCodec::kH264: return H264FrameKind;
     case InterCodec::kHevc: return HevcFrameKind;
     case InterCodec::kMpegVideo: return MpegVideoFrameKind;

@@ -14,7 +14,7 @@ namespace avi {
 constexpr uint32_t kFrameKindBytes = 64;
 
 // The codec families with inter frames whose picture headers are read here.
-enum class InterCodec { kNone, kMpeg4Part2, kH264, kHevc, kMpegVideo, kH263, kMsMpeg4 };
+enum class InterCodec { kNone, kMpeg4Visual, kH264, kHevc, kMpegVideo, kH263, kMsMpeg4 };
 
 // The family of a FourCC, in any letter case; kNone for one not read here
 // (intra-only codecs, and codecs whose headers this library does not read).
@@ -40,10 +40,10 @@ inline FrameKind FrameKindOf(FrameKindReader read, const uint8_t* bytes, uint32_
 }
 
 // The reader of each family.
-// MPEG-4 Part 2 (ISO/IEC 14496-2): the first VOP's coding type; a frame
+// MPEG-4 Visual (ISO/IEC 14496-2): the first VOP's coding type; a frame
 // that opens with VOS, VOL or GOV headers and no VOP within the bytes is the
 // I frame they are written before.
-FrameKind Mpeg4Part2FrameKind(const uint8_t* bytes, uint32_t count);
+FrameKind Mpeg4VisualFrameKind(const uint8_t* bytes, uint32_t count);
 // H.264 (ISO/IEC 14496-10), Annex B start codes or 4-byte NAL sizes: an IDR
 // slice, or an I slice after a recovery point SEI; a sequence parameter set
 // with no slice within the bytes opens a coded sequence, at an IDR.

@@ -312,12 +312,12 @@ std::vector<uint8_t> Of(const uint8_t (&bytes)[N]) {
 std::vector<Case> Cases() {
   const FrameKind key = FrameKind::kKey, delta = FrameKind::kDelta;
   return {
-      {"mpeg4 first I (VOP after VOS, VOL, user data, GOV)", InterCodec::kMpeg4Part2, Of(kMpeg4FirstI), key},
-      {"mpeg4 I", InterCodec::kMpeg4Part2, Of(kMpeg4I), key},
-      {"mpeg4 P", InterCodec::kMpeg4Part2, Of(kMpeg4P), delta},
-      {"mpeg4 B", InterCodec::kMpeg4Part2, Of(kMpeg4B), delta},
-      {"xvid first I (VOP past 64 bytes)", InterCodec::kMpeg4Part2, Of(kXvidFirstI), key},
-      {"xvid N-VOP of 6 bytes", InterCodec::kMpeg4Part2, Of(kXvidNVop), delta},
+      {"mpeg4 first I (VOP after VOS, VOL, user data, GOV)", InterCodec::kMpeg4Visual, Of(kMpeg4FirstI), key},
+      {"mpeg4 I", InterCodec::kMpeg4Visual, Of(kMpeg4I), key},
+      {"mpeg4 P", InterCodec::kMpeg4Visual, Of(kMpeg4P), delta},
+      {"mpeg4 B", InterCodec::kMpeg4Visual, Of(kMpeg4B), delta},
+      {"xvid first I (VOP past 64 bytes)", InterCodec::kMpeg4Visual, Of(kXvidFirstI), key},
+      {"xvid N-VOP of 6 bytes", InterCodec::kMpeg4Visual, Of(kXvidNVop), delta},
       {"h264 first IDR (SPS, PPS, a long SEI)", InterCodec::kH264, Of(kH264FirstIdr), key},
       {"h264 IDR", InterCodec::kH264, Of(kH264Idr), key},
       {"h264 P", InterCodec::kH264, Of(kH264P), delta},
@@ -381,15 +381,15 @@ TEST(FrameKind, CutAndGarbageFramesAreReadWithinTheirBytes) {
     }
   }
   const uint8_t noise[64] = {0x13, 0x37, 0xC0, 0xFF, 0xEE, 0x42, 0x99, 0x01, 0xAB, 0xCD, 0xEF, 0x10};
-  for (InterCodec codec : {InterCodec::kMpeg4Part2, InterCodec::kH264, InterCodec::kHevc, InterCodec::kMpegVideo,
+  for (InterCodec codec : {InterCodec::kMpeg4Visual, InterCodec::kH264, InterCodec::kHevc, InterCodec::kMpegVideo,
                            InterCodec::kH263}) {
     EXPECT_EQ(KindOf(codec, noise, 64, 5000), FrameKind::kUnknown) << static_cast<int>(codec);
   }
 }
 
 TEST(FrameKind, CodecsAreKnownByTheirFourCCInEitherCase) {
-  EXPECT_EQ(avi::InterCodecOf(FCC("XVID")), InterCodec::kMpeg4Part2);
-  EXPECT_EQ(avi::InterCodecOf(FCC("fmp4")), InterCodec::kMpeg4Part2);
+  EXPECT_EQ(avi::InterCodecOf(FCC("XVID")), InterCodec::kMpeg4Visual);
+  EXPECT_EQ(avi::InterCodecOf(FCC("fmp4")), InterCodec::kMpeg4Visual);
   EXPECT_EQ(avi::InterCodecOf(FCC("H264")), InterCodec::kH264);
   EXPECT_EQ(avi::InterCodecOf(FCC("HEVC")), InterCodec::kHevc);
   EXPECT_EQ(avi::InterCodecOf(FCC("mpg2")), InterCodec::kMpegVideo);

@@ -161,7 +161,7 @@ struct ScanKeyCase {
 TEST(RebuildIndex, KeyFramesComeFromThePictureHeaders) {
   const auto garbage = [](bool, size_t size) { return Pattern(size, 0x40); };
   const ScanKeyCase cases[] = {
-      {"MPEG-4 Part 2", FCC("XVID"), Mpeg4Frame, {0, 25, 50}, kKeysFromBitstream},
+      {"MPEG-4 Visual", FCC("XVID"), Mpeg4Frame, {0, 25, 50}, kKeysFromBitstream},
       {"H.264", FCC("H264"), H264Frame, {0, 25, 50}, kKeysFromBitstream},
       {"motion JPEG: not read, though its frames look like P-VOPs", FCC("MJPG"), Mpeg4Frame, {}, kKeysOfIntraCodec},
       {"a codec not read", FCC("cvid"), Mpeg4Frame, {}, kKeysAssumed},

@@ -10,7 +10,7 @@
 
 namespace avitest {
 
-// `size` bytes (at least 64): an MPEG-4 Part 2 I-VOP (with the VOS and VOL
+// `size` bytes (at least 64): an MPEG-4 Visual I-VOP (with the VOS and VOL
 // headers before it) or P-VOP; an H.264 IDR access unit (SPS, PPS, IDR
 // slice) or P slice, with Annex B start codes.
 Bytes Mpeg4Frame(bool key, size_t size = 200);
