@@ -130,12 +130,18 @@ TEST_F(PeerFrames, KeyFramesWithoutIdx1AreFfprobesKeyPackets) {
         Make("noidx" + std::to_string(n++), std::string("-f lavfi -i testsrc=size=176x144:rate=25 -t 4 ") + e.args);
     const std::vector<int64_t> theirs = KeyPacketOrdinals(path);
     std::string ours;
-    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + CutBeforeIdx1(path) + "' --key", ours));
+    const std::string cut = CutBeforeIdx1(path);
+    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + cut + "' --key", ours));
     std::vector<int64_t> ourKeys;
     const std::vector<int64_t> fields = Numbers(ours);  // frame, size, time (whole and fraction)
     for (size_t i = 0; i + 3 < fields.size() + 1; i += 4) ourKeys.push_back(fields[i]);
     ASSERT_GE(theirs.size(), 2u);
     EXPECT_EQ(ourKeys, theirs);
+    // The packets the demultiplexer delivers, K for a key frame in the fourth column.
+    std::string packets;
+    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " packets '" + cut + "' --stream 0 | awk '$4 == \"K\" {print NR - 1}'",
+                              packets));
+    EXPECT_EQ(Numbers(packets), theirs) << "packets";
   }
 }
 
