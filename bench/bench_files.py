@@ -65,6 +65,14 @@ def two_hours(cache):
                    "-c:a", "pcm_s16le"], os.path.join(cache, "two_hours.avi"))
 
 
+def two_hours_mpeg4(cache):
+    """The same two hours with the pictures in MPEG-4 Visual, an I frame
+    every 25: without its index the scan reads each frame's picture header."""
+    return ffmpeg(["-f", "lavfi", "-i", "testsrc=size=16x16:rate=25", "-f", "lavfi", "-i",
+                   "sine=sample_rate=8000", "-t", "7200", "-c:v", "mpeg4", "-g", "25",
+                   "-c:a", "pcm_s16le"], os.path.join(cache, "two_hours_mpeg4.avi"))
+
+
 def without_index(src, out):
     """The legacy-index file cut before its idx1 chunk: only the scan can
     index it."""

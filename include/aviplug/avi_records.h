@@ -69,6 +69,7 @@ struct VID_INFO {
   float fBitRate;  // kbit/s, from the index
   uint32_t dwMaxSampleSize;
   uint32_t dwMaxKeyDistance;
+  uint32_t dwKeyFrameSource;  // a KeyFrameSource (index_list.h), from the index
   uint32_t bRereadFormat;  // the format holds more than the 40-byte header
   // This stream's own index figures, whichever stream is selected.
   uint64_t llIndexBytes;

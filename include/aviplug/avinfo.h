@@ -123,6 +123,9 @@ class AVIPLUG_API CAVInfo {
   ChunkOffset* GetChunkOffset(unsigned long fourcc, int stream);
   uint32_t StreamIDtoPos(unsigned int stream);
   uint32_t vid_GetMaxKeyDistance() const;
+  // Where the selected video stream's key frames come from: a KeyFrameSource
+  // (index_list.h); kKeysFromIndex before its index is set up.
+  uint32_t vid_GetKeyFrameSource() const;
 
   // MPEG audio analysis, bit rates and lengths.
   uint32_t aud_GetVBRFlag();
@@ -310,8 +313,10 @@ class AVIPLUG_API CAVInfo {
   // their chunks are scanned into the tables the legacy index filled.
   void AppendContinuationParts(int64_t from);
   // The rebuild scan's walk over the chunks from `from` to the end of the
-  // file, into the tables and the stream tallies.
-  void ScanDataChunks(int64_t from);
+  // file, into the tables and the stream tallies. Says by which rule the
+  // video frames' key-frame marks were set: kKeysAssumed also where the
+  // bitstream showed no key frame, whose frames the caller then marks.
+  KeyFrameSource ScanDataChunks(int64_t from);
   template <typename Record>
   int SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
                    std::vector<char>& decoder, unsigned int id);

@@ -35,6 +35,14 @@ struct PaletteChange {
   int64_t llOffset;  // first byte of the payload
 };
 
+// Where a video table's key-frame marks come from.
+enum KeyFrameSource : uint32_t {
+  kKeysFromIndex = 0,      // the flags of the file's index
+  kKeysFromBitstream = 1,  // each frame's picture header (an index rebuilt by scanning)
+  kKeysOfIntraCodec = 2,   // every frame: the codec codes each on its own
+  kKeysAssumed = 3,        // every frame, for want of a rule (a rebuilt index, a codec not read)
+};
+
 class AVIPLUG_API CIndexList {
  public:
   CIndexList();
@@ -105,6 +113,7 @@ class AVIPLUG_API CIndexList {
   uint64_t m_llTotalSize;
   uint32_t m_dwMaxSize;
   std::vector<PaletteChange> m_PaletteChanges;  // in file order, so ascending frames
+  uint32_t m_dwKeySource;  // a KeyFrameSource; Clear sets kKeysFromIndex
 };
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "index/table_ready.h"
 
-CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0) {}
+CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0), m_dwKeySource(kKeysFromIndex) {}
 
 CIndexList::~CIndexList() = default;
 
@@ -15,6 +15,7 @@ CIndexList& CIndexList::operator=(const CIndexList& other) {
     m_PaletteChanges = other.m_PaletteChanges;
     m_llTotalSize = other.m_llTotalSize;
     m_dwMaxSize = other.m_dwMaxSize;
+    m_dwKeySource = other.m_dwKeySource;
   }
   return *this;
 }
@@ -25,6 +26,7 @@ void CIndexList::Clear() {
   m_PaletteChanges.clear();
   m_llTotalSize = 0;
   m_dwMaxSize = 0;
+  m_dwKeySource = kKeysFromIndex;
 }
 
 uint32_t CIndexList::GetMaxKeyDistance() const {

@@ -36,3 +36,9 @@ uint32_t CAVInfo::vid_GetMaxKeyDistance() const {
   const VID_INFO* video = SelectedVideo();
   return video != nullptr ? video->dwMaxKeyDistance : 0;
 }
+
+uint32_t CAVInfo::vid_GetKeyFrameSource() const {
+  if (!IsOpened()) return kKeysFromIndex;
+  const VID_INFO* video = SelectedVideo();
+  return video != nullptr ? video->dwKeyFrameSource : kKeysFromIndex;
+}

@@ -120,7 +120,9 @@ void CAVInfo::StoreVideoStatistics() {
   if (m_pVidIndex->m_KeyFrames.empty() &&
       (avi::IsIntraOnlyCodec(video->fccHandler) || avi::IsIntraOnlyCodec(video->bmih.biCompression))) {
     m_pVidIndex->MarkEveryKeyFrame();
+    m_pVidIndex->m_dwKeySource = kKeysOfIntraCodec;
   }
+  video->dwKeyFrameSource = m_pVidIndex->m_dwKeySource;
   video->dwMaxSampleSize = m_pVidIndex->m_dwMaxSize;
   video->dwMaxKeyDistance = m_pVidIndex->GetMaxKeyDistance();
 }

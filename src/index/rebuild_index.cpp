@@ -11,6 +11,8 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
+#include "avi/intra_only.h"
+#include "index/frame_kind.h"
 #include "index/chunk_stream.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
@@ -58,6 +60,19 @@ int32_t Layer3BitRate(const uint8_t* b) {
   return brtbl[bitrateIndex][brtblcol[4 + 4 * v - layer]];
 }
 
+// How the scan marks a video stream's key frames: every frame for an
+// intra-only codec or one whose headers are not read, else by each frame's
+// picture header. The format's compression names the codec; the stream
+// header's handler where it names none read here.
+KeyFrameSource ScanKeyRule(const VID_INFO* video, InterCodec& codec) {
+  codec = InterCodec::kNone;
+  if (video == nullptr) return kKeysAssumed;
+  if (IsIntraOnlyCodec(video->bmih.biCompression) || IsIntraOnlyCodec(video->fccHandler)) return kKeysOfIntraCodec;
+  codec = InterCodecOf(video->bmih.biCompression);
+  if (codec == InterCodec::kNone) codec = InterCodecOf(video->fccHandler);
+  return codec != InterCodec::kNone ? kKeysFromBitstream : kKeysAssumed;
+}
+
 }  // namespace
 
 // A stream whose Layer III frame headers at the start of its first chunks
@@ -82,7 +97,7 @@ void CAVInfo::DetectMp3VariableBitRate(AUD_INFO& audio) {
   }
 }
 
-void CAVInfo::ScanDataChunks(int64_t from) {
+KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
   const VID_INFO* video = SelectedVideo();
   const AUD_INFO* audio = SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
@@ -142,6 +157,27 @@ void CAVInfo::ScanDataChunks(int64_t from) {
       }
       return length != 0;
     }
+    // The `count` bytes at `at` when the block holds them all, else null.
+    const uint8_t* Holding(int64_t at, uint32_t count) const {
+      if (at < start || at - start > static_cast<int64_t>(length)) return nullptr;
+      const uint32_t from = static_cast<uint32_t>(at - start);
+      return count <= length - from ? data.data() + from : nullptr;
+    }
+    // The kind of the frame of `size` bytes at `at`: its first bytes are
+    // taken from the block, which nearly always holds them, else read on
+    // their own. A read that fails leaves the frame undecided and fails
+    // nothing: the walk does not need those bytes.
+    FrameKind KindAt(FrameKindReader read, int64_t at, uint32_t size) {
+      const uint32_t count = std::min(size, kFrameKindBytes);
+      if (const uint8_t* held = Holding(at, count)) return FrameKindOf(read, held, count, size);
+      uint8_t first[kFrameKindBytes];
+      if (count < kSmallestPicture) return FrameKindOf(read, first, 0, size);
+      const bool faultedBefore = parser.m_bReadFault;
+      parser.SEEK_FILE(at, 0);
+      const uint32_t got = parser.ReadSource(first, count);
+      parser.m_bReadFault = faultedBefore;
+      return FrameKindOf(read, first, got, size);
+    }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
   } block{*this, from};
@@ -149,6 +185,17 @@ void CAVInfo::ScanDataChunks(int64_t from) {
   uint32_t posByNumber[kStreamNumbers];
   StreamPositions(m_pAviInfo, posByNumber);
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
+  InterCodec codec = InterCodec::kNone;
+  const KeyFrameSource keyRule = ScanKeyRule(video, codec);
+  const FrameKindReader readKind = FrameKindReaderOf(codec);
+  size_t keysDecided = 0;
+  // The key-frame flag of a video frame, by the stream's rule.
+  auto videoKeyFlag = [&](int64_t payload, uint32_t size) -> unsigned int {
+    if (readKind == nullptr) return 1;  // every frame
+    if (block.KindAt(readKind, payload, size) != FrameKind::kKey) return 0;
+    ++keysDecided;
+    return 1;
+  };
   // A data chunk, its payload at `payload` and `size` bytes of it in the file.
   auto take = [&](uint32_t fourcc, int64_t payload, uint32_t size) {
     const uint32_t number = ChunkStreamNumber(fourcc);
@@ -159,7 +206,7 @@ void CAVInfo::ScanDataChunks(int64_t from) {
     if (IsAudioChunk(fourcc) && number == audioId) {
       m_pAudIndex->Add(payload, size, 0);
     } else if (IsVideoChunk(fourcc) && number == videoId) {
-      m_pVidIndex->Add(payload, size, 1);  // the bitstream is not examined
+      m_pVidIndex->Add(payload, size, videoKeyFlag(payload, size));
     } else if (IsPaletteChunk(fourcc) && number == videoId) {
       m_pVidIndex->AddPaletteChange(payload, size);
     }
@@ -212,6 +259,9 @@ void CAVInfo::ScanDataChunks(int64_t from) {
     if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
   SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
+  // A stream none of whose frames the bitstream shows to be a key frame is
+  // not the codec its format names, or not read right.
+  return keyRule == kKeysFromBitstream && keysDecided == 0 ? kKeysAssumed : keyRule;
 }
 
 uint32_t CAVInfo::ReBuildAviIndex() {
@@ -220,7 +270,9 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   MakeTableReady(m_pVidIndex);
   MakeTableReady(m_pAudIndex);
   ResetStreamTallies();
-  ScanDataChunks(movi->llOffset);
+  // Where the scan's frames found no key frame, every frame is one.
+  m_pVidIndex->m_dwKeySource = ScanDataChunks(movi->llOffset);
+  if (m_pVidIndex->m_dwKeySource == kKeysAssumed) m_pVidIndex->MarkEveryKeyFrame();
   VID_INFO* video = SelectedVideo();
   AUD_INFO* audio = SelectedAudio();
   if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
@@ -240,6 +292,8 @@ void CAVInfo::AppendContinuationParts(int64_t from) {
   for (const CIndexList* table : {m_pVidIndex, m_pAudIndex}) {
     if (table != nullptr && table->Count() != 0 && table->Entry(table->Count() - 1).llOffset > part) return;
   }
+  // The key frames of the parts come by the scan's rule; the table's source
+  // stays that of the index, which named most of them.
   ScanDataChunks(part);
   // The stream headers count the chunks of the first part only.
   m_dwFlags |= AVINFO_LENGTH_FROM_INDEX;

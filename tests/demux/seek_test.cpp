@@ -6,6 +6,7 @@
 #include "audio_frames.h"
 #include "demux_helpers.h"
 #include "dv_writer.h"
+#include "video_frames.h"
 
 using namespace avitest;
 
@@ -65,6 +66,20 @@ TEST(Seek, VideoGoesBackToAKeyFrame) {
       ASSERT_TRUE(f.Next(AV_STREAM_TYPE_VIDEO, 0, b));
       EXPECT_EQ(b.data, Pattern(32, static_cast<uint8_t>(c.frame)));
     }
+  }
+}
+
+// A file without an index, its table rebuilt by scanning: the picture
+// headers place the key frames, an I frame every 25.
+TEST(Seek, WithoutAnIndexVideoGoesBackToTheKeyFrameItsHeadersShow) {
+  for (auto make : {Mpeg4Frame, H264Frame}) {
+    DemuxFile f(InterFramesWithoutIndex(make == Mpeg4Frame ? FCC("XVID") : FCC("H264"), 60, 25, make));
+    Start(f, AV_STREAM_TYPE_VIDEO, 0);
+    EXPECT_EQ(f.demux.Seek(12000000, 0, 0), 10000000) << "frame 30: back to frame 25";
+    EXPECT_EQ(f.demux.m_llPos, 25);
+    DeliveredBlock b;
+    ASSERT_TRUE(f.Next(AV_STREAM_TYPE_VIDEO, 0, b));
+    EXPECT_EQ(b.data, make(true, 200));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "fixture_folder.h"
+#include "video_frames.h"
 
 using namespace avitest;
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   scan.idx1 = Idx1Mode::kNone;
   scan.recLists = true;
   seed("no_index_rec", scan);
+  // Inter-coded video without an index: the scan reads each frame's picture header.
+  seed("mpeg4_no_index", InterFramesWithoutIndex(FCC("XVID"), 12, 5, Mpeg4Frame));
+  seed("h264_no_index", InterFramesWithoutIndex(FCC("H264"), 12, 5, H264Frame));
   AviSpec odml = Small(3);
   odml.odml = true;
   odml.idx1 = Idx1Mode::kNone;

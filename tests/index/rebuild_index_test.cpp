@@ -6,6 +6,7 @@
 #include "audio_frames.h"
 #include "avi/chunk_search.h"
 #include "parser_helpers.h"
+#include "video_frames.h"
 
 using namespace avitest;
 
@@ -142,6 +143,68 @@ TEST(RebuildIndex, NoChunkOfTheSelectedStreamsFailsTheStage) {
   for (DataChunk& c : layout.chunks) c.name = FCC("05dc");
   ParsedFile file(layout);
   EXPECT_EQ(file.Open(), 0u);
+}
+
+// The key-frame list of a rebuilt index, as a vector.
+std::vector<uint32_t> KeysOf(const CIndexList& table) {
+  return std::vector<uint32_t>(table.m_KeyFrames.begin(), table.m_KeyFrames.end());
+}
+
+struct ScanKeyCase {
+  const char* name;
+  uint32_t compression;
+  Bytes (*make)(bool, size_t);
+  std::vector<uint32_t> keys;  // empty: every frame
+  uint32_t source;
+};
+
+// Without an index, the picture headers say which frames are key frames;
+// a codec with only intra frames, or one whose headers are not read, or a
+// stream whose frames show no key frame, has every frame a key frame.
+TEST(RebuildIndex, KeyFramesComeFromThePictureHeaders) {
+  const auto garbage = [](bool, size_t size) { return Pattern(size, 0x40); };
+  const ScanKeyCase cases[] = {
+      {"MPEG-4 Visual", FCC("XVID"), Mpeg4Frame, {0, 25, 50}, kKeysFromBitstream},
+      {"H.264", FCC("H264"), H264Frame, {0, 25, 50}, kKeysFromBitstream},
+      {"motion JPEG: not read, though its frames look like P-VOPs", FCC("MJPG"), Mpeg4Frame, {}, kKeysOfIntraCodec},
+      {"a codec not read", FCC("cvid"), Mpeg4Frame, {}, kKeysAssumed},
+      {"MPEG-4 frames that say nothing", FCC("DX50"), garbage, {}, kKeysAssumed},
+  };
+  for (const ScanKeyCase& c : cases) {
+    ParsedFile file(InterFramesWithoutIndex(c.compression, 60, 25, c.make));
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    const CIndexList& video = *file.parser.m_pVidIndex;
+    ASSERT_EQ(video.Count(), 60u) << c.name;
+    std::vector<uint32_t> every(60);
+    for (uint32_t i = 0; i < 60; ++i) every[i] = i;
+    EXPECT_EQ(KeysOf(video), c.keys.empty() ? every : c.keys) << c.name;
+    EXPECT_EQ(video.Entry(1).dwFlags != 0, c.keys.empty()) << c.name << ": the entry's flag agrees";
+    EXPECT_EQ(file.parser.vid_GetKeyFrameSource(), c.source) << c.name;
+    EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), c.keys.empty() ? 1u : 25u) << c.name;
+  }
+  AviSpec indexed = InterFramesWithoutIndex(FCC("XVID"), 4, 2, Mpeg4Frame);
+  indexed.idx1 = Idx1Mode::kRelative;
+  ParsedFile file(indexed);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(file.parser.vid_GetKeyFrameSource(), kKeysFromIndex) << "the index's flags, whatever the frames say";
+  EXPECT_EQ(KeysOf(*file.parser.m_pVidIndex), (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
+// A frame whose header ends the block the scan holds: its first bytes are
+// not held, and are read on their own.
+TEST(RebuildIndex, AFramePastTheHeldBlockIsReadAlone) {
+  AviSpec layout = InterFramesWithoutIndex(FCC("XVID"), 0, 1, Mpeg4Frame);
+  layout.streams.push_back(AudioStream(1, 1, 8000, 8));
+  // The block starts at the first header: 8 + 200 bytes of frame 0, then
+  // the audio chunk whose payload ends 8 bytes short of the block.
+  const size_t audio = avi::kScanBlock - 8 - (8 + 200) - 8;
+  layout.chunks = {DataChunk{0, "dc", Mpeg4Frame(true)}, DataChunk{1, "wb", Bytes(audio, 0x80)},
+                   DataChunk{0, "dc", Mpeg4Frame(true)}, DataChunk{0, "dc", Mpeg4Frame(false)}};
+  const BuiltAvi built = BuildAvi(layout);
+  ASSERT_EQ(built.payloadOffsets[2] - built.moviOffset, static_cast<int64_t>(avi::kScanBlock));
+  ParsedFile file(built.bytes);
+  ASSERT_EQ(file.Open(), 1u);
+  EXPECT_EQ(KeysOf(*file.parser.m_pVidIndex), (std::vector<uint32_t>{0, 1}));
 }
 
 struct VbrCase {

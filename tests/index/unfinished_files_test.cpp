@@ -88,6 +88,12 @@ std::vector<UnfinishedCase> Cases() {
   records.recLists = true;
   cases.push_back(Case("movi size 4, rec lists and idx1 after it", records, pipe));
   cases.push_back(Case("two continuation parts without an OpenDML index", InParts({4, 2, 3})));
+  // The parts' frames, of a codec whose picture headers the scan reads,
+  // show no key frame: that leaves the key frames idx1 gave the first part.
+  AviSpec xvid = InParts({4, 2, 3});
+  xvid.streams[0].format = BitmapFormat(8, 8, 24, FCC("XVID"));
+  xvid.streams[0].handler = FCC("XVID");
+  cases.push_back(Case("continuation parts of a codec read for its key frames", xvid));
   return cases;
 }
 

@@ -2,7 +2,10 @@
 // uncompressed frames converted to 24 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,75 @@ TEST_F(PeerFrames, KeyFramesAreFfprobesKeyPackets) {
     }
     ASSERT_FALSE(theirKeys.empty());
     EXPECT_EQ(ourKeys, theirKeys);
+  }
+}
+
+// The ordinals of the packets of stream 0 ffprobe flags as key frames.
+std::vector<int64_t> KeyPacketOrdinals(const std::string& path) {
+  std::string flags;
+  EXPECT_TRUE(peer::Capture("ffprobe -v error -select_streams 0 -show_entries packet=flags -of csv=p=0 '" + path + "'",
+                            flags));
+  std::vector<int64_t> keys;
+  int64_t ordinal = 0;
+  for (size_t start = 0; start < flags.size(); ++ordinal) {
+    const size_t end = std::min(flags.find('\n', start), flags.size());
+    if (flags.find('K', start) < end) keys.push_back(ordinal);
+    start = end + 1;
+  }
+  return keys;
+}
+
+// The file up to its idx1 chunk, as a capture killed before it ends leaves
+// it: the plug-in rebuilds its index by scanning.
+std::string CutBeforeIdx1(const std::string& path) {
+  const std::vector<uint8_t> bytes = peer::ReadFile(path);
+  const uint8_t name[] = {'i', 'd', 'x', '1'};
+  const auto at = std::find_end(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
+  EXPECT_NE(at, bytes.end()) << "ffmpeg writes idx1";
+  const std::string cut = path + ".cut.avi";
+  FILE* out = std::fopen(cut.c_str(), "wb");
+  EXPECT_NE(out, nullptr);
+  if (out != nullptr) {
+    std::fwrite(bytes.data(), 1, static_cast<size_t>(at - bytes.begin()), out);
+    std::fclose(out);
+  }
+  return cut;
+}
+
+// Without its idx1, the key frames come from each frame's picture header:
+// the same frames ffprobe flags in the whole file, with its index.
+TEST_F(PeerFrames, KeyFramesWithoutIdx1AreFfprobesKeyPackets) {
+  std::string encoders;
+  ASSERT_TRUE(peer::Capture("ffmpeg -v error -encoders", encoders));
+  struct Encoder {
+    const char* name;
+    const char* args;
+  } cases[] = {{"mpeg4", "-c:v mpeg4 -g 25"},
+               {"mpeg4", "-c:v mpeg4 -g 25 -bf 2 -vtag XVID"},
+               {"libx264", "-c:v libx264 -g 25 -keyint_min 25"},
+               {"libx265", "-c:v libx265 -g 25 -vtag HEVC -x265-params log-level=error"},
+               {"mpeg2video", "-c:v mpeg2video -g 25 -bf 2"},
+               {"msmpeg4", "-c:v msmpeg4 -g 25"}};
+  int n = 0;
+  for (const Encoder& e : cases) {
+    SCOPED_TRACE(e.args);
+    if (encoders.find(std::string(" ") + e.name + " ") == std::string::npos) continue;  // not in this ffmpeg
+    const std::string path =
+        Make("noidx" + std::to_string(n++), std::string("-f lavfi -i testsrc=size=176x144:rate=25 -t 4 ") + e.args);
+    const std::vector<int64_t> theirs = KeyPacketOrdinals(path);
+    std::string ours;
+    const std::string cut = CutBeforeIdx1(path);
+    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + cut + "' --key", ours));
+    std::vector<int64_t> ourKeys;
+    const std::vector<int64_t> fields = Numbers(ours);  // frame, size, time (whole and fraction)
+    for (size_t i = 0; i + 3 < fields.size() + 1; i += 4) ourKeys.push_back(fields[i]);
+    ASSERT_GE(theirs.size(), 2u);
+    EXPECT_EQ(ourKeys, theirs);
+    // The packets the demultiplexer delivers, K for a key frame in the fourth column.
+    std::string packets;
+    ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " packets '" + cut + "' --stream 0 | awk '$4 == \"K\" {print NR - 1}'",
+                              packets));
+    EXPECT_EQ(Numbers(packets), theirs) << "packets";
   }
 }
 

@@ -204,6 +204,29 @@ def cut_file(folder):
         fail("--strict does not turn the warning of the FLAC file into exit 1")
 
 
+def scanned_keys(folder):
+    """A file cut before its idx1: check says where each video stream's key
+    frames come from, and map draws those the picture headers place."""
+    # mpeg4 -g 12 for 2 s: frames 0, 12, 24, 36 and 48 are I frames; motion
+    # JPEG at 25 fps for 3 s: 75 ticks.
+    cases = (("mpeg4_mp3", "picture header", 5), ("mjpeg_pcm_3s", "its codec coding each on its own", 75))
+    for name, rule, ticks in cases:
+        data = open(os.path.join(folder, name + ".avi"), "rb").read()
+        cut = os.path.join(folder, name + "_without_idx1.avi")
+        open(cut, "wb").write(data[: data.rindex(b"idx1")])
+        r = json.loads(run("check", "--json", cut).stdout)[0]
+        notes = [f["message"] for f in r["findings"] if f["code"] == "key-frames" and f.get("stream") == 0]
+        if r["index"] != "scan" or len(notes) != 1 or rule not in notes[0]:
+            fail(f"check of {name} without idx1: index {r['index']}, key-frame notes {notes}")
+        done = run("map", cut, "-o", cut + ".svg")
+        root = ET.parse(cut + ".svg").getroot()
+        ns = "{http://www.w3.org/2000/svg}"
+        text = " ".join("".join(t.itertext()) for t in root.iter(ns + "text"))
+        keys = [p.get("d") for p in root.iter(ns + "path") if p.get("class") == "keys"]
+        if done.returncode != 0 or len(keys) != 1 or keys[0].count("v6") != ticks or "unknown" in text:
+            fail(f"map of {name} without idx1: exit {done.returncode}, key ticks {keys}")
+
+
 def anomalies(chunks):
     for c in chunks:
         if "anomaly" in c:
@@ -294,6 +317,7 @@ def main():
                 subprocess.run(f"ffmpeg -v error -y {inputs} {args} '{folder}/{name}.avi'", shell=True, check=True)
             check_all(folder, {name: (codes, "idx1") for name, (_, _, codes) in FFMPEG.items()})
             cut_file(folder)
+            scanned_keys(folder)
     if failures:
         print(f"{len(failures)} check and map checks failed")
         return 1

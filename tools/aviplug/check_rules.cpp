@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "aviplug/index_list.h"
 #include "entry_reader.h"
 #include "output.h"
 
@@ -75,6 +76,13 @@ class Checker {
     CheckHeaders();
     CheckIndexes();
     CheckStreams();
+    const auto source = reader_.keySources.find(reader_.keyStream);
+    if (report_.index == "scan" && source != reader_.keySources.end() &&
+        (source->second == kKeysFromBitstream || source->second == kKeysOfIntraCodec)) {
+      report_.knownKeyStream = reader_.keyStream;
+      report_.everyFrameKey = source->second == kKeysOfIntraCodec;
+      report_.headerKeys = reader_.headerKeys;
+    }
     // In file order; what concerns the whole file or a stream after.
     std::stable_sort(report_.findings.begin(), report_.findings.end(), [](const Finding& a, const Finding& b) {
       return static_cast<uint64_t>(a.offset) < static_cast<uint64_t>(b.offset);
@@ -322,6 +330,7 @@ class Checker {
       const Timing t = EndOf(s, entries);
       if (s.IsVideo() || s.IsDvType1()) {
         if (s.IsVideo()) CheckKeyFrames(s, entries);
+        if (s.IsVideo()) NoteKeySource(s);
         if (!videoEnd.known) CheckFrameTotals(s, entries);
         if (t.known && !videoEnd.known) videoEnd = t;
       }
@@ -434,6 +443,26 @@ class Checker {
               " is no key frame: playing from the start shows damaged pictures until the first one",
           entries.firstPayload - 8, s.number);
     }
+  }
+
+  // Where the reader's key frames come from, when not from the index's
+  // flags: a rebuilt index has none, and some writers leave them all 0.
+  void NoteKeySource(const StreamFacts& s) {
+    const auto found = reader_.keySources.find(s.number);
+    if (found == reader_.keySources.end() || found->second == kKeysFromIndex) return;
+    const std::string stream = "stream " + std::to_string(s.number);
+    const char* why = report_.index == "scan" ? "the rebuilt index has no key-frame flags"
+                                              : "the index marks no frame a key frame";
+    std::string message;
+    if (found->second == kKeysFromBitstream) {
+      message = "key frames of " + stream + ": from each frame's picture header (" + why + ")";
+    } else if (found->second == kKeysOfIntraCodec) {
+      message = "key frames of " + stream + ": every frame, its codec coding each on its own (" + why + ")";
+    } else {
+      message = "key frames of " + stream + ": assumed (all frames): " + why +
+                " and the codec's picture headers are not read, so a seek may land on a frame that needs earlier ones";
+    }
+    Add(Severity::kInfo, "key-frames", message, -1, s.number);
   }
 
   const RiffTree& tree_;

@@ -28,6 +28,12 @@ struct Finding {
 struct CheckReport {
   std::string index;  // odml, idx1, scan or none
   std::vector<Finding> findings;
+  // With a scanned index, which has no flags: the video stream whose key
+  // frames the reader knows (-1: none), by its picture headers (the frame
+  // numbers in headerKeys) or, for an intra-only codec, every frame.
+  int knownKeyStream = -1;
+  bool everyFrameKey = false;
+  std::vector<uint32_t> headerKeys;
 };
 
 // What the library's own reader says of a file: the key frames of its
@@ -39,6 +45,12 @@ struct ReaderFacts {
   bool firstIsKey = false;
   bool anyKey = false;
   std::map<int, uint64_t> counts;  // stream number -> entries of the reader's table
+  // Video stream number -> where the reader's key frames come from (a
+  // KeyFrameSource, aviplug/index_list.h).
+  std::map<int, uint32_t> keySources;
+  // The first video stream's key frames, by frame number, when the reader
+  // read them from the picture headers: no index the tool walks marks them.
+  std::vector<uint32_t> headerKeys;
 };
 
 // `described` holds the numbers of the streams the plug-in describes; null

@@ -100,10 +100,15 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
       continue;
     }
     out.counts[s.number] = reader.m_pVidIndex->Count();
+    out.keySources[s.number] = reader.vid_GetKeyFrameSource();
     if (firstVideo) {
       out.keyStream = s.number;
       out.firstIsKey = reader.IsKeyFrame(0);
       out.anyKey = out.firstIsKey || reader.GetKeyFrame(0, 1) != kNoFrame;
+      if (out.keySources[s.number] == kKeysFromBitstream) {
+        const KeyFrameNumbers& keys = reader.m_pVidIndex->m_KeyFrames;
+        out.headerKeys.assign(keys.begin(), keys.end());
+      }
     }
   }
   return out;
@@ -170,12 +175,13 @@ extern const CommandSpec kCheckCommand = {
     "stream is lost); every entry of the idx1 and OpenDML indexes (inside the file, at a chunk of its id and "
     "size); data chunks no index names; header lengths against the index; which index the plug-in's reader "
     "uses and why, and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
-    "frame; a first frame that is no key frame.\n"
+    "frame; a first frame that is no key frame; where the key frames come from when the index has no flags for them "
+    "(each frame's picture header, the codec, or every frame taken for one).\n"
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
     "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
     "deep-lists, size-unwritten, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
     "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
-    "ends-apart, no-key-frames, no-key-at-start.\n"
+    "ends-apart, no-key-frames, no-key-at-start, key-frames.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",
     {kRecursiveOption, {"--strict", nullptr, "warnings fail the check too"}, kJobsOption, kJsonOption,

@@ -27,14 +27,14 @@ struct Packet {
 // before it end. The entries are taken from the index as the blocks come.
 class EntryCursor {
  public:
-  explicit EntryCursor(EntryReader entries) : entries_(std::move(entries)) { Advance(); }
+  explicit EntryCursor(const StreamIndex& index) : index_(index), entries_(index.Entries()) { Advance(); }
 
   void Place(Packet& p) {
     // Empty entries hold no block of bytes, except an empty block.
     while (have_ && used_ == 0 && entry_.size == 0 && p.size != 0) Advance();
     if (!have_) return;
     p.pos = entry_.payload + used_;
-    p.key = entry_.key;
+    p.key = index_.IsKey(ordinal_, entry_.key);
     uint64_t left = p.size;
     if (left == 0) {
       Advance();
@@ -55,12 +55,15 @@ class EntryCursor {
  private:
   void Advance() {
     int stream = -1;
+    if (have_) ++ordinal_;
     have_ = entries_.Next(stream, entry_);
   }
 
+  const StreamIndex& index_;
   EntryReader entries_;
   IndexEntry entry_{0, 0, 0, false};
   bool have_ = false;
+  uint64_t ordinal_ = 0;  // entry_'s place among the stream's entries
   uint32_t used_ = 0;
 };
 
@@ -119,7 +122,7 @@ int RunPackets(const Options& options) {
   if (int status = command.OpenStream(stream, more)) return status;
   const StreamIndex index(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
   const bool dvSound = index.FromFrames();
-  EntryCursor cursor(index.Entries());
+  EntryCursor cursor(index);
   const StreamInfo* described = command.Described();
   // The stream ends at its start plus its length, as the stamps count it
   // (saturated: a length may reach the largest count).

@@ -186,6 +186,7 @@ class MapDrawer {
       t.bits.assign(static_cast<size_t>(bins_), 0);
       clocks.emplace_back(*t.stream);
     }
+    std::vector<uint32_t> frame(streams_.size(), 0);  // each lane's entries so far
     ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) {
       const auto found = lane.find(stream);
       if (found == lane.end() || !clocks[found->second].Timed()) return;
@@ -194,8 +195,12 @@ class MapDrawer {
       const double time = clock.Now();
       const int bin = duration_ > 0 ? std::min(bins_ - 1, static_cast<int>(time / duration_ * bins_)) : 0;
       t.bits[static_cast<size_t>(std::max(bin, 0))] += 8.0 * e.size;
+      const bool key = ReaderKnowsKeys(stream) && !report_.everyFrameKey
+                           ? std::binary_search(report_.headerKeys.begin(), report_.headerKeys.end(), frame[found->second])
+                           : e.key;
+      ++frame[found->second];
       // Ticks that would be drawn on one another are drawn once.
-      if (e.key && t.stream->IsVideo() && Num(T(time)) != lastKey[found->second]) {
+      if (key && t.stream->IsVideo() && Num(T(time)) != lastKey[found->second]) {
         lastKey[found->second] = Num(T(time));
         t.keys.push_back(T(time));
       }
@@ -286,6 +291,10 @@ class MapDrawer {
     y_ += 36;
   }
 
+  // A scanned index has no key-frame flags: the reader knows the stream's
+  // key frames from its picture headers or its codec, or nobody does.
+  bool ReaderKnowsKeys(int stream) const { return report_.knownKeyStream >= 0 && stream == report_.knownKeyStream; }
+
   void StreamLane(const StreamTimes& s) {
     const double h = 50;
     const std::vector<double>& bits = s.bits;
@@ -307,14 +316,20 @@ class MapDrawer {
       points += Num(T(b * binSeconds)) + "," + Num(y) + " " + Num(T((b + 1) * binSeconds)) + "," + Num(y) + " ";
     }
     svg_.Add("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2a6\" stroke-width=\"1.2\"/>");
-    // A rebuilt index knows no key frames: the ticks would be invented.
-    if (s.stream->IsVideo() && report_.index == "scan") {
+    // A rebuilt index knows no key frames: the ticks would be invented,
+    // unless the reader read them from the picture headers.
+    if (s.stream->IsVideo() && report_.index == "scan" && !ReaderKnowsKeys(s.stream->number)) {
       svg_.Text(kLeft + kPlot + 2, y_ + h, "key frames", 9, "fill=\"#666\"");
       svg_.Text(kLeft + kPlot + 2, y_ + h + 10, "unknown", 9, "fill=\"#666\"");
     } else if (s.stream->IsVideo()) {
       std::string keys;
       for (double x : s.keys) keys += "M" + Num(x) + " " + Num(y_ + h) + " v6 ";
       if (!keys.empty()) svg_.Add("<path class=\"keys\" d=\"" + keys + "\" stroke=\"#000\" stroke-width=\"0.8\"/>");
+      if (ReaderKnowsKeys(s.stream->number)) {
+        svg_.Text(kLeft + kPlot + 2, y_ + h, "key frames", 9, "fill=\"#666\"");
+        svg_.Text(kLeft + kPlot + 2, y_ + h + 10, report_.everyFrameKey ? "every frame" : "from headers", 9,
+                  "fill=\"#666\"");
+      }
     }
     svg_.Add("</g>");
     y_ += h + 14;

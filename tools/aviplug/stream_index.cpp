@@ -1,6 +1,34 @@
 #include "stream_index.h"
 
+#include <algorithm>
+
+#include "aviplug/avireader.h"
+
 namespace tool {
+
+namespace {
+
+// The key frames the plug-in's reader read from the picture headers of
+// video stream `id` of a file without an index; false when it did not.
+bool HeaderKeyFrames(const std::string& path, int id, std::vector<uint32_t>& keys) {
+  aviplug_host::FileSource source;
+  CAVIReader reader;
+  const unsigned int stream = static_cast<unsigned int>(id);
+  if (!source.Open(path) || reader.Open(source.Reader()) == 0 || reader.vid_SelectStream(stream) == 0 ||
+      reader.vid_GetID() != id || reader.ReadIndexInfo() == 0 || reader.m_pVidIndex == nullptr ||
+      reader.vid_GetKeyFrameSource() != kKeysFromBitstream) {
+    return false;
+  }
+  keys.assign(reader.m_pVidIndex->m_KeyFrames.begin(), reader.m_pVidIndex->m_KeyFrames.end());
+  return true;
+}
+
+}  // namespace
+
+bool StreamIndex::IsKey(uint64_t n, bool flagged) const {
+  if (!headerKeysKnown_) return flagged;
+  return n <= UINT32_MAX && std::binary_search(headerKeys_.begin(), headerKeys_.end(), static_cast<uint32_t>(n));
+}
 
 uint64_t StreamIndex::Bytes() const {
   uint64_t total = 0;
@@ -32,6 +60,7 @@ StreamIndex::StreamIndex(const std::string& path, int id, AV_STREAM_TYPE type) :
     // found wanting already, so they are not read again.
     tree_ = WalkFile(bytes);
     facts_ = GatherFacts(tree_, bytes, false);
+    if (type == AV_STREAM_TYPE_VIDEO) headerKeysKnown_ = HeaderKeyFrames(path, id, headerKeys_);
   }
 }
 

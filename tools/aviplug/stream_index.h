@@ -5,7 +5,9 @@
 #ifndef AVIPLUG_TOOL_STREAM_INDEX_H
 #define AVIPLUG_TOOL_STREAM_INDEX_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "aviplug/aviplug.h"
 #include "aviplug/host/file_source.h"
@@ -25,6 +27,10 @@ class StreamIndex {
   bool FromFrames() const { return fromFrames_; }
   EntryReader Entries() const { return EntryReader(facts_, used_, id_); }
   uint64_t Bytes() const;
+  // Whether entry n (in the order Entries gives them), which the index
+  // flags as `flagged`, is a key frame: a scanned index flags every chunk,
+  // so there the plug-in's reader answers when it read the picture headers.
+  bool IsKey(uint64_t n, bool flagged) const;
 
  private:
   aviplug_host::FileSource source_;
@@ -33,6 +39,8 @@ class StreamIndex {
   std::string used_;  // the index the reader uses; empty: none
   int id_;
   bool fromFrames_ = false;
+  bool headerKeysKnown_ = false;
+  std::vector<uint32_t> headerKeys_;  // ascending frame numbers
 };
 
 }  // namespace tool
