@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "avi/chunk_check.h"
 #include "avi/sample_window.h"
 #include "aviplug/avinfo.h"
 #include "aviplug/index_list.h"
@@ -30,13 +31,24 @@ inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32
 }
 
 // Video sample n of the selected table, at most `limit` bytes of it, when
-// the window holds it: `size` is then its size. As a read through the
-// parser, nothing without a table entry or a source.
+// the window holds it with its chunk header and the header agrees with the
+// entry: `size` is then its size. Anything else (a header that disagrees
+// included) is left to a read through the parser, which judges it.
 inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint32_t limit, uint32_t& size) {
   const CIndexList* table = parser.m_pVidIndex;
-  if (table == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr) return false;
+  const SampleWindow* window = parser.m_pSampleWindow;
+  const AVI_INFO* info = parser.m_pAviInfo;
+  if (table == nullptr || window == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr ||
+      info == nullptr || info->dwVidSel >= info->VidList.size()) {
+    return false;
+  }
   const SingleIndex entry = table->Entry(n);
   size = std::min(entry.dwSize, limit);
+  const int64_t header = entry.llOffset - kChunkHeaderSize;
+  if (!window->Holds(header, kChunkHeaderSize) ||
+      !HeaderAgrees(window->At(header), entry.dwSize, info->VidList[info->dwVidSel].dwStreamID, true)) {
+    return false;
+  }
   return CopyHeldSample(parser, entry.llOffset, buffer, size);
 }
 

@@ -145,8 +145,12 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
     } while (n == 0 && m_llBlockIndex < entries);
     if (m_dwFirstBlockSize == 0) m_dwFirstBlockSize = n;
   } else {
-    n = m_pReader->ReadAudioData(m_llPos, into, room);
+    // Where the bytes lie: at the position, or past the part of an entry
+    // its chunk header does not deliver.
+    long long next = m_llPos;
+    n = m_pReader->ReadAudioData(m_llPos, into, room, next);
     if (m_pReader->ReadFaulted()) return 0;
+    if (n != 0) m_llPos = next - n;
   }
   block->size = n;
   if (n == 0) return 0;
