@@ -17,7 +17,6 @@
 
 #include "avi/bounds.h"
 #include "avi/chunk_names.h"
-#include "avi/chunk_search.h"
 #include "index/chunk_stream.h"
 
 namespace avi {
@@ -37,6 +36,13 @@ constexpr bool IsOwnChunk(uint32_t fourcc, uint32_t stream, bool video) {
 // stream's chunks and the entry's size.
 inline bool HeaderAgrees(const uint8_t* header, uint32_t size, uint32_t stream, bool video) {
   return ReadLE32(header + 4) == size && IsOwnChunk(ReadLE32(header), stream, video);
+}
+
+// The chunks that follow a data chunk in "movi": data chunks, lists ("rec ",
+// the next part), filler, and the indexes.
+constexpr bool StandsAmongData(uint32_t fourcc) {
+  return IsDataChunk(fourcc) || fourcc == kList || fourcc == kRiff || fourcc == kJunk || fourcc == kIdx1 ||
+         (static_cast<uint8_t>(fourcc) == 'i' && static_cast<uint8_t>(fourcc >> 8) == 'x');
 }
 
 // What a stream's table entry is judged against at delivery.
@@ -74,16 +80,13 @@ ChunkVerdict JudgeChunk(const uint8_t* header, const EntryPlace& e, LookAfter lo
                                                  : fileRoom;
   if (claimed < e.size) return {claimed, false};  // the entry ends inside another chunk's bytes
   if (claimed <= room) {
-    // Held; what follows it (with or without a filler byte) must be a
-    // chunk, the next entry or the file's end.
+    // Held; what follows it (with or without a filler byte) must be the
+    // next entry's header, the file's end, or a chunk of those that stand
+    // among data chunks.
     const int64_t end = e.offset + static_cast<int64_t>(claimed);
     for (int64_t at : {end + (claimed & 1), end}) {
       if (at == e.fileEnd || at == e.nextHeader) return {claimed, false};
-      const uint32_t name = at < e.fileEnd ? lookAfter(at) : 0;
-      if (IsPrintable(static_cast<uint8_t>(name)) && IsPrintable(static_cast<uint8_t>(name >> 8)) &&
-          IsPrintable(static_cast<uint8_t>(name >> 16)) && IsPrintable(static_cast<uint8_t>(name >> 24))) {
-        return {claimed, false};
-      }
+      if (at < e.fileEnd && StandsAmongData(lookAfter(at))) return {claimed, false};
     }
     return {0, false};
   }

@@ -61,12 +61,18 @@ uint32_t CAVInfo::ReadEntry(const CIndexList& table, size_t n, bool video, void*
 
 uint32_t CAVInfo::CountDisagreeingEntries(bool video, uint32_t* emptied) {
   if (emptied != nullptr) *emptied = 0;
-  if (!(video ? EnsureIndexWithVideo() : EnsureIndexWithAudio())) return 0;
+  // DV type-1 sound is read out of the video frames its entries name.
+  if (!(video ? EnsureIndexWithVideo() : EnsureIndexWithAudio()) || (!video && IsDV1() != 0)) return 0;
   const CIndexList* table = video ? m_pVidIndex : m_pAudIndex;
   if (table == nullptr || (video ? SelectedVideo() == nullptr : SelectedAudio() == nullptr)) return 0;
   const StageReads reads(m_bReadFault);
   uint32_t disagreeing = 0;
+  const int64_t fileEnd = static_cast<int64_t>(m_pAviInfo->llFileSize);
   for (size_t n = 0; n < table->Count() && !reads.Failed(); ++n) {
+    // An entry whose header lies outside the file names no chunk at all: it
+    // delivers nothing, and `check` reports it as past the end.
+    const int64_t offset = table->Entry(n).llOffset;
+    if (offset < static_cast<int64_t>(avi::kChunkHeaderSize) || !avi::RangeFits(offset, 0, fileEnd)) continue;
     bool agrees = false;
     const uint32_t size = DeliveredSize(*table, n, video, agrees);
     if (agrees) continue;

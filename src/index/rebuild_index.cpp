@@ -167,11 +167,11 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     }
   };
   // The ends of the lists the walk is in ("movi" first), the innermost
-  // last. A data chunk that claims to reach past the end of its list where
-  // the file goes on after the list is damaged and its content unknown (the
-  // bytes there are the next chunks or the index): it is taken empty, and
-  // the walk goes on after the list. One cut by the end of the file ends
-  // the walk, as the file does.
+  // last, as the lists declare them. A data chunk that claims to reach past
+  // the end of its list is damaged and its content unknown (the bytes there
+  // are the next chunks or the index): it is taken empty, and the walk goes
+  // on after the list (as `check` reports it: beyond its parent). One that
+  // runs past the end of the file ends the walk, as the file does.
   constexpr size_t kMostLists = 8;
   int64_t listEnds[kMostLists];
   size_t lists = 0;
@@ -230,7 +230,7 @@ uint32_t CAVInfo::ReBuildAviIndex() {
     if (IsDataChunk(chunk.dwFourCC)) {
       const int64_t payload = block.pos;
       const int64_t parentEnd = listEnd();
-      if (parentEnd < length && !RangeFits(payload, chunk.dwSize, parentEnd)) {
+      if (!RangeFits(payload, chunk.dwSize, parentEnd)) {
         take(chunk.dwFourCC, payload, 0);
         block.Skip(std::max<int64_t>(0, parentEnd - payload));
         continue;

@@ -39,6 +39,13 @@ struct ReaderFacts {
   bool firstIsKey = false;
   bool anyKey = false;
   std::map<int, uint64_t> counts;  // stream number -> entries of the reader's table
+  // Entries the reader delivers otherwise than they say, their chunk header
+  // disagreeing: by the header's size, or (`emptied`) not at all.
+  struct HeaderMismatch {
+    uint64_t disagreeing = 0;
+    uint64_t emptied = 0;
+  };
+  std::map<int, HeaderMismatch> headers;  // stream number -> its entries' count
 };
 
 // `described` holds the numbers of the streams the plug-in describes; null
