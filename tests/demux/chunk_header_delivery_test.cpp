@@ -7,6 +7,7 @@
 #include <string>
 
 #include "avi_writer.h"
+#include "riff_builder.h"
 #include "aviplug/aviplug.h"
 #include "aviplug/host/memory_source.h"
 #include "demux_helpers.h"
@@ -98,6 +99,39 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
   }
 }
 
+// The same rule for the entries of an OpenDML index whose chunks lie in the
+// second RIFF part ("AVIX").
+TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
+  AviSpec layout = FourFrames();
+  layout.odml = true;
+  for (size_t i = 4; i < layout.chunks.size(); ++i) layout.chunks[i].InPart(1);
+  const BuiltAvi built = BuildAvi(layout);
+  const std::string text(built.bytes.begin(), built.bytes.end());
+  // The second part's video index; its first entry is frame 2 (payload
+  // offset from the base, then size).
+  const int64_t entry = static_cast<int64_t>(text.find("ix00", text.find("AVIX"))) + 8 + 24;
+  const int64_t base = static_cast<int64_t>(LE32(built.bytes, entry - 12)) |
+                       static_cast<int64_t>(LE32(built.bytes, entry - 8)) << 32;
+  const struct Case {
+    const char* name;
+    uint32_t offset, size;
+    std::vector<Bytes> packets;
+  } cases[] = {
+      {"frame 2's entry has size 0", static_cast<uint32_t>(built.payloadOffsets[4] - base), 0,
+       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, layout.chunks[6].data}},
+      {"frame 2's entry names sound chunk 2", static_cast<uint32_t>(built.payloadOffsets[5] - base), 31,
+       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[6].data}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = built.bytes;
+    PutLE32(file, entry, c.offset);
+    PutLE32(file, entry + 4, c.size);
+    DemuxFile f(file);
+    ASSERT_EQ(f.Open(), 1u) << c.name;
+    EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)), c.packets) << c.name;
+  }
+}
+
 // The last sound chunk claims more than "movi" holds after it, and the index
 // repeats the claim, as a tool that joins files writes it: the bytes there
 // (a chunk no entry names, then the index or whatever follows "movi") are
@@ -154,6 +188,45 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
       EXPECT_EQ(reader.ReadAudioDataByIndex(k, block.data(), block.size()), k < 3 ? 31u : 0u) << c.name;
     }
   }
+}
+
+// The file ends inside its last frame, which an OpenDML index (before the
+// data) names whole: the frame is delivered up to the end of the file, as
+// the header and the entry agree and nothing follows it.
+TEST(ChunkHeaderDelivery, AFrameCutByTheEndOfTheFileIsDeliveredToTheEnd) {
+  AviSpec layout = FourFrames();
+  layout.chunks.pop_back();  // the last chunk is frame 3
+  layout.idx1 = Idx1Mode::kNone;
+  const uint32_t frameName = ChunkName(0, "db");
+  auto withIndex = [&](uint64_t ixAt, const std::vector<StdIndexEntry>& entries) {
+    AviSpec out = layout;
+    RiffBuilder indx;
+    indx.Chunk(FCC("indx"), SuperIndexPayload(frameName, {{ixAt, 8 + 24 + 8 * 4, 4}}));
+    out.streams[0].afterFormat = indx.Take();
+    RiffBuilder ix;
+    ix.Chunk(FCC("ix00"), StandardIndexPayload(frameName, 0, entries));
+    out.beforeMovi = ix.Take();
+    return out;
+  };
+  // Built once to learn where everything lies, then with the true index.
+  const std::vector<StdIndexEntry> none(4, StdIndexEntry{0, 0, true});
+  const BuiltAvi first = BuildAvi(withIndex(0, none));
+  const std::string text(first.bytes.begin(), first.bytes.end());
+  const uint64_t ixAt = text.find("ix00");
+  std::vector<StdIndexEntry> entries;
+  for (size_t k = 0; k < 4; ++k) entries.push_back({first.payloadOffsets[2 * k], 64, true});
+  const BuiltAvi built = BuildAvi(withIndex(ixAt, entries));
+  ASSERT_EQ(built.payloadOffsets, first.payloadOffsets);
+  Bytes file = built.bytes;
+  file.resize(static_cast<size_t>(built.payloadOffsets[6]) + 20);
+
+  const Bytes cut(layout.chunks[6].data.begin(), layout.chunks[6].data.begin() + 20);
+  DemuxFile f(file);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)),
+            (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
+  EXPECT_EQ(ReaderFrames(file),
+            (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
 }
 
 }  // namespace
