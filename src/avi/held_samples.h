@@ -16,17 +16,23 @@
 
 namespace avi {
 
+// Copies the sample at [offset, offset + size), which the window holds, and
+// leaves the parser past it, as a read of it would.
+inline void CopyFromWindow(CAVInfo& parser, SampleWindow& window, int64_t offset, void* buffer, uint32_t size) {
+  std::memcpy(buffer, window.At(offset), size);
+  // Held, so inside the file: the end cannot overflow.
+  parser.m_llPos = offset + size;
+  window.lastEnd = parser.m_llPos;
+  window.sourceAway = true;
+}
+
 // Copies the sample at [offset, offset + size) when the window holds all of
 // it, and leaves the parser past it, as a read of it would; false, and
 // nothing done, when the window does not hold it.
 inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32_t size) {
   SampleWindow* window = parser.m_pSampleWindow;
   if (window == nullptr || !window->Holds(offset, size)) return false;
-  std::memcpy(buffer, window->At(offset), size);
-  // Held, so inside the file: the end cannot overflow.
-  parser.m_llPos = offset + size;
-  window->lastEnd = parser.m_llPos;
-  window->sourceAway = true;
+  CopyFromWindow(parser, *window, offset, buffer, size);
   return true;
 }
 
@@ -36,7 +42,7 @@ inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32
 // included) is left to a read through the parser, which judges it.
 inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint32_t limit, uint32_t& size) {
   const CIndexList* table = parser.m_pVidIndex;
-  const SampleWindow* window = parser.m_pSampleWindow;
+  SampleWindow* window = parser.m_pSampleWindow;
   const AVI_INFO* info = parser.m_pAviInfo;
   if (table == nullptr || window == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr ||
       info == nullptr || info->dwVidSel >= info->VidList.size()) {
@@ -44,12 +50,14 @@ inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint3
   }
   const SingleIndex entry = table->Entry(n);
   size = std::min(entry.dwSize, limit);
+  // The header and the sample, held together.
   const int64_t header = entry.llOffset - kChunkHeaderSize;
-  if (!window->Holds(header, kChunkHeaderSize) ||
+  if (size > UINT32_MAX - kChunkHeaderSize || !window->Holds(header, size + kChunkHeaderSize) ||
       !HeaderAgrees(window->At(header), entry.dwSize, info->VidList[info->dwVidSel].dwStreamID, true)) {
     return false;
   }
-  return CopyHeldSample(parser, entry.llOffset, buffer, size);
+  CopyFromWindow(parser, *window, entry.llOffset, buffer, size);
+  return true;
 }
 
 }  // namespace avi
