@@ -184,7 +184,8 @@ extern const CommandSpec kCheckCommand = {
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
     "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
     "deep-lists, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
-    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
+    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, "
+    "entry-header-mismatch, not-described, "
     "ends-apart, no-key-frames, no-key-at-start.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",
