@@ -26,16 +26,23 @@ constexpr uint32_t kChunkHeaderSize = 8;
 // Whether a chunk name is one of the stream's data chunks: its number, and
 // a data type of the stream's kind ("dc"/"db" for video, "wb" for audio).
 // Either reading of the number holds: the table was built under one of them.
+constexpr bool IsOwnKind(uint32_t fourcc, bool video) {
+  return video ? TwoCC(fourcc) == TwoCC("dc") || TwoCC(fourcc) == TwoCC("db") : TwoCC(fourcc) == TwoCC("wb");
+}
 constexpr bool IsOwnChunk(uint32_t fourcc, uint32_t stream, bool video) {
-  const bool kind = video ? TwoCC(fourcc) == TwoCC("dc") || TwoCC(fourcc) == TwoCC("db")
-                          : TwoCC(fourcc) == TwoCC("wb");
-  return kind && (ChunkStreamNumber(fourcc) == stream || LegacyChunkStreamNumber(fourcc) == stream);
+  return IsOwnKind(fourcc, video) &&
+         (ChunkStreamNumber(fourcc) == stream || LegacyChunkStreamNumber(fourcc) == stream);
 }
 
 // The common case, asked of every sample: the header names one of the
 // stream's chunks and the entry's size.
 inline bool HeaderAgrees(const uint8_t* header, uint32_t size, uint32_t stream, bool video) {
-  return ReadLE32(header + 4) == size && IsOwnChunk(ReadLE32(header), stream, video);
+  if (ReadLE32(header + 4) != size) return false;
+  const uint32_t fourcc = ReadLE32(header);
+  // Nearly always the name in two decimal digits, as writers spell it.
+  const uint32_t digits = stream < 100 ? ('0' + stream / 10) | ('0' + stream % 10) << 8 : 0;
+  if ((fourcc & 0xFFFF) == digits) return IsOwnKind(fourcc, video);
+  return IsOwnChunk(fourcc, stream, video);
 }
 
 // The chunks that follow a data chunk in "movi": data chunks, lists ("rec ",

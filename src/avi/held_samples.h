@@ -36,16 +36,16 @@ inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32
   return true;
 }
 
-// Video sample n of the selected table, at most `limit` bytes of it, when
-// the window holds it with its chunk header and the header agrees with the
-// entry: `size` is then its size. Anything else (a header that disagrees
-// included) is left to a read through the parser, which judges it.
-inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint32_t limit, uint32_t& size) {
+// Video sample n of the selected table (of stream number `stream`), at
+// most `limit` bytes of it, when the window holds it with its chunk header
+// and the header agrees with the entry: `size` is then its size. Anything
+// else (a header that disagrees included) is left to a read through the
+// parser, which judges it.
+inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t stream, uint32_t n, void* buffer, uint32_t limit,
+                                uint32_t& size) {
   const CIndexList* table = parser.m_pVidIndex;
   SampleWindow* window = parser.m_pSampleWindow;
-  const AVI_INFO* info = parser.m_pAviInfo;
-  if (table == nullptr || window == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr ||
-      info == nullptr || info->dwVidSel >= info->VidList.size()) {
+  if (table == nullptr || window == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr) {
     return false;
   }
   const SingleIndex entry = table->Entry(n);
@@ -53,7 +53,7 @@ inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t n, void* buffer, uint3
   // The header and the sample, held together.
   const int64_t header = entry.llOffset - kChunkHeaderSize;
   if (size > UINT32_MAX - kChunkHeaderSize || !window->Holds(header, size + kChunkHeaderSize) ||
-      !HeaderAgrees(window->At(header), entry.dwSize, info->VidList[info->dwVidSel].dwStreamID, true)) {
+      !HeaderAgrees(window->At(header), entry.dwSize, stream, true)) {
     return false;
   }
   CopyFromWindow(parser, *window, entry.llOffset, buffer, size);

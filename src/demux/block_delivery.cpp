@@ -66,7 +66,9 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   // through the parser.
   auto readFrame = [&](int64_t n) {
     uint32_t size = 0;
-    if (avi::CopyHeldVideoSample(*m_pReader, static_cast<uint32_t>(n), block->buffer, room, size)) return size;
+    if (avi::CopyHeldVideoSample(*m_pReader, m_dwCurStream, static_cast<uint32_t>(n), block->buffer, room, size)) {
+      return size;
+    }
     return m_pReader->ReadVideoSample(static_cast<uint32_t>(n), block->buffer, room);
   };
   uint32_t size = readFrame(m_llPos);
