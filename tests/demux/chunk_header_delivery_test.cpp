@@ -99,6 +99,35 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
   }
 }
 
+// A sound entry that claims 2 GiB is held by the next entry to its chunk and
+// the filler byte after it (31 bytes, odd): the header's 31 are delivered,
+// by index and by position, and the stream goes on after the filler.
+TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
+  const AviSpec layout = FourFrames();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes file = built.bytes;
+  PutLE32(file, EntryField(built, 3, 12), 0x7FFFFFF0u);  // sound chunk 1
+  Bytes sound;
+  for (int k = 0; k < 4; ++k) {
+    const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
+    sound.insert(sound.end(), chunk.begin(), chunk.end());
+  }
+  DemuxFile f(file);
+  ASSERT_EQ(f.Open(), 1u);
+  Bytes delivered;
+  for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 1)) {
+    delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+  }
+  EXPECT_EQ(delivered, sound) << "by position, through the demultiplexer";
+
+  aviplug_host::MemorySource source(file);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  Bytes block(64);
+  ASSERT_EQ(reader.ReadAudioDataByIndex(1, block.data(), block.size()), 31u);
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[3].data);
+}
+
 // The same rule for the entries of an OpenDML index whose chunks lie in the
 // second RIFF part ("AVIX").
 TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
