@@ -157,6 +157,12 @@ class AVIPLUG_API CAVInfo {
   bool ReadFaulted() const { return m_bReadFault; }
   void ClearReadFault() { m_bReadFault = false; }
 
+  // The entries of the selected video (or audio) table whose chunk header
+  // disagrees with them, judged as delivery judges each one (every header
+  // is read): those delivered by the header's size, and in `emptied` those
+  // that deliver nothing. 0 without the table.
+  uint32_t CountDisagreeingEntries(bool video, uint32_t* emptied);
+
   // Index stage.
   uint32_t ReadIndexInfo();
   uint32_t ReadAviIdx1();
@@ -236,6 +242,15 @@ class AVIPLUG_API CAVInfo {
   // operation puts it back at m_llPos. `next` is the entry of `table` after
   // the sample: a span reaches over the entries that follow it closely.
   uint32_t ReadSample(int64_t offset, void* buffer, uint32_t size, const CIndexList& table, size_t next);
+  // Reads the payload of `table`'s entry n, at most `limit` bytes of it, as
+  // its chunk header allows (avi/chunk_check.h): the entry's size, the
+  // header's, or nothing. `video`: the table is the selected video stream's,
+  // else the selected audio stream's.
+  uint32_t ReadEntry(const CIndexList& table, size_t n, bool video, void* buffer, uint32_t limit);
+  // The payload bytes entry n delivers, judged by its chunk header, which is
+  // read (from the sample window when it holds it); `agrees`: the header
+  // agreed with the entry.
+  uint32_t DeliveredSize(const CIndexList& table, size_t n, bool video, bool& agrees);
   // The source's position, as Tell gives it.
   int64_t SourceTell();
   // Reads video sample n of the selected table, at most `limit` bytes of it.
@@ -275,6 +290,16 @@ class AVIPLUG_API CAVInfo {
   // ReadSample of a sample the window does not hold.
   uint32_t ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,
                                    size_t next);
+  // Holds in the sample window the span from the chunk header of the sample
+  // at [offset, offset + size) on, over the sample and the run of samples
+  // that follow it closely (table entries from `next` on); false when the
+  // sample opens no span (a large one, no memory) or the span could not be
+  // read.
+  bool HoldSpanAt(int64_t offset, uint32_t size, const CIndexList& table, size_t next);
+  // The 8-byte chunk header before the payload at `offset` (of a sample of
+  // `size` bytes): from the window, in one read with the sample when it is
+  // small, else alone. False when it cannot be read.
+  bool ReadChunkHeader(int64_t offset, uint32_t size, const CIndexList& table, size_t next, uint8_t* header);
   // Puts the source back at m_llPos when samples were copied from the window.
   void ReturnSource();
   void ReleaseAll();

@@ -106,7 +106,7 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   void ValidateAudioCursor();
   // Reads the audio of a table's entry: DV sound out of the frame, raw bytes
   // otherwise.
-  uint32_t ReadAudioPayload(const CIndexList& table, size_t block, void* buf);
+  uint32_t ReadAudioPayload(const CIndexList& table, size_t block, void* buf, uint32_t room);
   // The sound of a DV frame from `offset` on; 0 when the frame holds less.
   // `ended`: the bytes read reach the end of the frame's sound.
   uint32_t ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room, bool& ended);

@@ -166,8 +166,7 @@ uint32_t CAVInfo::GetInitFrameNum() { return m_dwInitFrames; }
 
 uint32_t CAVInfo::ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit) {
   if (m_pVidIndex == nullptr || n >= m_pVidIndex->Count() || !HasSource()) return 0;
-  const SingleIndex entry = m_pVidIndex->Entry(n);
-  return ReadSample(entry.llOffset, buffer, entry.dwSize < limit ? entry.dwSize : limit, *m_pVidIndex, n + 1u);
+  return ReadEntry(*m_pVidIndex, n, true, buffer, limit);
 }
 
 uint32_t CAVInfo::ReadOneFrame(void* buffer, unsigned int n) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "avi/boundary.h"
+#include "avi/chunk_check.h"
 #include "avi/held_samples.h"
 #include "aviplug/avinfo.h"
 #include "aviplug/index_list.h"
@@ -40,54 +41,58 @@ uint32_t CAVInfo::ReadSample(int64_t offset, void* buffer, uint32_t size, const 
 
 uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t size, const CIndexList& table,
                                           size_t next) {
-  // The window only saves reads: without memory for it, the sample is read
-  // alone.
-  if (m_pSampleWindow == nullptr) m_pSampleWindow = new (std::nothrow) SampleWindow;
-  if (m_pSampleWindow == nullptr) {
+  if (!HoldSpanAt(offset, size, table, next)) {
     SEEK_FILE(offset, 0);
     return ReadSource(buffer, size);
   }
   SampleWindow& window = *m_pSampleWindow;
+  const uint32_t n = window.HeldFrom(offset, size);
+  std::memcpy(buffer, window.At(offset), n);
+  m_llPos = offset + n;
+  return n;
+}
+
+bool CAVInfo::HoldSpanAt(int64_t offset, uint32_t size, const CIndexList& table, size_t next) {
+  // The window only saves reads: without memory for it, the sample is read
+  // alone.
+  if (m_pSampleWindow == nullptr) m_pSampleWindow = new (std::nothrow) SampleWindow;
+  if (m_pSampleWindow == nullptr) return false;
+  SampleWindow& window = *m_pSampleWindow;
   const int64_t previousEnd = window.lastEnd;
-  window.lastEnd = offset > 0 ? offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, size)) : 0;
+  const int64_t sampleEnd = offset + static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, size));
+  window.lastEnd = offset > 0 ? sampleEnd : 0;
+  const uint32_t room = SampleWindow::SpanRoom(offset, size, previousEnd);
+  if (room == 0) return false;
+  // From the sample's chunk header on (checked at delivery), through the
+  // sample, and on over the run of samples after it, within the room and
+  // the file: a sample with no run after it is held alone, so that its
+  // header comes in the same read.
+  const int64_t from = offset >= avi::kChunkHeaderSize ? offset - avi::kChunkHeaderSize : offset;
   const int64_t fileEnd = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : 0;
-  int64_t spanEnd = 0;  // none: the sample is read alone
-  if (const uint32_t room = SampleWindow::SpanRoom(offset, size, previousEnd)) {
-    // The span holds the run of samples from this one on, within its room
-    // and the file.
-    const int64_t spanRoom = static_cast<int64_t>(avi::HeldBefore(INT64_MAX, offset, room));
-    const int64_t limit = std::min(offset + spanRoom, fileEnd);
-    spanEnd = std::min(RunEnd(table, next, window.lastEnd, limit), limit);
-  }
-  // A span that would hold no sample after this one, or that there is no
-  // memory for.
-  if (spanEnd <= window.lastEnd || !avi::FailOnThrow(false, [&] {
+  const int64_t limit = std::min(std::max(from + static_cast<int64_t>(room), sampleEnd), fileEnd);
+  const int64_t spanEnd = std::min(RunEnd(table, next, sampleEnd, limit), limit);
+  if (spanEnd <= offset || !avi::FailOnThrow(false, [&] {
         window.bytes.resize(SampleWindow::kBytes);
         return true;
       })) {
-    SEEK_FILE(offset, 0);
-    return ReadSource(buffer, size);
+    return false;
   }
   window.held = 0;
-  SEEK_FILE(offset, 0);
+  SEEK_FILE(from, 0);
   const bool faultBefore = m_bReadFault;
-  const uint32_t got = ReadSource(window.bytes.data(), static_cast<uint32_t>(spanEnd - offset));
+  const uint32_t got = ReadSource(window.bytes.data(), static_cast<uint32_t>(spanEnd - from));
   if (got == 0) {
     // The span could not be read, which says nothing of the sample: a source
     // may fail on bytes after it. The sample is read alone, and so is the
     // next one.
     m_bReadFault = faultBefore;
     window.lastEnd = 0;
-    SEEK_FILE(offset, 0);
-    return ReadSource(buffer, size);
+    return false;
   }
-  window.start = offset;
+  window.start = from;
   window.held = got;
-  const uint32_t n = window.HeldFrom(offset, size);
-  std::memcpy(buffer, window.At(offset), n);
-  m_llPos = offset + n;
-  window.sourceAway = n != got;
-  return n;
+  window.sourceAway = true;
+  return true;
 }
 
 void CAVInfo::ReturnSource() {

@@ -67,7 +67,9 @@ int CAVIDemux::GetVideoBlock(MEDIA_BLOCK* block) {
   // through the parser.
   auto readFrame = [&](int64_t n) {
     uint32_t size = 0;
-    if (avi::CopyHeldVideoSample(*m_pReader, static_cast<uint32_t>(n), block->buffer, room, size)) return size;
+    if (avi::CopyHeldVideoSample(*m_pReader, m_dwCurStream, static_cast<uint32_t>(n), block->buffer, room, size)) {
+      return size;
+    }
     return m_pReader->ReadVideoSample(static_cast<uint32_t>(n), block->buffer, room);
   };
   uint32_t size = readFrame(m_llPos);
@@ -151,8 +153,12 @@ int CAVIDemux::GetAudioBlock(MEDIA_BLOCK* block) {
     } while (n == 0 && m_llBlockIndex < entries);
     if (m_dwFirstBlockSize == 0) m_dwFirstBlockSize = n;
   } else {
-    n = m_pReader->ReadAudioData(m_llPos, into, room);
+    // Where the bytes lie: at the position, or past the part of an entry
+    // its chunk header does not deliver.
+    long long next = m_llPos;
+    n = m_pReader->ReadAudioData(m_llPos, into, room, next);
     if (m_pReader->ReadFaulted()) return 0;
+    if (n != 0) m_llPos = next - n;
   }
   block->size = n;
   if (n == 0) return 0;

@@ -302,8 +302,13 @@ uint32_t CAVInfo::ReadAviIdx1() {
     pass(std::false_type{});
   }
   if (heldTally != nullptr) {
+    // The last chunk ends with "movi", which the index follows: one that
+    // claims to reach past it is damaged and its content unknown (what lies
+    // there is the index, or other chunks), so none of it is delivered.
     const Idx1Entry e = EntryAt(heldCopy);
-    add(heldTally, e, base, HeldInChunk(base + e.dwChunkOffset, e.dwChunkLength, moviEnd, fileSize));
+    const int64_t last = base + e.dwChunkOffset;
+    const bool inMovi = RangeFits(last, e.dwChunkLength, moviEnd);
+    add(heldTally, e, base, inMovi ? HeldInChunk(last, e.dwChunkLength, moviEnd, fileSize) : 0);
   }
   for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
   for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {

@@ -211,21 +211,39 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
       m_pVidIndex->AddPaletteChange(payload, size);
     }
   };
+  // The ends of the lists the walk is in ("movi" first, passed at once by a
+  // walk that starts in a later part), the innermost last, as the lists
+  // declare them. A data chunk that claims to reach past
+  // the end of its list is damaged and its content unknown (the bytes there
+  // are the next chunks or the index): it is taken empty, and the walk goes
+  // on after the list (as `check` reports it: beyond its parent). One that
+  // runs past the end of the file ends the walk, as the file does.
+  constexpr size_t kMostLists = 8;
+  int64_t listEnds[kMostLists];
+  size_t lists = 0;
+  if (const ChunkOffset* movi = GetChunkOffset(kMovi, -1)) listEnds[lists++] = movi->llOffset + movi->dwSize;
+  auto listEnd = [&] {
+    while (lists > 0 && listEnds[lists - 1] <= block.pos) --lists;
+    return lists > 0 ? listEnds[lists - 1] : length;
+  };
   // Walks the data chunk headers that lie whole in the held block from its
   // position on, handing each to take() as NextChunk would give it, but
   // without its general path (a data chunk's name is printable, is no
   // list's and stops no search) and in offsets within the block, 32 bits
   // wide. Stops, with the block's position at it, at the first header it
   // does not take: one not whole in the block, any other chunk's or filler,
-  // an "indx" standing off, or a chunk running past the end of the file.
+  // an "indx" standing off, or a chunk running past the end of its list or
+  // of the file.
   auto walkDataHeaders = [&] {
+    const int64_t end = std::min(listEnd(), length);
     if (block.pos < block.start || block.pos - block.start > static_cast<int64_t>(block.length) ||
-        block.start >= length) {
+        block.start >= end) {
       return;
     }
-    // The file from the block's start on, as far as 32 bits reach: a chunk
-    // within it lies in the file; the general path judges the rest.
-    const uint32_t fileRoom = static_cast<uint32_t>(std::min<int64_t>(length - block.start, UINT32_MAX));
+    // The list (and the file) from the block's start on, as far as 32 bits
+    // reach: a chunk within it lies in its list; the general path judges
+    // the rest.
+    const uint32_t fileRoom = static_cast<uint32_t>(std::min<int64_t>(end - block.start, UINT32_MAX));
     const uint8_t* const bytes = block.data.data();
     const uint32_t held = block.length;
     uint32_t at = static_cast<uint32_t>(block.pos - block.start);
@@ -250,13 +268,24 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
     walkDataHeaders();
     if (!RangeFits(block.pos, 8, length)) break;
     if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
+    if (chunk.dwFourCC == kList || chunk.dwFourCC == kRiff) {
+      const int64_t end = block.pos - 4 + chunk.dwSize;
+      if (lists < kMostLists && end > block.pos) listEnds[lists++] = end;
+      continue;
+    }
     if (IsDataChunk(chunk.dwFourCC)) {
-      // No chunk reaches past the end of the file, whatever its size claims.
       const int64_t payload = block.pos;
+      const int64_t parentEnd = listEnd();
+      if (!RangeFits(payload, chunk.dwSize, parentEnd)) {
+        take(chunk.dwFourCC, payload, 0);
+        block.Skip(std::max<int64_t>(0, parentEnd - payload));
+        continue;
+      }
+      // No chunk reaches past the end of the file, whatever its size claims.
       take(chunk.dwFourCC, payload,
            static_cast<uint32_t>(std::min<int64_t>(chunk.dwSize, std::max<int64_t>(0, length - payload))));
     }
-    if (chunk.dwFourCC != kList && chunk.dwFourCC != kRiff && chunk.dwSize != 0) block.Skip(chunk.dwSize);
+    if (chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
   SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
   // A stream none of whose frames the bitstream shows to be a key frame is

@@ -81,9 +81,9 @@ int CAVIReader::GetAudioBlockSize(int block) {
   return static_cast<int>(table->Entry(static_cast<size_t>(block)).dwSize);
 }
 
-uint32_t CAVIReader::ReadAudioPayload(const CIndexList& table, size_t block, void* buf) {
+uint32_t CAVIReader::ReadAudioPayload(const CIndexList& table, size_t block, void* buf, uint32_t room) {
+  if (IsDV1() == 0) return ReadEntry(table, block, false, buf, room);
   const SingleIndex entry = table.Entry(block);
-  if (IsDV1() == 0) return ReadSample(entry.llOffset, buf, entry.dwSize, table, block + 1);
   SEEK_FILE(entry.llOffset, 0);
   unsigned long length = entry.dwSize;
   return ParseAudioDataFromFrame(static_cast<unsigned char*>(buf), length);
@@ -99,7 +99,8 @@ uint32_t CAVIReader::ReadAudioDataByIndex(long long block, void* buf, unsigned l
     SEEK_FILE(entry.llOffset, 0);
     return kAudioBufferTooSmall;
   }
-  return ReadAudioPayload(*table, static_cast<size_t>(block), buf);
+  return ReadAudioPayload(*table, static_cast<size_t>(block), buf,
+                          static_cast<uint32_t>(std::min<unsigned long>(bufSize, UINT32_MAX)));
 }
 
 void CAVIReader::ValidateAudioCursor() {
@@ -139,20 +140,35 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
 
   const uint32_t room = static_cast<uint32_t>(std::min<unsigned long>(bufSize, UINT32_MAX));
   if (IsDV1() != 0) return ReadDvSound(*table, block, running, pos, buf, room, reads, next);
+  // An entry holds its table size of the stream's bytes; of them, its chunk
+  // header lets through the first DeliveredSize (all of them, fewer, or
+  // none): the rest are passed over, as empty entries are, and `next` says
+  // where the bytes read lie.
   uint32_t n = 0;
+  int64_t at = pos;  // the stream position of the bytes read
   if (running > pos) {
-    // Inside the previous block: the rest of it.
+    // Inside the previous block: the rest of what it delivers, if any.
     const SingleIndex entry = table->Entry(block - 1);
-    n = ReadSample(entry.llOffset + (pos - (running - entry.dwSize)), buf,
-                   static_cast<uint32_t>(std::min<int64_t>(room, running - pos)), *table, block);
-  } else {
-    // Empty entries are passed over; one that could not be read ends the read.
-    for (; room != 0 && block < count; ++block) {
-      const SingleIndex entry = table->Entry(block);
-      n = ReadSample(entry.llOffset, buf, std::min(room, entry.dwSize), *table, block + 1);
-      if (n != 0 || reads.Failed()) break;
+    const int64_t into = pos - (running - entry.dwSize);
+    bool agrees = false;
+    const int64_t delivered = DeliveredSize(*table, block - 1, false, agrees);
+    if (into < delivered || reads.Failed()) {
+      if (!reads.Failed()) {
+        n = ReadSample(entry.llOffset + into, buf, static_cast<uint32_t>(std::min<int64_t>(room, delivered - into)),
+                       *table, block);
+      }
+      next = pos + n;
+      return n;
     }
+    at = running;
   }
-  next = pos + n;
+  // Empty entries are passed over; one that could not be read ends the read.
+  for (; room != 0 && block < count; ++block) {
+    const uint32_t size = table->Entry(block).dwSize;
+    n = ReadEntry(*table, block, false, buf, std::min(room, size));
+    if (n != 0 || reads.Failed()) break;
+    at += size;
+  }
+  next = at + n;
   return n;
 }

@@ -124,8 +124,8 @@ TEST(ContainerModel, ReadOneFrameReadsTheWholeSample) {
   EXPECT_EQ(buf, layout.chunks[4].data);
   file.source.SetMaxReadSize(0);
   file.source.FailReadsFrom(0);
-  // Frame 2 lies past the span held since frame 0 was read: it must be read.
-  EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 2), 0u);
+  // Frame 0 lies before the span held since frame 2 was read: it must be read.
+  EXPECT_EQ(file.parser.ReadOneFrame(buf.data(), 0), 0u);
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ AviSpec PaletteChanges() {
   return layout;
 }
 
+void PutLE32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t LE32(const Bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +135,23 @@ int main(int argc, char** argv) {
   text.format = Bytes(4);
   info.streams.push_back(text);
   seed("info_and_text", info);
+  // Entries the chunk headers contradict, judged at delivery: frame 1's
+  // names sound chunk 1, frame 2's has size 0; and a last sound chunk whose
+  // header and entry claim to reach past movi, over the index.
+  {
+    const BuiltAvi built = BuildAvi(Small(4));
+    Bytes b = built.bytes;
+    const size_t entries = static_cast<size_t>(built.idx1Offset);
+    PutLE32(b, entries + 16 * 2 + 8, LE32(b, entries + 16 * 3 + 8));
+    PutLE32(b, entries + 16 * 2 + 12, 32);
+    PutLE32(b, entries + 16 * 4 + 12, 0);
+    folder.Put("idx1_entries_disagreeing", b);
+    Bytes past = built.bytes;
+    const size_t last = 7;
+    PutLE32(past, static_cast<size_t>(built.payloadOffsets[last]) - 4, 32 + 100);
+    PutLE32(past, entries + 16 * last + 12, 32 + 100);
+    folder.Put("last_chunk_beyond_movi", past);
+  }
   const Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
   const Bytes masks888 = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
   seed("picture_1", Picture(1, 0, 4, Pattern(8, 200)));

@@ -143,7 +143,7 @@ TEST(LegacyIndex, AnIndexRunningPastTheEndUsesWholeEntriesOnly) {
 // index entry: the chunk ends where the next chunk the index names begins,
 // and the last one with "movi", so that no other chunk or the index itself
 // is read as sound.
-TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheFile) {
+TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheLastToMovi) {
   AviSpec layout = SimpleAvi(3);
   BuiltAvi built = BuildAvi(layout);
   Bytes bytes = built.bytes;
@@ -158,9 +158,11 @@ TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheFile) {
   const CIndexList& audio = *file.parser.m_pAudIndex;
   ASSERT_EQ(audio.Count(), 3u);
   EXPECT_EQ(audio.Entry(0).dwSize, audioLength) << "up to the next video chunk's header";
-  EXPECT_EQ(audio.Entry(2).dwSize, audioLength) << "up to the end of movi, not into the index";
-  EXPECT_EQ(audio.m_llTotalSize, 3u * audioLength);
-  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 3.0 * audioLength / 176400);
+  // The last claims to reach past "movi", over the index: damaged, and none
+  // of it is taken.
+  EXPECT_EQ(audio.Entry(2).dwSize, 0u) << "nothing of a last chunk that reaches past movi";
+  EXPECT_EQ(audio.m_llTotalSize, 2u * audioLength);
+  EXPECT_DOUBLE_EQ(file.parser.aud_GetLength(), 2.0 * audioLength / 176400);
 }
 
 // Where the next entry points decides how far it holds the chunk before

@@ -47,7 +47,8 @@ TEST(SampleWindow, SmallSamplesCloseTogetherAreReadASpanAtATime) {
 
 TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
   // Groups of sound chunks between frames: a span may take in the chunks of
-  // a group (and the header between two of them), never a frame.
+  // a group (and the header between two of them), never a frame. Each span
+  // starts at its first chunk's header, which delivery checks.
   struct Layout {
     const char* name;
     size_t frameBytes;  // a frame before each group
@@ -58,11 +59,11 @@ TEST(SampleWindow, ASpanHoldsOnlyTheSamplesThatFollowClosely) {
   };
   constexpr int kGroups = 40;
   const Layout layouts[] = {
-      {"one 2000-byte chunk between 20000-byte frames", 20000, 2000, 1, 0, false},
-      {"pairs of 32-byte chunks between 100 KB frames", 100000, 32, 2, kGroups * 8, true},
-      {"pairs of 1000-byte chunks between 100 KB frames", 100000, 1000, 2, kGroups * 8, true},
-      {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 16, true},
-      {"pairs of 10000-byte chunks: a span after a jump is short", 100000, 10000, 2, 0, false},
+      {"one 2000-byte chunk between 20000-byte frames", 20000, 2000, 1, kGroups * 8, false},
+      {"pairs of 32-byte chunks between 100 KB frames", 100000, 32, 2, kGroups * 16, true},
+      {"pairs of 1000-byte chunks between 100 KB frames", 100000, 1000, 2, kGroups * 16, true},
+      {"threes of 1000-byte chunks between 70 KB frames", 70000, 1000, 3, kGroups * 24, true},
+      {"pairs of 10000-byte chunks: a span after a jump is short", 100000, 10000, 2, kGroups * 16, false},
   };
   for (const Layout& l : layouts) {
     AviSpec written = SmallAvi().Frames(1).Build();

@@ -45,6 +45,13 @@ CORPUS = {
         {"index-past-end", "index-mismatch", "unindexed-chunks", "header-length"}, "idx1"),
     "idx1_offsets_neither_relative_nor_absolute": (
         {"index-past-end", "unindexed-chunks", "header-length"}, "idx1"),
+    # Entries that name another stream's chunk, or a size their chunk has
+    # not: the reader goes by the chunk headers (see header_agreement).
+    "idx1_entries_disagreeing_with_their_chunks": (
+        {"index-mismatch", "unindexed-chunks", "entry-header-mismatch"}, "idx1"),
+    # None of a chunk beyond its parent is delivered: the stream is shorter
+    # than its header says, as the reader delivers it.
+    "last_chunk_beyond_movi": ({"size-beyond-parent", "entry-header-mismatch", "header-length"}, "idx1"),
     "lists_nested_20000_deep": ({"deep-lists"}, "idx1"),
     "avih_zero_streams": ({"stream-count", "unreadable"}, "idx1"),
     "chunk_in_no_index": ({"unindexed-chunks"}, "idx1"),
@@ -234,6 +241,25 @@ def anomalies(chunks):
         yield from anomalies(c.get("children", []))
 
 
+def header_agreement(folder):
+    """check's own count of the entries that name no chunk of their id and
+    size is the reader's count of those it delivers by the header; and what
+    the reader delivers is what it says: frame 1 (named by a sound chunk's
+    entry) is no packet, frame 2 (size 0 in the index) comes whole."""
+    path = os.path.join(folder, "idx1_entries_disagreeing_with_their_chunks.avi")
+    r = json.loads(run("check", "--json", path).stdout)[0]
+    by_code = {f["code"]: f["message"] for f in r["findings"]}
+    mismatch = by_code.get("index-mismatch", "")
+    reader = by_code.get("entry-header-mismatch", "")
+    if not mismatch.startswith("idx1: 2 of 8 entries") or "finds 2 entries of stream 0" not in reader or \
+            "1 deliver nothing, 1 the header's size" not in reader:
+        fail(f"check and the reader do not agree on the disagreeing entries: {mismatch} | {reader}")
+    packets = json.loads(run("packets", "--json", path, "--stream", "0").stdout)
+    sizes = [p["size"] for p in (packets[0]["packets"] if isinstance(packets, list) else packets["packets"])]
+    if sizes != [192, 192, 192]:
+        fail(f"the packets of stream 0 have sizes {sizes}, expected 3 frames of 192 bytes")
+
+
 def corpus_extras(folder):
     """What the other commands make of some corpus files."""
     for name, marked in (("cut_in_movi", ("01wb", "cut by the end of the file")),
@@ -309,6 +335,7 @@ def main():
         subprocess.run([MAKER, folder], check=True)
         check_all(folder, CORPUS)
         corpus_extras(folder)
+        header_agreement(folder)
         sweep(folder)
         if shutil.which("ffmpeg") is None:
             print("ffmpeg is not installed: the files it writes are skipped")

@@ -50,6 +50,10 @@ void PutU32At(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint32_t ReadU32At(const Bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
 size_t Find(const Bytes& b, const char* text) {
   return std::string(b.begin(), b.end()).find(text);
 }
@@ -334,6 +338,29 @@ const File kFiles[] = {
        AviSpec layout = Sound();
        layout.beforeMovi = Bytes(4, 0);
        return Build(layout);
+     }},
+    {"idx1_entries_disagreeing_with_their_chunks",
+     [] {
+       // Frame 1's entry names sound chunk 1; frame 2's has size 0.
+       const BuiltAvi built = BuildAvi(Sound());
+       Bytes b = built.bytes;
+       const size_t entries = static_cast<size_t>(built.idx1Offset);
+       PutU32At(b, entries + 16 * 2 + 8, ReadU32At(b, entries + 16 * 3 + 8));
+       PutU32At(b, entries + 16 * 2 + 12, kAudioBytesPerFrame);
+       PutU32At(b, entries + 16 * 4 + 12, 0);
+       return b;
+     }},
+    {"last_chunk_beyond_movi",
+     [] {
+       // The last sound chunk and its entry claim 100 bytes more than movi
+       // holds: the index after it.
+       const AviSpec layout = Sound();
+       const BuiltAvi built = BuildAvi(layout);
+       Bytes b = built.bytes;
+       const size_t last = layout.chunks.size() - 1;
+       PutU32At(b, static_cast<size_t>(built.payloadOffsets[last]) - 4, kAudioBytesPerFrame + 100);
+       PutU32At(b, static_cast<size_t>(built.idx1Offset) + 16 * last + 12, kAudioBytesPerFrame + 100);
+       return b;
      }},
     {"odd_chunk_without_filler",
      [] {

@@ -318,7 +318,12 @@ class Checker {
   void CheckStreams() {
     Timing videoEnd, audioEnd;
     std::map<int, Tally> byStream;
-    ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) { byStream[stream].Add(e); });
+    // A chunk beyond its parent is damaged: the reader delivers none of it,
+    // and neither is it counted in the stream's length here.
+    ForEachEntry(facts_, report_.index, [&](int stream, IndexEntry e) {
+      if (NamesChunkBeyondParent(e)) e.size = 0;
+      byStream[stream].Add(e);
+    });
     const Tally none;
     for (const StreamFacts& s : facts_.streams) {
       const auto found = byStream.find(s.number);
@@ -327,6 +332,7 @@ class Checker {
       if (facts_.movis.empty()) continue;
       CheckLength(s, entries);
       CheckReaderCount(s, entries);
+      CheckReaderHeaders(s);
       const Timing t = EndOf(s, entries);
       if (s.IsVideo() || s.IsDvType1()) {
         if (s.IsVideo()) CheckKeyFrames(s, entries);
@@ -346,6 +352,11 @@ class Checker {
               (audioLonger ? " after" : " before") + " the video (" + Seconds(audioEnd.end) + " against " +
               Seconds(videoEnd.end) + ")");
     }
+  }
+
+  bool NamesChunkBeyondParent(const IndexEntry& e) const {
+    const size_t at = DataChunkAt(facts_, e.payload - 8);
+    return at != SIZE_MAX && tree_.leaves[at].GetAnomaly() == Anomaly::kBeyondParent;
   }
 
   void CheckDescribed(const StreamFacts& s) {
@@ -402,6 +413,22 @@ class Checker {
         "the plug-in's reader counts " + std::to_string(counted->second) + " " + unit + " in stream " +
             std::to_string(s.number) + ", where the index used (" + report_.index + ") names " +
             std::to_string(entries.count),
+        -1, s.number);
+  }
+
+  // The reader delivers each sample by the chunk header in front of it:
+  // where an entry disagrees with its header, a host gets the header's size
+  // of the chunk, or nothing (another stream's chunk, a size that runs into
+  // what follows, a chunk beyond its parent).
+  void CheckReaderHeaders(const StreamFacts& s) {
+    const auto found = reader_.headers.find(s.number);
+    if (found == reader_.headers.end()) return;
+    const ReaderFacts::HeaderMismatch& n = found->second;
+    Add(Severity::kWarning, "entry-header-mismatch",
+        "the plug-in's reader finds " + Plural(n.disagreeing, "entry", "entries") + " of stream " +
+            std::to_string(s.number) + " disagreeing with the chunk header " + (n.disagreeing == 1 ? "it names" : "they name") +
+            ": " + std::to_string(n.emptied) + " deliver nothing, " + std::to_string(n.disagreeing - n.emptied) +
+            " the header's size",
         -1, s.number);
   }
 

@@ -51,6 +51,13 @@ struct ReaderFacts {
   // The first video stream's key frames, by frame number, when the reader
   // read them from the picture headers: no index the tool walks marks them.
   std::vector<uint32_t> headerKeys;
+  // Entries the reader delivers otherwise than they say, their chunk header
+  // disagreeing: by the header's size, or (`emptied`) not at all.
+  struct HeaderMismatch {
+    uint64_t disagreeing = 0;
+    uint64_t emptied = 0;
+  };
+  std::map<int, HeaderMismatch> headers;  // stream number -> its entries' count
 };
 
 // `described` holds the numbers of the streams the plug-in describes; null

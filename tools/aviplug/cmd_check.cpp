@@ -75,6 +75,14 @@ namespace {
 
 constexpr uint32_t kNoFrame = 0xFFFFFFFF;
 
+// How many entries of the selected stream's table disagree with their chunk
+// header, as the reader judges each when it delivers it.
+void AskHeaders(CAVIReader& reader, bool video, int stream, ReaderFacts& out) {
+  uint32_t emptied = 0;
+  const uint32_t disagreeing = reader.CountDisagreeingEntries(video, &emptied);
+  if (disagreeing != 0) out.headers[stream] = ReaderFacts::HeaderMismatch{disagreeing, emptied};
+}
+
 // What the library's reader makes of the file: the key frames of its first
 // video stream and the entries of each stream's table. A sample reader of
 // its own, not the shared readers of the registry: files are checked side
@@ -90,6 +98,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
     if (s.IsAudio()) {
       if (reader.aud_SelectStream(id) == 0 || reader.aud_GetID() != s.number || reader.ReadIndexInfo() == 0) continue;
       if (reader.GetAudioBlockNum() >= 0) out.counts[s.number] = static_cast<uint64_t>(reader.GetAudioBlockNum());
+      AskHeaders(reader, false, s.number, out);
       continue;
     }
     if (!s.IsVideo()) continue;
@@ -101,6 +110,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
     }
     out.counts[s.number] = reader.m_pVidIndex->Count();
     out.keySources[s.number] = reader.vid_GetKeyFrameSource();
+    AskHeaders(reader, true, s.number, out);
     if (firstVideo) {
       out.keyStream = s.number;
       out.firstIsKey = reader.IsKeyFrame(0);
@@ -180,7 +190,7 @@ extern const CommandSpec kCheckCommand = {
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
     "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
     "deep-lists, size-unwritten, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
-    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
+    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, entry-header-mismatch, not-described, "
     "ends-apart, no-key-frames, no-key-at-start, key-frames.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",

@@ -1,0 +1,261 @@
+// What is delivered where an index entry disagrees with the chunk it points
+// at: the chunk header read with the payload decides, through the
+// demultiplexer's packets and the sample reader alike.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "avi_writer.h"
+#include "riff_builder.h"
+#include "aviplug/aviplug.h"
+#include "aviplug/host/memory_source.h"
+#include "demux_helpers.h"
+
+using namespace avitest;
+
+namespace {
+
+void PutLE32(Bytes& bytes, int64_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at) + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint32_t LE32(const Bytes& bytes, int64_t at) {
+  const size_t p = static_cast<size_t>(at);
+  return static_cast<uint32_t>(bytes[p] | bytes[p + 1] << 8 | bytes[p + 2] << 16 |
+                               static_cast<uint32_t>(bytes[p + 3]) << 24);
+}
+// Fields of idx1 entry n: 8 its offset, 12 its size.
+int64_t EntryField(const BuiltAvi& built, size_t n, int64_t field) {
+  return built.idx1Offset + 16 * static_cast<int64_t>(n) + field;
+}
+
+// Four frames of 64 bytes ("00db"), a 31-byte sound chunk ("01wb") after
+// each; idx1 entry 2k is frame k, 2k + 1 its sound chunk.
+AviSpec FourFrames() { return SmallAvi().Frames(4).Build(); }
+
+std::vector<Bytes> Payloads(const std::vector<DeliveredBlock>& blocks) {
+  std::vector<Bytes> out;
+  for (const DeliveredBlock& b : blocks) out.push_back(b.data);
+  return out;
+}
+
+// What the sample reader gives for each video frame of the table.
+std::vector<Bytes> ReaderFrames(const Bytes& file) {
+  aviplug_host::MemorySource source(file);
+  CAVIReader reader;
+  std::vector<Bytes> frames;
+  if (reader.Open(source.Reader()) == 0 || reader.m_pVidIndex == nullptr) return frames;
+  for (unsigned int i = 0; i < reader.m_pVidIndex->Count(); ++i) {
+    Bytes frame(reader.vid_GetMaxSampleSize() + 64);
+    frame.resize(reader.ReadVideoSample(i, frame.data(), static_cast<uint32_t>(frame.size())));
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
+  const AviSpec plain = FourFrames();
+  const Bytes frame1 = plain.chunks[2].data;
+  const Bytes sound1 = plain.chunks[3].data;
+  AviSpec unindexedSound = plain;
+  unindexedSound.chunks[3].indexed = false;  // idx1: f0 s0 f1 f2 s2 f3 s3
+  const struct Case {
+    const char* name;
+    const AviSpec& layout;
+    std::function<void(const BuiltAvi&, Bytes&)> damage;
+    std::vector<Bytes> packets;  // the demultiplexer's video packets
+    std::vector<Bytes> frames;   // the reader's frames, one per entry
+  } cases[] = {
+      {"frame 1's entry names sound chunk 1 (its offset and size)", plain,
+       [](const BuiltAvi& b, Bytes& f) {
+         PutLE32(f, EntryField(b, 2, 8), LE32(f, EntryField(b, 3, 8)));
+         PutLE32(f, EntryField(b, 2, 12), 31);
+       },
+       {plain.chunks[0].data, plain.chunks[4].data, plain.chunks[6].data},
+       {plain.chunks[0].data, {}, plain.chunks[4].data, plain.chunks[6].data}},
+      {"frame 1's entry has size 0, its chunk 64 bytes", plain,
+       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 12), 0); },
+       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data},
+       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data}},
+      {"frame 1's entry claims 2 GiB, a chunk no entry names after it", unindexedSound,
+       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 12), 0x7FFFFFF0u); },
+       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data},
+       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data}},
+      {"frame 1's entry points 4 bytes into its payload", plain,
+       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 8), LE32(f, EntryField(b, 2, 8)) + 4); },
+       {plain.chunks[0].data, plain.chunks[4].data, plain.chunks[6].data},
+       {plain.chunks[0].data, {}, plain.chunks[4].data, plain.chunks[6].data}},
+  };
+  for (const Case& c : cases) {
+    const BuiltAvi built = BuildAvi(c.layout);
+    Bytes file = built.bytes;
+    c.damage(built, file);
+    DemuxFile f(file);
+    ASSERT_EQ(f.Open(), 1u) << c.name;
+    const std::vector<Bytes> packets = Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0));
+    EXPECT_EQ(packets, c.packets) << c.name;
+    for (const Bytes& p : packets) EXPECT_NE(p, sound1) << c.name << ": a sound chunk delivered as a frame";
+    EXPECT_EQ(ReaderFrames(file), c.frames) << c.name;
+  }
+}
+
+// A sound entry that claims 2 GiB is held by the next entry to its chunk and
+// the filler byte after it (31 bytes, odd): the header's 31 are delivered,
+// by index and by position, and the stream goes on after the filler.
+TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
+  const AviSpec layout = FourFrames();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes file = built.bytes;
+  PutLE32(file, EntryField(built, 3, 12), 0x7FFFFFF0u);  // sound chunk 1
+  Bytes sound;
+  for (int k = 0; k < 4; ++k) {
+    const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
+    sound.insert(sound.end(), chunk.begin(), chunk.end());
+  }
+  DemuxFile f(file);
+  ASSERT_EQ(f.Open(), 1u);
+  Bytes delivered;
+  for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 1)) {
+    delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+  }
+  EXPECT_EQ(delivered, sound) << "by position, through the demultiplexer";
+
+  aviplug_host::MemorySource source(file);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  Bytes block(64);
+  ASSERT_EQ(reader.ReadAudioDataByIndex(1, block.data(), block.size()), 31u);
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[3].data);
+}
+
+// The same rule for the entries of an OpenDML index whose chunks lie in the
+// second RIFF part ("AVIX").
+TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
+  AviSpec layout = FourFrames();
+  layout.odml = true;
+  for (size_t i = 4; i < layout.chunks.size(); ++i) layout.chunks[i].InPart(1);
+  const BuiltAvi built = BuildAvi(layout);
+  const std::string text(built.bytes.begin(), built.bytes.end());
+  // The second part's video index; its first entry is frame 2 (payload
+  // offset from the base, then size).
+  const int64_t entry = static_cast<int64_t>(text.find("ix00", text.find("AVIX"))) + 8 + 24;
+  const int64_t base = static_cast<int64_t>(LE32(built.bytes, entry - 12)) |
+                       static_cast<int64_t>(LE32(built.bytes, entry - 8)) << 32;
+  const struct Case {
+    const char* name;
+    uint32_t offset, size;
+    std::vector<Bytes> packets;
+  } cases[] = {
+      {"frame 2's entry has size 0", static_cast<uint32_t>(built.payloadOffsets[4] - base), 0,
+       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, layout.chunks[6].data}},
+      {"frame 2's entry names sound chunk 2", static_cast<uint32_t>(built.payloadOffsets[5] - base), 31,
+       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[6].data}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = built.bytes;
+    PutLE32(file, entry, c.offset);
+    PutLE32(file, entry + 4, c.size);
+    DemuxFile f(file);
+    ASSERT_EQ(f.Open(), 1u) << c.name;
+    EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)), c.packets) << c.name;
+  }
+}
+
+// The last sound chunk claims more than "movi" holds after it, and the index
+// repeats the claim, as a tool that joins files writes it: the bytes there
+// (a chunk no entry names, then the index or whatever follows "movi") are
+// no sound. Nothing of the chunk is delivered, and the sound is as long as
+// the other chunks; by idx1 and by the scan of a file without it.
+TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
+  const struct Case {
+    const char* name;
+    Idx1Mode index;
+    uint32_t claim;
+    int blocks;  // the chunk's entry is kept, empty; the scan ends at a chunk past the file's end
+  } cases[] = {
+      {"idx1, a claim past movi", Idx1Mode::kRelative, 31 + 8 + 200 + 50, 4},
+      {"idx1, a claim of 1.19 GB", Idx1Mode::kRelative, 1190000000u, 4},
+      {"scan, a claim past movi", Idx1Mode::kNone, 31 + 8 + 200 + 50, 4},
+      {"scan, a claim of 1.19 GB", Idx1Mode::kNone, 1190000000u, 3},
+  };
+  for (const Case& c : cases) {
+    AviSpec layout = FourFrames();
+    layout.idx1 = c.index;
+    // Inside movi after the last sound chunk: 200 bytes of no stream.
+    DataChunk junk{-1, "dc", Bytes(200, 0xEE)};
+    junk.indexed = false;
+    layout.chunks.push_back(junk.Named(FCC("JUNK")));
+    layout.afterIdx1 = Bytes(8, 0);  // a chunk after movi for the scan's file to go on with
+    PutLE32(layout.afterIdx1, 0, FCC("JUNK"));
+    layout.afterIdx1.resize(8 + 400, 0xEE);
+    PutLE32(layout.afterIdx1, 4, 400);
+    const BuiltAvi built = BuildAvi(layout);
+    Bytes file = built.bytes;
+    PutLE32(file, built.payloadOffsets[7] - 4, c.claim);
+    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), c.claim);
+
+    Bytes sound;
+    for (int k = 0; k < 3; ++k) {
+      const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
+      sound.insert(sound.end(), chunk.begin(), chunk.end());
+    }
+    DemuxFile f(file);
+    ASSERT_EQ(f.Open(), 1u) << c.name;
+    Bytes delivered;
+    for (const DeliveredBlock& b : f.All(AV_STREAM_TYPE_AUDIO, 1)) {
+      delivered.insert(delivered.end(), b.data.begin(), b.data.end());
+    }
+    EXPECT_EQ(delivered, sound) << c.name;
+
+    aviplug_host::MemorySource source(file);
+    CAVIReader reader;
+    ASSERT_EQ(reader.Open(source.Reader()), 1u) << c.name;
+    EXPECT_DOUBLE_EQ(reader.aud_GetLength(), 3 * 31 / 8000.0) << c.name << ": the sound is not longer";
+    ASSERT_EQ(reader.GetAudioBlockNum(), c.blocks) << c.name;
+    Bytes block(1024);
+    for (int k = 0; k < c.blocks; ++k) {
+      EXPECT_EQ(reader.ReadAudioDataByIndex(k, block.data(), block.size()), k < 3 ? 31u : 0u) << c.name;
+    }
+  }
+}
+
+// The file ends inside its last frame, which an OpenDML index (before the
+// data) names whole: the frame is delivered up to the end of the file, as
+// the header and the entry agree and nothing follows it.
+TEST(ChunkHeaderDelivery, AFrameCutByTheEndOfTheFileIsDeliveredToTheEnd) {
+  AviSpec layout = FourFrames();
+  layout.chunks.pop_back();  // the last chunk is frame 3
+  layout.idx1 = Idx1Mode::kNone;
+  const uint32_t frameName = ChunkName(0, "db");
+  auto withIndex = [&](uint64_t ixAt, const std::vector<StdIndexEntry>& entries) {
+    AviSpec out = layout;
+    RiffBuilder indx;
+    indx.Chunk(FCC("indx"), SuperIndexPayload(frameName, {{ixAt, 8 + 24 + 8 * 4, 4}}));
+    out.streams[0].afterFormat = indx.Take();
+    RiffBuilder ix;
+    ix.Chunk(FCC("ix00"), StandardIndexPayload(frameName, 0, entries));
+    out.beforeMovi = ix.Take();
+    return out;
+  };
+  // Built once to learn where everything lies, then with the true index.
+  const std::vector<StdIndexEntry> none(4, StdIndexEntry{0, 0, true});
+  const BuiltAvi first = BuildAvi(withIndex(0, none));
+  const std::string text(first.bytes.begin(), first.bytes.end());
+  const uint64_t ixAt = text.find("ix00");
+  std::vector<StdIndexEntry> entries;
+  for (size_t k = 0; k < 4; ++k) entries.push_back({first.payloadOffsets[2 * k], 64, true});
+  const BuiltAvi built = BuildAvi(withIndex(ixAt, entries));
+  ASSERT_EQ(built.payloadOffsets, first.payloadOffsets);
+  Bytes file = built.bytes;
+  file.resize(static_cast<size_t>(built.payloadOffsets[6]) + 20);
+
+  const Bytes cut(layout.chunks[6].data.begin(), layout.chunks[6].data.begin() + 20);
+  DemuxFile f(file);
+  ASSERT_EQ(f.Open(), 1u);
+  EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)),
+            (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
+  EXPECT_EQ(ReaderFrames(file),
+            (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
+}
+
+}  // namespace
