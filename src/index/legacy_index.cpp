@@ -10,6 +10,7 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
+#include "index/idx1_check.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
 
@@ -20,6 +21,15 @@ namespace {
 constexpr uint32_t kEntrySize = 16;
 constexpr uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
 constexpr uint32_t kReadStep = 4u << 20;
+constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
+// The check of the offsets: so many of the first and of the last entries
+// of each stream, against the chunk headers in the first bytes of "movi"
+// and in those just before the index (where the last chunks lie).
+constexpr uint32_t kSamplesAtEachEnd = 3;
+constexpr uint32_t kMoviHeadBytes = 16 << 10;
+constexpr uint32_t kBeforeIndexBytes = 16 << 10;
+// Room for a shift either way around a header the check looks at.
+constexpr uint32_t kShiftRoom = 2 * kLargestShift;
 // Stream numbers looked up in a table: every number ChunkStreamNumber can
 // give (at most 165), and every one of the older reading but those of
 // characters below '0'.
@@ -153,7 +163,6 @@ std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
 // the file holds them, read and handed on a block at a time.
 template <typename Visit>
 void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
-  constexpr uint32_t kBlock = 4096 * kEntrySize;
   uint8_t block[kBlock];
   uint32_t done = 0;
   while (size - done >= kEntrySize) {
@@ -164,6 +173,74 @@ void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
     if (got < want) return;
     done += got;
   }
+}
+
+namespace {
+
+// Up to kSamplesAtEachEnd entries of each slot from a block of entries,
+// from its start on or (fromEnd) from its end back.
+template <typename SlotOf>
+void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slots, SlotOf slotOf,
+                 std::vector<Idx1Sample>& samples) {
+  std::vector<uint32_t> taken(slots, 0);
+  size_t full = 0;
+  for (size_t i = 0; i < entries && full < slots; ++i) {
+    const uint8_t* e = block + (fromEnd ? entries - 1 - i : i) * kEntrySize;
+    const int slot = slotOf(e);
+    if (slot < 0 || taken[slot] == kSamplesAtEachEnd) continue;
+    samples.push_back(Idx1Sample{ReadLE32(e), ReadLE32(e + 8), ReadLE32(e + 12)});
+    if (++taken[slot] == kSamplesAtEachEnd) ++full;
+  }
+}
+
+}  // namespace
+
+// Three reads: the first block of entries with the bytes before the index,
+// the last block (when the index has more than one), and the first bytes of
+// "movi". Only when none of the entries looked at lies in those bytes under
+// any reading (a "movi" that starts with a long chunk of no stream), the
+// bytes around the first entry's chunk under each reading are read as well.
+template <typename SlotOf>
+Idx1Reading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots,
+                                      SlotOf slotOf) {
+  const uint32_t whole = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), payload, size) / kEntrySize * kEntrySize;
+  std::vector<Idx1Sample> samples;
+  std::vector<HeldSpan> spans(2);
+
+  const int64_t before = std::max(moviFourCC, payload - 8 - static_cast<int64_t>(kBeforeIndexBytes));
+  const uint32_t lead = static_cast<uint32_t>(payload - before);
+  const uint32_t first = std::min(whole, kBlock);
+  SEEK_FILE(before, 0);
+  std::vector<uint8_t> bytes = ReadPayload(lead + first);
+  if (bytes.size() > lead) {
+    const uint8_t* entries = &bytes[lead];
+    const size_t count = (bytes.size() - lead) / kEntrySize;
+    TakeSamples(entries, count, false, slots, slotOf, samples);
+    // An index of one block: its last entries came with the first read.
+    if (whole <= first) TakeSamples(entries, count, true, slots, slotOf, samples);
+  }
+  bytes.resize(std::min<size_t>(bytes.size(), lead >= 8 ? lead - 8 : 0));  // the chunks before the index, not its header
+  spans[0] = HeldSpan{before, std::move(bytes)};
+  if (whole > first) {
+    SEEK_FILE(payload + (whole - kBlock), 0);
+    const std::vector<uint8_t> last = ReadPayload(kBlock);
+    TakeSamples(last.data(), last.size() / kEntrySize, true, slots, slotOf, samples);
+  }
+
+  const int64_t head = std::max<int64_t>(0, moviFourCC - kShiftRoom);
+  SEEK_FILE(head, 0);
+  spans[1] = HeldSpan{head, ReadPayload(kMoviHeadBytes)};
+
+  Idx1Reading reading = ChooseIdx1Reading(samples, spans, moviFourCC);
+  if (reading.outcome == Idx1Reading::Outcome::kUnchecked && !samples.empty()) {
+    for (const int64_t base : {moviFourCC + 8, int64_t{8}}) {
+      const int64_t at = std::max<int64_t>(0, base + samples[0].offset - 8 - kShiftRoom);
+      SEEK_FILE(at, 0);
+      spans.push_back(HeldSpan{at, ReadPayload(8 + 2 * kShiftRoom)});
+    }
+    reading = ChooseIdx1Reading(samples, spans, moviFourCC);
+  }
+  return reading;
 }
 
 uint32_t CAVInfo::ReadAviIdx1() {
@@ -222,9 +299,32 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // see PackedEntries).
   const int64_t payload = m_llPos;
   const uint32_t size = chunk.dwSize;
+
+  // The offsets are taken as the check of the first and last entries of
+  // each stream reads them; an index that names no chunks under any reading
+  // is no index (the data chunks are scanned instead).
+  auto slotOf = [&](const uint8_t* entry) -> int {
+    const uint32_t ckid = ReadLE32(entry);
+    const uint32_t number = twoCharacterNumbers ? ChunkStreamNumber(ckid) : LegacyChunkStreamNumber(ckid);
+    const StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
+    return tally != nullptr ? static_cast<int>(tally - tallies.data()) : -1;
+  };
+  const Idx1Reading reading = CheckIdx1Offsets(payload, size, moviOffset - 4, tallies.size(), slotOf);
+  using Outcome = Idx1Reading::Outcome;
+  if (ReadFaulted()) return 0;
+  if (reading.outcome == Outcome::kNoneAgree) {
+    m_IndexChoice.table = IndexTable::kScanIdx1Unusable;
+    return 0;
+  }
+  // An index whose entries name no stream's chunks is taken as written.
+  const bool unchecked = reading.outcome == Outcome::kUnchecked;
+  const int64_t base = unchecked ? moviOffset + 4 : reading.base;
+  m_IndexChoice.table = reading.outcome == Outcome::kMended ? IndexTable::kIdx1Mended : IndexTable::kIdx1;
+  m_IndexChoice.idx1Base = base;
+  m_IndexChoice.idx1Absolute = !unchecked && reading.absolute;
+  m_IndexChoice.idx1Shift = unchecked ? 0 : reading.shift;
   ResetStreamTallies();
 
-  int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
   // at the end of the file, whatever size the entry claims. The entry held
@@ -237,18 +337,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
   auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
     tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
   };
-  // Under the relative reading the first entry's offset names the chunk's
-  // size field; when that does not hold the entry's length, the offsets are
-  // absolute. (The walk over the index seeks to each of its blocks itself.)
-  auto decideBase = [&](const Idx1Entry& e) {
-    SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
-    uint32_t sizeField = 0;
-    if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
-  };
   // The pass itself, once for each reading of the stream number, so that
-  // the reading is no question asked of every entry. The base is decided at
-  // the first entry, before anything is held, so every held entry and the
-  // one after it share it.
+  // the reading is no question asked of every entry.
   auto pass = [&](auto twoCharacters) {
     auto tallyAt = [byNumber = &tallyByNumber[0], &tallyOf, twoCharacters](const uint8_t* entry) -> StreamTally* {
       const uint32_t ckid = ReadLE32(entry);
@@ -260,9 +350,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
       const uint8_t* p = block;
       for (; heldTally == nullptr && p != end; p += kEntrySize) {  // the first entry of the pass
         heldTally = tallyAt(p);
-        if (heldTally == nullptr) continue;
-        decideBase(EntryAt(p));
-        std::memcpy(heldCopy, p, kEntrySize);
+        if (heldTally != nullptr) std::memcpy(heldCopy, p, kEntrySize);
       }
       const int64_t offsetBase = base;
       const HeldAbove limits(offsetBase, fileSize);

@@ -134,7 +134,11 @@ uint32_t CAVInfo::ReadSuperIndex() {
   uint32_t videoResult = 0, audioResult = 0;
   if (videoMark != nullptr) videoResult = ParseSuperIndex(videoMark->llOffset, videoMark->dwSize, m_pVidIndex);
   if (audioMark != nullptr) audioResult = ParseSuperIndex(audioMark->llOffset, audioMark->dwSize, m_pAudIndex);
-  if (videoResult != 1 && audioResult != 1) return 0;
+  if (videoResult != 1 && audioResult != 1) {
+    m_IndexChoice.table = IndexTable::kScanOdmlUnusable;
+    return 0;
+  }
+  m_IndexChoice.table = IndexTable::kOdml;
 
   ++m_dwIndexGeneration;
   if (video != nullptr && m_pVidIndex != nullptr) {

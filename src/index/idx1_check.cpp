@@ -1,0 +1,73 @@
+#include "index/idx1_check.h"
+
+#include "avi/chunk_names.h"
+
+namespace avi {
+
+namespace {
+
+constexpr int64_t kHeaderSize = 8;
+// Absolute offsets name the chunk header from the start of the file: the
+// payload is 8 bytes after the offset.
+constexpr int64_t kAbsoluteBase = kHeaderSize;
+
+// The id a header carries for an entry: the same, or another name of the
+// same stream's frames ("00db" for "00dc"), which some writers mix.
+bool SameChunk(uint32_t entryId, uint32_t headerId) {
+  if (entryId == headerId) return true;
+  const auto frame = [](uint32_t id) { return TwoCC(id) == TwoCC("db") || TwoCC(id) == TwoCC("dc"); };
+  return (entryId & 0xFFFF) == (headerId & 0xFFFF) && frame(entryId) && frame(headerId);
+}
+
+// The header at `at`, when a span holds all 8 bytes of it.
+const uint8_t* HeaderAt(const std::vector<HeldSpan>& spans, int64_t at) {
+  for (const HeldSpan& span : spans) {
+    if (span.bytes.size() < kHeaderSize || at < span.at) continue;
+    if (static_cast<uint64_t>(at - span.at) <= span.bytes.size() - kHeaderSize) return &span.bytes[at - span.at];
+  }
+  return nullptr;
+}
+
+struct Tally {
+  uint32_t agree = 0, disagree = 0;
+};
+
+Tally Check(const std::vector<Idx1Sample>& samples, const std::vector<HeldSpan>& spans, int64_t base) {
+  Tally t;
+  for (const Idx1Sample& s : samples) {
+    const uint8_t* header = HeaderAt(spans, base + s.offset - kHeaderSize);
+    if (header == nullptr) continue;
+    if (SameChunk(s.ckid, ReadLE32(header)) && ReadLE32(header + 4) == s.size) {
+      ++t.agree;
+    } else {
+      ++t.disagree;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+Idx1Reading ChooseIdx1Reading(const std::vector<Idx1Sample>& samples, const std::vector<HeldSpan>& spans,
+                              int64_t moviFourCC) {
+  Idx1Reading none;
+  bool checked = false;
+  // 0, -2, 2, -4, 4 ...: the smallest change first, and the offsets as
+  // written before any change.
+  for (int32_t step = 0; step <= kLargestShift; ++step) {
+    const int32_t shift = (step + 1) / 2 * 2 * (step % 2 == 1 ? -1 : 1);
+    for (const bool absolute : {false, true}) {
+      const int64_t base = (absolute ? kAbsoluteBase : moviFourCC + kHeaderSize) + shift;
+      if (base < 0) continue;
+      const Tally t = Check(samples, spans, base);
+      checked = checked || t.agree + t.disagree != 0;
+      if (t.agree == 0 || t.disagree != 0) continue;
+      using Outcome = Idx1Reading::Outcome;
+      return Idx1Reading{shift == 0 ? Outcome::kAgrees : Outcome::kMended, base, absolute, shift};
+    }
+  }
+  if (checked) none.outcome = Idx1Reading::Outcome::kNoneAgree;
+  return none;
+}
+
+}  // namespace avi
