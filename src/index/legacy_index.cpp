@@ -26,8 +26,8 @@ constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
 // of each stream, against the chunk headers in the first bytes of "movi"
 // and in those just before the index (where the last chunks lie).
 constexpr uint32_t kSamplesAtEachEnd = 3;
-constexpr uint32_t kMoviHeadBytes = 16 << 10;
-constexpr uint32_t kBeforeIndexBytes = 16 << 10;
+constexpr uint32_t kMoviHeadBytes = 64 << 10;
+constexpr uint32_t kBeforeIndexBytes = 64 << 10;
 // Room for a shift either way around a header the check looks at.
 constexpr uint32_t kShiftRoom = 2 * kLargestShift;
 // Stream numbers looked up in a table: every number ChunkStreamNumber can
@@ -239,6 +239,8 @@ Idx1Reading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t mo
       spans.push_back(HeldSpan{at, ReadPayload(8 + 2 * kShiftRoom)});
     }
     reading = ChooseIdx1Reading(samples, spans, moviFourCC);
+    // Entries that point nowhere in the file under any reading name no chunks.
+    if (reading.outcome == Idx1Reading::Outcome::kUnchecked) reading.outcome = Idx1Reading::Outcome::kNoneAgree;
   }
   return reading;
 }

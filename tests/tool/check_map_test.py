@@ -41,10 +41,17 @@ CORPUS = {
     "movi_beyond_riff": ({"size-beyond-parent", "no-index"}, "scan"),
     # The entries' own faults, and what follows from them: the chunks they
     # fail to name, and a header that disagrees with what is left.
-    "idx1_past_the_end_and_of_no_stream": (
-        {"index-past-end", "index-mismatch", "unindexed-chunks", "header-length"}, "idx1"),
-    "idx1_offsets_neither_relative_nor_absolute": (
-        {"index-past-end", "unindexed-chunks", "header-length"}, "idx1"),
+    # The reader checks the first and last entries of each stream against
+    # the chunks they point at: these name none under any reading of their
+    # offsets, so it scans the data chunks, and the check counts as it does.
+    "idx1_past_the_end_and_of_no_stream": ({"index-past-end", "index-mismatch", "no-index"}, "scan"),
+    "idx1_offsets_neither_relative_nor_absolute": ({"index-past-end", "no-index"}, "scan"),
+    # Offsets 4 bytes short of the chunks: the reader mends them, and the
+    # check reads the entries as it does (no mismatch, no count apart).
+    "idx1_offsets_4_bytes_short": ({"index-mended"}, "idx1"),
+    # A chunk of id 0 with a size that fits: passed by its size, one warning,
+    # nothing in its payload taken for chunks.
+    "chunk_of_zero_id_in_movi": ({"zero-id"}, "idx1"),
     "lists_nested_20000_deep": ({"deep-lists"}, "idx1"),
     "avih_zero_streams": ({"stream-count", "unreadable"}, "idx1"),
     "chunk_in_no_index": ({"unindexed-chunks"}, "idx1"),
@@ -198,6 +205,21 @@ def anomalies(chunks):
         yield from anomalies(c.get("children", []))
 
 
+def reader_tables(folder):
+    """check names the table the reader uses and why, and the chunk of id 0
+    is one finding."""
+    for name, said in (("idx1_offsets_4_bytes_short", "mended: every entry moved by +4 bytes"),
+                       ("idx1_offsets_neither_relative_nor_absolute", "name no chunks under any reading"),
+                       ("sound_idx1", "the legacy idx1 index")):
+        r = json.loads(run("check", "--json", os.path.join(folder, name + ".avi")).stdout)[0]
+        used = [f["message"] for f in r["findings"] if f["code"] in ("index", "no-index")]
+        if len(used) != 1 or said not in used[0]:
+            fail(f"check {name} does not say the reader's table ({said!r}): {used}")
+    r = json.loads(run("check", "--json", os.path.join(folder, "chunk_of_zero_id_in_movi.avi")).stdout)[0]
+    if [f["code"] for f in r["findings"] if f["severity"] != "info"] != ["zero-id"]:
+        fail(f"check of a chunk of id 0: {[f['message'] for f in r['findings']]}")
+
+
 def corpus_extras(folder):
     """What the other commands make of some corpus files."""
     for name, marked in (("cut_in_movi", ("01wb", "cut by the end of the file")),
@@ -273,6 +295,7 @@ def main():
         subprocess.run([MAKER, folder], check=True)
         check_all(folder, CORPUS)
         corpus_extras(folder)
+        reader_tables(folder)
         sweep(folder)
         if shutil.which("ffmpeg") is None:
             print("ffmpeg is not installed: the files it writes are skipped")

@@ -83,9 +83,13 @@ Bytes SuperIndexNamingOneChunk(size_t times) {
     std::vector<StdIndexEntry> entries;
     for (int64_t payload : payloads) entries.push_back({payload, 192, true});
     RiffBuilder ix;
-    ix.Chunk(FCC("ix00"), StandardIndexPayload(FCC("00db"), 0, entries));
+    const Bytes standard = StandardIndexPayload(FCC("00db"), 0, entries);
+    ix.Chunk(FCC("ix00"), standard);
+    // Each entry names the chunk with its header's size, as the reader
+    // takes a standard index.
+    const uint32_t size = static_cast<uint32_t>(standard.size() + 8);
     RiffBuilder indx;
-    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, 0, 2})));
+    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, size, 2})));
     layout.beforeMovi = ix.Take();
     layout.streams[0].afterFormat = indx.Take();
   };
@@ -103,6 +107,40 @@ AviSpec EmptyFrames(int frames) {
   layout.streams[0].length = static_cast<uint32_t>(frames);
   for (int i = 0; i < frames; ++i) layout.chunks.push_back(DataChunk{0, "db", Bytes()});
   return layout;
+}
+
+// Sound() with every idx1 offset 4 bytes short: counted from the end of
+// the "movi" FourCC, as some embedded writers do.
+Bytes Idx1FourBytesShort() {
+  const AviSpec layout = Sound();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes b = built.bytes;
+  for (size_t k = 0; k < layout.chunks.size(); ++k) {
+    const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * k + 8;
+    const uint32_t offset = static_cast<uint32_t>(b[field] | b[field + 1] << 8 | b[field + 2] << 16 |
+                                                  static_cast<uint32_t>(b[field + 3]) << 24);
+    PutU32At(b, field, offset - 4);
+  }
+  return b;
+}
+
+// A chunk in "movi" whose id is four zero bytes, of a size that fits, and
+// whose payload looks like a run of small data chunks.
+Bytes ChunkOfZeroId() {
+  AviSpec layout = Sound();
+  Bytes payload;
+  for (int i = 0; i < 6; ++i) {
+    for (char c : std::string("01wb")) payload.push_back(static_cast<uint8_t>(c));
+    PutU32(payload, 4);
+    PutU32(payload, 0);
+  }
+  DataChunk zero{0, "dc", payload};
+  zero.Named(FCC("ZERO")).indexed = false;
+  layout.chunks.insert(layout.chunks.begin() + 2, zero);
+  layout.streams[0].length = 4;
+  Bytes b = Build(layout);
+  PutU32At(b, Find(b, "ZERO"), 0);
+  return b;
 }
 
 struct File {
@@ -270,6 +308,8 @@ const File kFiles[] = {
        for (int i = 0; i < 100; ++i) layout.chunks.push_back(DataChunk{i, "wb", Pattern(kAudioBytesPerFrame, 1)});
        return Build(layout);
      }},
+    {"idx1_offsets_4_bytes_short", Idx1FourBytesShort},
+    {"chunk_of_zero_id_in_movi", ChunkOfZeroId},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();

@@ -89,6 +89,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
     const unsigned int id = static_cast<unsigned int>(s.number);
     if (s.IsAudio()) {
       if (reader.aud_SelectStream(id) == 0 || reader.aud_GetID() != s.number || reader.ReadIndexInfo() == 0) continue;
+      if (out.index.table == IndexTable::kNotRead) out.index = reader.GetIndexChoice();
       if (reader.GetAudioBlockNum() >= 0) out.counts[s.number] = static_cast<uint64_t>(reader.GetAudioBlockNum());
       continue;
     }
@@ -99,6 +100,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
         reader.ReadIndexInfo() == 0 || reader.m_pVidIndex == nullptr) {
       continue;
     }
+    if (out.index.table == IndexTable::kNotRead) out.index = reader.GetIndexChoice();
     out.counts[s.number] = reader.m_pVidIndex->Count();
     if (firstVideo) {
       out.keyStream = s.number;
@@ -121,6 +123,12 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
   const ReaderFacts reader = AskReader(input, GatherFacts(WalkFile(bytes, true), bytes, false));
   tree = WalkFile(bytes);
   facts = GatherFacts(tree, bytes);
+  // The idx1 entries are checked as the reader reads them: relative or
+  // absolute, and moved by the shift that mends them.
+  if (reader.index.table == IndexTable::kIdx1 || reader.index.table == IndexTable::kIdx1Mended) {
+    facts.idx1Shift = reader.index.idx1Base;
+    facts.idx1Absolute = reader.index.idx1Absolute;
+  }
   std::set<int> described;
   for (const StreamView& s : view.streams) {
     if (s.described) described.insert(static_cast<int>(s.id));
@@ -169,12 +177,12 @@ extern const CommandSpec kCheckCommand = {
     "itself: RIFF and list sizes against the file and their parents; a cut file (where, and how much of which "
     "stream is lost); every entry of the idx1 and OpenDML indexes (inside the file, at a chunk of its id and "
     "size); data chunks no index names; header lengths against the index; which index the plug-in's reader "
-    "uses and why, and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
+    "uses and why (the index, the index mended, or a scan), and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
     "frame; a first frame that is no key frame.\n"
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
-    "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
+    "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, zero-id, stray-bytes, no-filler, "
     "deep-lists, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
-    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
+    "no-index, index-mended, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, not-described, "
     "ends-apart, no-key-frames, no-key-at-start.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",

@@ -26,13 +26,14 @@ enum class Anomaly : uint8_t {
   kTooFewBytes,    // bytes too few for a chunk header at the end of a list
   kHeaderCut,      // a chunk header cut by the end of the file
   kTooDeep,        // lists nested too deep: not entered
+  kZeroId,         // inside a list, an id of four zero bytes with a size that fits: skipped by its size
 };
 // The anomaly in words, as the layout shows it.
 const char* AnomalyText(Anomaly a);
 
 // A chunk as the walk found it.
 struct ChunkHead {
-  uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch
+  uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch or a kZeroId chunk
   uint32_t listType = 0;  // RIFF and LIST: the form or list type
   int64_t offset = 0;     // where the 8-byte header starts
   uint32_t size = 0;      // the payload size the header declares
