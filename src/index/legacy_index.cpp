@@ -25,9 +25,13 @@ constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
 // The check of the offsets: so many of the first and of the last entries
 // of each stream, against the chunk headers in the first bytes of "movi"
 // and in those just before the index (where the last chunks lie).
+// The entries are looked for in the first and last 256 of the index: the
+// first chunks of each stream of an interleaved file are among them, and
+// those of a stream stored apart lie outside the bytes held anyway.
 constexpr uint32_t kSamplesAtEachEnd = 3;
-constexpr uint32_t kMoviHeadBytes = 64 << 10;
-constexpr uint32_t kBeforeIndexBytes = 64 << 10;
+constexpr uint32_t kSampleBlock = 256 * kEntrySize;
+constexpr uint32_t kMoviHeadBytes = 32 << 10;
+constexpr uint32_t kBeforeIndexBytes = 32 << 10;
 // Room for a shift either way around a header the check looks at.
 constexpr uint32_t kShiftRoom = 2 * kLargestShift;
 // Stream numbers looked up in a table: every number ChunkStreamNumber can
@@ -195,8 +199,8 @@ void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slot
 
 }  // namespace
 
-// Three reads: the first block of entries with the bytes before the index,
-// the last block (when the index has more than one), and the first bytes of
+// Three reads: the first entries with the bytes before the index, the last
+// entries (when the first read does not hold them), and the first bytes of
 // "movi". Only when none of the entries looked at lies in those bytes under
 // any reading (a "movi" that starts with a long chunk of no stream), the
 // bytes around the first entry's chunk under each reading are read as well.
@@ -209,21 +213,21 @@ Idx1Reading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t mo
 
   const int64_t before = std::max(moviFourCC, payload - 8 - static_cast<int64_t>(kBeforeIndexBytes));
   const uint32_t lead = static_cast<uint32_t>(payload - before);
-  const uint32_t first = std::min(whole, kBlock);
+  const uint32_t first = std::min(whole, kSampleBlock);
   SEEK_FILE(before, 0);
   std::vector<uint8_t> bytes = ReadPayload(lead + first);
   if (bytes.size() > lead) {
     const uint8_t* entries = &bytes[lead];
     const size_t count = (bytes.size() - lead) / kEntrySize;
     TakeSamples(entries, count, false, slots, slotOf, samples);
-    // An index of one block: its last entries came with the first read.
+    // A short index: its last entries came with the first read.
     if (whole <= first) TakeSamples(entries, count, true, slots, slotOf, samples);
   }
   bytes.resize(std::min<size_t>(bytes.size(), lead >= 8 ? lead - 8 : 0));  // the chunks before the index, not its header
   spans[0] = HeldSpan{before, std::move(bytes)};
   if (whole > first) {
-    SEEK_FILE(payload + (whole - kBlock), 0);
-    const std::vector<uint8_t> last = ReadPayload(kBlock);
+    SEEK_FILE(payload + (whole - kSampleBlock), 0);
+    const std::vector<uint8_t> last = ReadPayload(kSampleBlock);
     TakeSamples(last.data(), last.size() / kEntrySize, true, slots, slotOf, samples);
   }
 
