@@ -38,7 +38,7 @@ struct FrameHeader;
 }
 namespace avi {
 struct SampleWindow;
-struct Idx1Reading;
+struct IndexReading;
 }
 
 // State flags in m_dwFlags.
@@ -62,8 +62,9 @@ constexpr uint32_t kStreamPosAudio = 0x610000;  // 'a'
 enum class IndexTable : uint32_t {
   kNotRead = 0,       // the index stage has not run
   kOdml,              // the OpenDML indexes
+  kOdmlMended,        // the OpenDML indexes, a standard index's offsets moved by IndexChoice::shift
   kIdx1,              // "idx1", its offsets as written
-  kIdx1Mended,        // "idx1", every offset moved by IndexChoice::idx1Shift to name its chunk
+  kIdx1Mended,        // "idx1", every offset moved by IndexChoice::shift to name its chunk
   kScanNoIndex,       // the data chunks, scanned: the file has no index
   kScanIdx1Unusable,  // scanned: the entries of "idx1" name no chunks under any reading
   kScanOdmlUnusable,  // scanned: the OpenDML indexes name no chunks
@@ -73,10 +74,12 @@ struct IndexChoice {
   IndexTable table = IndexTable::kNotRead;
   // "idx1": an entry's chunk payload is at idx1Base + its offset; the
   // offsets count from the start of the file (idx1Absolute) or from the
-  // "movi" FourCC, moved by idx1Shift bytes (included in idx1Base).
+  // "movi" FourCC, moved by `shift` bytes (included in idx1Base).
   int64_t idx1Base = 0;
   bool idx1Absolute = false;
-  int32_t idx1Shift = 0;
+  // The bytes every offset of a mended index is moved by (OpenDML: those
+  // of the first standard index mended).
+  int32_t shift = 0;
 };
 
 class AVIPLUG_API CAVInfo {
@@ -260,10 +263,10 @@ class AVIPLUG_API CAVInfo {
   template <typename Visit>
   void ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit);
   // The reading of idx1's offsets under which the first and the last
-  // entries of each stream name their chunks (index/idx1_check.h); the
+  // entries of each stream name their chunks (index/index_check.h); the
   // entries' streams are slots 0 ... slots - 1 by slotOf(entry), -1 for none.
   template <typename SlotOf>
-  avi::Idx1Reading CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots, SlotOf slotOf);
+  avi::IndexReading CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots, SlotOf slotOf);
 
   // The selected records, or null.
   VID_INFO* SelectedVideo();

@@ -10,7 +10,7 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
-#include "index/idx1_check.h"
+#include "index/index_check.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
 
@@ -185,14 +185,14 @@ namespace {
 // from its start on or (fromEnd) from its end back.
 template <typename SlotOf>
 void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slots, SlotOf slotOf,
-                 std::vector<Idx1Sample>& samples) {
+                 std::vector<IndexSample>& samples) {
   std::vector<uint32_t> taken(slots, 0);
   size_t full = 0;
   for (size_t i = 0; i < entries && full < slots; ++i) {
     const uint8_t* e = block + (fromEnd ? entries - 1 - i : i) * kEntrySize;
     const int slot = slotOf(e);
     if (slot < 0 || taken[slot] == kSamplesAtEachEnd) continue;
-    samples.push_back(Idx1Sample{ReadLE32(e), ReadLE32(e + 8), ReadLE32(e + 12)});
+    samples.push_back(IndexSample{ReadLE32(e), ReadLE32(e + 8), ReadLE32(e + 12)});
     if (++taken[slot] == kSamplesAtEachEnd) ++full;
   }
 }
@@ -205,10 +205,10 @@ void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slot
 // any reading (a "movi" that starts with a long chunk of no stream), the
 // bytes around the first entry's chunk under each reading are read as well.
 template <typename SlotOf>
-Idx1Reading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots,
+IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots,
                                       SlotOf slotOf) {
   const uint32_t whole = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), payload, size) / kEntrySize * kEntrySize;
-  std::vector<Idx1Sample> samples;
+  std::vector<IndexSample> samples;
   std::vector<HeldSpan> spans(2);
 
   const int64_t before = std::max(moviFourCC, payload - 8 - static_cast<int64_t>(kBeforeIndexBytes));
@@ -235,16 +235,19 @@ Idx1Reading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t mo
   SEEK_FILE(head, 0);
   spans[1] = HeldSpan{head, ReadPayload(kMoviHeadBytes)};
 
-  Idx1Reading reading = ChooseIdx1Reading(samples, spans, moviFourCC);
-  if (reading.outcome == Idx1Reading::Outcome::kUnchecked && !samples.empty()) {
-    for (const int64_t base : {moviFourCC + 8, int64_t{8}}) {
+  // Offsets relative to the "movi" FourCC, or absolute: from the start of
+  // the file to the chunk header.
+  const std::initializer_list<int64_t> bases = {moviFourCC + 8, 8};
+  IndexReading reading = ChooseReading(samples, spans, bases);
+  if (reading.outcome == IndexReading::Outcome::kUnchecked && !samples.empty()) {
+    for (const int64_t base : bases) {
       const int64_t at = std::max<int64_t>(0, base + samples[0].offset - 8 - kShiftRoom);
       SEEK_FILE(at, 0);
       spans.push_back(HeldSpan{at, ReadPayload(8 + 2 * kShiftRoom)});
     }
-    reading = ChooseIdx1Reading(samples, spans, moviFourCC);
+    reading = ChooseReading(samples, spans, bases);
     // Entries that point nowhere in the file under any reading name no chunks.
-    if (reading.outcome == Idx1Reading::Outcome::kUnchecked) reading.outcome = Idx1Reading::Outcome::kNoneAgree;
+    if (reading.outcome == IndexReading::Outcome::kUnchecked) reading.outcome = IndexReading::Outcome::kNoneAgree;
   }
   return reading;
 }
@@ -315,8 +318,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
     const StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
     return tally != nullptr ? static_cast<int>(tally - tallies.data()) : -1;
   };
-  const Idx1Reading reading = CheckIdx1Offsets(payload, size, moviOffset - 4, tallies.size(), slotOf);
-  using Outcome = Idx1Reading::Outcome;
+  const IndexReading reading = CheckIdx1Offsets(payload, size, moviOffset - 4, tallies.size(), slotOf);
+  using Outcome = IndexReading::Outcome;
   if (ReadFaulted()) return 0;
   if (reading.outcome == Outcome::kNoneAgree) {
     m_IndexChoice.table = IndexTable::kScanIdx1Unusable;
@@ -327,8 +330,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
   const int64_t base = unchecked ? moviOffset + 4 : reading.base;
   m_IndexChoice.table = reading.outcome == Outcome::kMended ? IndexTable::kIdx1Mended : IndexTable::kIdx1;
   m_IndexChoice.idx1Base = base;
-  m_IndexChoice.idx1Absolute = !unchecked && reading.absolute;
-  m_IndexChoice.idx1Shift = unchecked ? 0 : reading.shift;
+  m_IndexChoice.idx1Absolute = !unchecked && reading.which == 1;
+  m_IndexChoice.shift = unchecked ? 0 : reading.shift;
   ResetStreamTallies();
 
   // Each entry is held back until the next one is seen: a chunk ends at the

@@ -309,6 +309,19 @@ const File kFiles[] = {
        return Build(layout);
      }},
     {"idx1_offsets_4_bytes_short", Idx1FourBytesShort},
+    {"odml_base_4_bytes_short",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.odml = true;
+       layout.idx1 = Idx1Mode::kNone;
+       Bytes b = Build(layout);
+       for (const char* name : {"ix00", "ix01"}) {
+         const size_t base = Find(b, name) + 8 + 12;  // qwBaseOffset, low half
+         PutU32At(b, base, static_cast<uint32_t>(b[base] | b[base + 1] << 8 | b[base + 2] << 16 |
+                                                 static_cast<uint32_t>(b[base + 3]) << 24) - 4);
+       }
+       return b;
+     }},
     {"chunk_of_zero_id_in_movi", ChunkOfZeroId},
     {"odd_chunk_without_filler",
      [] {

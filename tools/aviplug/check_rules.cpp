@@ -35,6 +35,9 @@ std::string Seconds(double s) {
   return text;
 }
 
+// A shift in bytes with its sign: "+4", "-2".
+std::string Shift(int32_t bytes) { return (bytes > 0 ? "+" : "") + std::to_string(bytes); }
+
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -204,11 +207,17 @@ class Checker {
     switch (choice.table) {
       case IndexTable::kNotRead: break;
       case IndexTable::kOdml: why = "the OpenDML indexes (the stream headers carry super indexes)"; return "odml";
+      case IndexTable::kOdmlMended:
+        why = "the OpenDML indexes, mended: a standard index's entries moved by " + Shift(choice.shift) + " bytes";
+        Add(Severity::kWarning, "index-mended",
+            "a standard index's offsets name no chunks as written; moved by " + Shift(choice.shift) +
+                " bytes they do, and the reader reads its entries so moved");
+        return "odml";
       case IndexTable::kIdx1:
         why = std::string("the legacy idx1 index") + (choice.idx1Absolute ? " (its offsets from the start of the file)" : "");
         return "idx1";
       case IndexTable::kIdx1Mended: {
-        const std::string shift = (choice.idx1Shift > 0 ? "+" : "") + std::to_string(choice.idx1Shift);
+        const std::string shift = Shift(choice.shift);
         why = "the legacy idx1 index, mended: every entry moved by " + shift + " bytes";
         Add(Severity::kWarning, "index-mended",
             "idx1's offsets name no chunks as written; counted " +

@@ -129,6 +129,12 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
     facts.idx1Shift = reader.index.idx1Base;
     facts.idx1Absolute = reader.index.idx1Absolute;
   }
+  // A mended OpenDML index: its standard indexes, each moved alike.
+  if (reader.index.table == IndexTable::kOdmlMended) {
+    for (StreamFacts& s : facts.streams) {
+      for (IndexRun& run : s.odml) run.base += static_cast<uint64_t>(static_cast<int64_t>(reader.index.shift));
+    }
+  }
   std::set<int> described;
   for (const StreamView& s : view.streams) {
     if (s.described) described.insert(static_cast<int>(s.id));

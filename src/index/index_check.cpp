@@ -1,4 +1,4 @@
-#include "index/idx1_check.h"
+#include "index/index_check.h"
 
 #include "avi/chunk_names.h"
 
@@ -7,9 +7,9 @@ namespace avi {
 namespace {
 
 constexpr int64_t kHeaderSize = 8;
-// Absolute offsets name the chunk header from the start of the file: the
-// payload is 8 bytes after the offset.
-constexpr int64_t kAbsoluteBase = kHeaderSize;
+// Far beyond any file: a base up there and an offset of 32 bits still add
+// up inside 64 bits.
+constexpr int64_t kLargestBase = int64_t{1} << 62;
 
 // The id a header carries for an entry: the same, or another name of the
 // same stream's frames ("00db" for "00dc"), which some writers mix.
@@ -32,9 +32,9 @@ struct Tally {
   uint32_t agree = 0, disagree = 0;
 };
 
-Tally Check(const std::vector<Idx1Sample>& samples, const std::vector<HeldSpan>& spans, int64_t base) {
+Tally Check(const std::vector<IndexSample>& samples, const std::vector<HeldSpan>& spans, int64_t base) {
   Tally t;
-  for (const Idx1Sample& s : samples) {
+  for (const IndexSample& s : samples) {
     const uint8_t* header = HeaderAt(spans, base + s.offset - kHeaderSize);
     if (header == nullptr) continue;
     if (SameChunk(s.ckid, ReadLE32(header)) && ReadLE32(header + 4) == s.size) {
@@ -48,25 +48,28 @@ Tally Check(const std::vector<Idx1Sample>& samples, const std::vector<HeldSpan>&
 
 }  // namespace
 
-Idx1Reading ChooseIdx1Reading(const std::vector<Idx1Sample>& samples, const std::vector<HeldSpan>& spans,
-                              int64_t moviFourCC) {
-  Idx1Reading none;
+IndexReading ChooseReading(const std::vector<IndexSample>& samples, const std::vector<HeldSpan>& spans,
+                           std::initializer_list<int64_t> bases) {
+  using Outcome = IndexReading::Outcome;
+  IndexReading none;
   bool checked = false;
   // 0, -2, 2, -4, 4 ...: the smallest change first, and the offsets as
   // written before any change.
   for (int32_t step = 0; step <= kLargestShift; ++step) {
     const int32_t shift = (step + 1) / 2 * 2 * (step % 2 == 1 ? -1 : 1);
-    for (const bool absolute : {false, true}) {
-      const int64_t base = (absolute ? kAbsoluteBase : moviFourCC + kHeaderSize) + shift;
+    size_t which = 0;
+    for (const int64_t written : bases) {
+      const size_t at = which++;
+      if (written > kLargestBase) continue;
+      const int64_t base = written + shift;
       if (base < 0) continue;
       const Tally t = Check(samples, spans, base);
       checked = checked || t.agree + t.disagree != 0;
       if (t.agree == 0 || t.disagree != 0) continue;
-      using Outcome = Idx1Reading::Outcome;
-      return Idx1Reading{shift == 0 ? Outcome::kAgrees : Outcome::kMended, base, absolute, shift};
+      return IndexReading{shift == 0 ? Outcome::kAgrees : Outcome::kMended, base, at, shift};
     }
   }
-  if (checked) none.outcome = Idx1Reading::Outcome::kNoneAgree;
+  if (checked) none.outcome = Outcome::kNoneAgree;
   return none;
 }
 

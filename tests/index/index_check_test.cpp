@@ -1,8 +1,9 @@
-// The check of "idx1" at open: the first and last entries of each stream
-// against the chunk headers they point at. An index whose offsets are off by
-// a few bytes is mended; one whose checked entries name no chunks under any
-// reading is not used, and the data chunks are scanned instead. Either way
-// every frame and every audio chunk is read from its own chunk.
+// The check of the indexes at open: the first and last entries of each
+// stream in "idx1", and of each OpenDML standard index, against the chunk
+// headers they point at. An index whose offsets are off by a few bytes is
+// mended; one whose checked entries name no chunks under any reading is not
+// used, and the data chunks are scanned instead. Either way every frame and
+// every audio chunk is read from its own chunk.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,10 +127,64 @@ TEST(Idx1Check, EachIndexIsTakenMendedOrScannedAndEveryChunkIsRead) {
     const IndexChoice& choice = file.parser.GetIndexChoice();
     EXPECT_EQ(choice.table, c.table) << c.name;
     if (c.table == IndexTable::kIdx1 || c.table == IndexTable::kIdx1Mended) {
-      EXPECT_EQ(choice.idx1Shift, c.shift) << c.name;
+      EXPECT_EQ(choice.shift, c.shift) << c.name;
       EXPECT_EQ(choice.idx1Absolute, c.absolute) << c.name;
     }
     ExpectEveryChunkRead(c.name, c.layout, built, file);
+  }
+}
+
+// Every standard index chunk of the file ("ix00", "ix01" in each part): the
+// offset of its payload.
+std::vector<size_t> StandardIndexes(const Bytes& b) {
+  std::vector<size_t> at;
+  const std::string text(b.begin(), b.end());
+  for (const char* name : {"ix00", "ix01"}) {
+    for (size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + 1)) at.push_back(p + 8);
+  }
+  return at;
+}
+
+TEST(OdmlCheck, EachStandardIndexIsTakenMendedOrScannedAndEveryChunkIsRead) {
+  using Change = std::function<void(Bytes&)>;
+  AviSpec odml = SmallAvi().Frames(3).Build();
+  odml.odml = true;
+  odml.idx1 = Idx1Mode::kNone;
+  for (int i = 0; i < 3; ++i) {
+    odml.chunks.push_back(DataChunk{0, "db", Pattern(64, static_cast<uint8_t>(50 + i))}.InPart(1));
+    odml.chunks.push_back(DataChunk{1, "wb", Pattern(31, static_cast<uint8_t>(90 + i))}.InPart(1));
+  }
+  // qwBaseOffset is at 12 in the payload, the entries from 24 on (offset,
+  // then size).
+  const struct {
+    const char* name;
+    Change change;
+    IndexTable table;
+    int32_t shift;
+  } cases[] = {
+      {"as written", [](Bytes&) {}, IndexTable::kOdml, 0},
+      {"every base 4 bytes short",
+       [](Bytes& b) {
+         for (size_t at : StandardIndexes(b)) PutLe32(b, at + 12, Le32At(b, at + 12) - 4);
+       },
+       IndexTable::kOdmlMended, 4},
+      {"the video entries of the second part have size 0",
+       [](Bytes& b) {
+         const size_t at = StandardIndexes(b)[1];  // ix00 of the second part
+         for (size_t k = 0; k < 3; ++k) PutLe32(b, at + 24 + 8 * k + 4, 0);
+       },
+       IndexTable::kScanOdmlUnusable, 0},
+  };
+  for (const auto& c : cases) {
+    const BuiltAvi built = BuildAvi(odml);
+    Bytes bytes = built.bytes;
+    ASSERT_EQ(StandardIndexes(bytes).size(), 4u);
+    c.change(bytes);
+    ParsedFile file(bytes);
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    EXPECT_EQ(file.parser.GetIndexChoice().table, c.table) << c.name;
+    EXPECT_EQ(file.parser.GetIndexChoice().shift, c.shift) << c.name;
+    ExpectEveryChunkRead(c.name, odml, built, file);
   }
 }
 
