@@ -24,10 +24,10 @@ constexpr uint32_t kReadStep = 4u << 20;
 constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
 // The check of the offsets: so many of the first and of the last entries
 // of each stream, against the chunk headers in the first bytes of "movi"
-// and in those just before the index (where the last chunks lie).
-// The entries are looked for in the first and last 256 of the index: the
-// first chunks of each stream of an interleaved file are among them, and
-// those of a stream stored apart lie outside the bytes held anyway.
+// and in those just before the index (where the last chunks lie). They are
+// looked for among the first and last 256 entries: the first chunks of each
+// stream of an interleaved file are among them, and those of a stream stored
+// apart lie outside the bytes held anyway.
 constexpr uint32_t kSamplesAtEachEnd = 3;
 constexpr uint32_t kSampleBlock = 256 * kEntrySize;
 constexpr uint32_t kMoviHeadBytes = 32 << 10;
