@@ -21,9 +21,11 @@ bool SameChunk(uint32_t entryId, uint32_t headerId) {
 
 // The header at `at`, when a span holds all 8 bytes of it.
 const uint8_t* HeaderAt(const std::vector<HeldSpan>& spans, int64_t at) {
+  constexpr size_t kHeader = kHeaderSize;
   for (const HeldSpan& span : spans) {
-    if (span.bytes.size() < kHeaderSize || at < span.at) continue;
-    if (static_cast<uint64_t>(at - span.at) <= span.bytes.size() - kHeaderSize) return &span.bytes[at - span.at];
+    if (span.bytes.size() < kHeader || at < span.at) continue;
+    const uint64_t into = static_cast<uint64_t>(at - span.at);
+    if (into <= span.bytes.size() - kHeader) return &span.bytes[static_cast<size_t>(into)];
   }
   return nullptr;
 }
