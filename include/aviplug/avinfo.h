@@ -39,6 +39,7 @@ struct FlacFrameHeader;
 }
 namespace avi {
 struct SampleWindow;
+struct IndexReading;
 }
 
 // State flags in m_dwFlags.
@@ -59,6 +60,31 @@ enum : uint32_t {
 // Position codes of StreamIDtoPos: the kind in the upper 16 bits.
 constexpr uint32_t kStreamPosVideo = 0x760000;  // 'v'
 constexpr uint32_t kStreamPosAudio = 0x610000;  // 'a'
+
+// The table the index stage took the selected streams' samples from, and
+// why: what a checker shows beside its own reading of the file.
+enum class IndexTable : uint32_t {
+  kNotRead = 0,       // the index stage has not run
+  kOdml,              // the OpenDML indexes
+  kOdmlMended,        // the OpenDML indexes, a standard index's offsets moved by IndexChoice::shift
+  kIdx1,              // "idx1", its offsets as written
+  kIdx1Mended,        // "idx1", every offset moved by IndexChoice::shift to name its chunk
+  kScanNoIndex,       // the data chunks, scanned: the file has no index
+  kScanIdx1Unusable,  // scanned: the entries of "idx1" name no chunks under any reading
+  kScanOdmlUnusable,  // scanned: the OpenDML indexes name no chunks
+};
+
+struct IndexChoice {
+  IndexTable table = IndexTable::kNotRead;
+  // "idx1": an entry's chunk payload is at idx1Base + its offset; the
+  // offsets count from the start of the file (idx1Absolute) or from the
+  // "movi" FourCC, moved by `shift` bytes (included in idx1Base).
+  int64_t idx1Base = 0;
+  bool idx1Absolute = false;
+  // The bytes every offset of a mended index is moved by (OpenDML: those
+  // of the first standard index mended).
+  int32_t shift = 0;
+};
 
 class AVIPLUG_API CAVInfo {
  public:
@@ -169,6 +195,8 @@ class AVIPLUG_API CAVInfo {
   uint32_t ReadSuperIndex();
   uint32_t ParseSuperIndex(long long offset, unsigned long size, CIndexList* table);
   uint32_t ReBuildAviIndex();
+  // Which table the last index stage used, and why.
+  const IndexChoice& GetIndexChoice() const { return m_IndexChoice; }
 
   STREAM_READER m_Reader;
   AVI_INFO* m_pAviInfo;
@@ -260,6 +288,11 @@ class AVIPLUG_API CAVInfo {
   std::vector<uint8_t> ReadPayload(uint32_t size);
   template <typename Visit>
   void ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit);
+  // The reading of idx1's offsets under which the first and the last
+  // entries of each stream name their chunks (index/index_check.h); the
+  // entries' streams are slots 0 ... slots - 1 by slotOf(entry), -1 for none.
+  template <typename SlotOf>
+  avi::IndexReading CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots, SlotOf slotOf);
 
   // The selected records, or null.
   VID_INFO* SelectedVideo();
@@ -357,6 +390,8 @@ class AVIPLUG_API CAVInfo {
   // frames for its entries.
   void FillDvAudioFromVideo();
   void DetectMp3VariableBitRate(AUD_INFO& audio);
+
+  IndexChoice m_IndexChoice;
 };
 
 // Empties `out`, then appends the first n characters of text (its whole

@@ -49,6 +49,7 @@ void CAVInfo::Clear() {
   m_bDV1 = 0;
   m_pDVProfile = nullptr;
   m_bReadFault = false;
+  m_IndexChoice = IndexChoice{};
 }
 
 // A snapshot answers from memory every query whose stage the copied flags
@@ -64,6 +65,7 @@ CAVInfo& CAVInfo::operator=(const CAVInfo& other) {
   m_InfoText = other.m_InfoText;
   m_VidDecoder = other.m_VidDecoder;
   m_AudDecoder = other.m_AudDecoder;
+  m_IndexChoice = other.m_IndexChoice;
   if (other.m_pVidIndex != nullptr) m_pVidIndex = new CIndexList(*other.m_pVidIndex);
   if (other.m_pAudIndex != nullptr) m_pAudIndex = new CIndexList(*other.m_pAudIndex);
   return *this;

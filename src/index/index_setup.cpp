@@ -129,9 +129,14 @@ uint32_t CAVInfo::ReadIndexInfo() {
   WalkToMovi(chunk, found);
   if (!found) return 0;
 
+  // Each index source says which table it built, or why it built none.
+  m_IndexChoice = IndexChoice{};
   const uint32_t result = avi::FaultOnThrow(m_bReadFault, 0u, [&] {
     uint32_t built = (m_dwFlags & AVINFO_ODML_INDEX) != 0 ? ReadSuperIndex() : ReadAviIdx1();
-    if (built == 0 && !reads.Failed()) built = ReBuildAviIndex();
+    if (built == 0 && !reads.Failed()) {
+      if (m_IndexChoice.table == IndexTable::kNotRead) m_IndexChoice.table = IndexTable::kScanNoIndex;
+      built = ReBuildAviIndex();
+    }
     return built;
   });
   // Tables built over a failed read are not the file's: the stage is tried

@@ -10,6 +10,7 @@
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 #include "index/chunk_stream.h"
+#include "index/index_check.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
 
@@ -20,6 +21,19 @@ namespace {
 constexpr uint32_t kEntrySize = 16;
 constexpr uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
 constexpr uint32_t kReadStep = 4u << 20;
+constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
+// The check of the offsets: so many of the first and of the last entries
+// of each stream, against the chunk headers in the first bytes of "movi"
+// and in those just before the index (where the last chunks lie). They are
+// looked for among the first and last 256 entries: the first chunks of each
+// stream of an interleaved file are among them, and those of a stream stored
+// apart lie outside the bytes held anyway.
+constexpr uint32_t kSamplesAtEachEnd = 3;
+constexpr uint32_t kSampleBlock = 256 * kEntrySize;
+constexpr uint32_t kMoviHeadBytes = 32 << 10;
+constexpr uint32_t kBeforeIndexBytes = 32 << 10;
+// Room for a shift either way around a header the check looks at.
+constexpr uint32_t kShiftRoom = 2 * kLargestShift;
 // Stream numbers looked up in a table: every number ChunkStreamNumber can
 // give (at most 165), and every one of the older reading but those of
 // characters below '0'.
@@ -160,7 +174,6 @@ std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
 // the file holds them, read and handed on a block at a time.
 template <typename Visit>
 void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
-  constexpr uint32_t kBlock = 4096 * kEntrySize;
   uint8_t block[kBlock];
   uint32_t done = 0;
   while (size - done >= kEntrySize) {
@@ -171,6 +184,79 @@ void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
     if (got < want) return;
     done += got;
   }
+}
+
+namespace {
+
+// Up to kSamplesAtEachEnd entries of each slot from a block of entries,
+// from its start on or (fromEnd) from its end back.
+template <typename SlotOf>
+void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slots, SlotOf slotOf,
+                 std::vector<IndexSample>& samples) {
+  std::vector<uint32_t> taken(slots, 0);
+  size_t full = 0;
+  for (size_t i = 0; i < entries && full < slots; ++i) {
+    const uint8_t* e = block + (fromEnd ? entries - 1 - i : i) * kEntrySize;
+    const int slot = slotOf(e);
+    if (slot < 0 || taken[slot] == kSamplesAtEachEnd) continue;
+    samples.push_back(IndexSample{ReadLE32(e), ReadLE32(e + 8), ReadLE32(e + 12)});
+    if (++taken[slot] == kSamplesAtEachEnd) ++full;
+  }
+}
+
+}  // namespace
+
+// Three reads: the first entries with the bytes before the index, the last
+// entries (when the first read does not hold them), and the first bytes of
+// "movi". Only when none of the entries looked at lies in those bytes under
+// any reading (a "movi" that starts with a long chunk of no stream), the
+// bytes around the first entry's chunk under each reading are read as well.
+template <typename SlotOf>
+IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots,
+                                      SlotOf slotOf) {
+  const uint32_t whole = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), payload, size) / kEntrySize * kEntrySize;
+  std::vector<IndexSample> samples;
+  std::vector<HeldSpan> spans(2);
+
+  const int64_t before = std::max(moviFourCC, payload - 8 - static_cast<int64_t>(kBeforeIndexBytes));
+  const uint32_t lead = static_cast<uint32_t>(payload - before);
+  const uint32_t first = std::min(whole, kSampleBlock);
+  SEEK_FILE(before, 0);
+  std::vector<uint8_t> bytes = ReadPayload(lead + first);
+  if (bytes.size() > lead) {
+    const uint8_t* entries = &bytes[lead];
+    const size_t count = (bytes.size() - lead) / kEntrySize;
+    TakeSamples(entries, count, false, slots, slotOf, samples);
+    // A short index: its last entries came with the first read.
+    if (whole <= first) TakeSamples(entries, count, true, slots, slotOf, samples);
+  }
+  bytes.resize(std::min<size_t>(bytes.size(), lead >= 8 ? lead - 8 : 0));  // the chunks before the index, not its header
+  spans[0] = HeldSpan{before, std::move(bytes)};
+  if (whole > first) {
+    SEEK_FILE(payload + (whole - kSampleBlock), 0);
+    const std::vector<uint8_t> last = ReadPayload(kSampleBlock);
+    TakeSamples(last.data(), last.size() / kEntrySize, true, slots, slotOf, samples);
+  }
+
+  const int64_t head = std::max<int64_t>(0, moviFourCC - kShiftRoom);
+  SEEK_FILE(head, 0);
+  spans[1] = HeldSpan{head, ReadPayload(kMoviHeadBytes)};
+
+  // Offsets relative to the "movi" FourCC, or absolute: from the start of
+  // the file to the chunk header.
+  const std::initializer_list<int64_t> bases = {moviFourCC + 8, 8};
+  IndexReading reading = ChooseReading(samples, spans, bases);
+  if (reading.outcome == IndexReading::Outcome::kUnchecked && !samples.empty()) {
+    for (const int64_t base : bases) {
+      const int64_t at = std::max<int64_t>(0, base + samples[0].offset - 8 - kShiftRoom);
+      SEEK_FILE(at, 0);
+      spans.push_back(HeldSpan{at, ReadPayload(8 + 2 * kShiftRoom)});
+    }
+    reading = ChooseReading(samples, spans, bases);
+    // Entries that point nowhere in the file under any reading name no chunks.
+    if (reading.outcome == IndexReading::Outcome::kUnchecked) reading.outcome = IndexReading::Outcome::kNoneAgree;
+  }
+  return reading;
 }
 
 uint32_t CAVInfo::ReadAviIdx1() {
@@ -236,9 +322,32 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // see PackedEntries).
   const int64_t payload = m_llPos;
   const uint32_t size = chunk.dwSize;
+
+  // The offsets are taken as the check of the first and last entries of
+  // each stream reads them; an index that names no chunks under any reading
+  // is no index (the data chunks are scanned instead).
+  auto slotOf = [&](const uint8_t* entry) -> int {
+    const uint32_t ckid = ReadLE32(entry);
+    const uint32_t number = twoCharacterNumbers ? ChunkStreamNumber(ckid) : LegacyChunkStreamNumber(ckid);
+    const StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
+    return tally != nullptr ? static_cast<int>(tally - tallies.data()) : -1;
+  };
+  const IndexReading reading = CheckIdx1Offsets(payload, size, moviOffset - 4, tallies.size(), slotOf);
+  using Outcome = IndexReading::Outcome;
+  if (ReadFaulted()) return 0;
+  if (reading.outcome == Outcome::kNoneAgree) {
+    m_IndexChoice.table = IndexTable::kScanIdx1Unusable;
+    return 0;
+  }
+  // An index whose entries name no stream's chunks is taken as written.
+  const bool unchecked = reading.outcome == Outcome::kUnchecked;
+  const int64_t base = unchecked ? moviOffset + 4 : reading.base;
+  m_IndexChoice.table = reading.outcome == Outcome::kMended ? IndexTable::kIdx1Mended : IndexTable::kIdx1;
+  m_IndexChoice.idx1Base = base;
+  m_IndexChoice.idx1Absolute = !unchecked && reading.which == 1;
+  m_IndexChoice.shift = unchecked ? 0 : reading.shift;
   ResetStreamTallies();
 
-  int64_t base = moviOffset + 4;  // relative: offsets count from the "movi" FourCC
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
   // at the end of the file, whatever size the entry claims. The entry held
@@ -251,18 +360,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
   auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
     tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
   };
-  // Under the relative reading the first entry's offset names the chunk's
-  // size field; when that does not hold the entry's length, the offsets are
-  // absolute. (The walk over the index seeks to each of its blocks itself.)
-  auto decideBase = [&](const Idx1Entry& e) {
-    SEEK_FILE(static_cast<int64_t>(e.dwChunkOffset) + base - 4, 0);
-    uint32_t sizeField = 0;
-    if (ReadSource(&sizeField, 4) != 4 || sizeField != e.dwChunkLength) base = 8;
-  };
   // The pass itself, once for each reading of the stream number, so that
-  // the reading is no question asked of every entry. The base is decided at
-  // the first entry, before anything is held, so every held entry and the
-  // one after it share it.
+  // the reading is no question asked of every entry.
   auto pass = [&](auto twoCharacters) {
     auto tallyAt = [byNumber = &tallyByNumber[0], &tallyOf, &palettesOf,
                     twoCharacters](const uint8_t* entry) -> StreamTally* {
@@ -276,9 +375,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
       const uint8_t* p = block;
       for (; heldTally == nullptr && p != end; p += kEntrySize) {  // the first entry of the pass
         heldTally = tallyAt(p);
-        if (heldTally == nullptr) continue;
-        decideBase(EntryAt(p));
-        std::memcpy(heldCopy, p, kEntrySize);
+        if (heldTally != nullptr) std::memcpy(heldCopy, p, kEntrySize);
       }
       const int64_t offsetBase = base;
       const HeldAbove limits(offsetBase, fileSize);

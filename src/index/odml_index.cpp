@@ -1,6 +1,7 @@
 // The OpenDML indexes (OpenDML AVI File Format Extensions 1.02): a super
 // index "indx" in each stream's header list, pointing at standard index
 // chunks spread over the file, each with a 64-bit base offset.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "avi/chunk_names.h"
 #include "avi/dv_profile.h"
 #include "index/chunk_stream.h"
+#include "index/index_check.h"
 #include "index/table_ready.h"
 
 using namespace avi;
@@ -39,6 +41,42 @@ IndexHeader HeaderAt(const uint8_t* p) {
   h.dwChunkId = ReadLE32(p + 8);
   h.qwBaseOffset = ReadLE64(p + 12);
   return h;
+}
+
+// A standard index entry's size: without the key-frame bit of the 2- and
+// 3-word entries; the 6-word entries of field indexes carry it apart.
+uint32_t EntrySizeOf(const IndexHeader& h, const uint8_t* e) {
+  return h.wLongsPerEntry == 6 ? ReadLE32(e + 8) : ReadLE32(e + 4) & ~kNotKeyFrame;
+}
+
+// The check of a standard index as "idx1" is checked at open: its first and
+// last entries against the chunk headers they point at, from two reads
+// around the first one's header and the last one's, and a small shift of
+// the base where they do not hold as written.
+constexpr size_t kSamplesAtEachEnd = 3;
+constexpr uint32_t kAroundBytes = 4096;
+constexpr int64_t kShiftRoom = 2 * kLargestShift;
+
+template <typename ReadAt>
+IndexReading CheckStandardIndex(const IndexHeader& h, const std::vector<uint8_t>& entries, uint32_t entrySize,
+                                ReadAt readAt) {
+  const size_t count = entries.size() / entrySize;
+  if (count == 0 || h.qwBaseOffset > static_cast<uint64_t>(INT64_MAX)) return IndexReading{};
+  std::vector<IndexSample> samples;
+  for (size_t i = 0; i < count; ++i) {
+    if (i >= kSamplesAtEachEnd && i < count - kSamplesAtEachEnd) i = count - kSamplesAtEachEnd;
+    const uint8_t* e = &entries[i * entrySize];
+    samples.push_back(IndexSample{h.dwChunkId, ReadLE32(e), EntrySizeOf(h, e)});
+  }
+  const int64_t base = static_cast<int64_t>(h.qwBaseOffset);
+  const int64_t first = base + samples.front().offset - 8;
+  const int64_t last = base + samples.back().offset - 8;
+  std::vector<HeldSpan> spans;
+  const int64_t firstAt = std::max<int64_t>(0, first - kShiftRoom);
+  spans.push_back(HeldSpan{firstAt, readAt(firstAt, kAroundBytes)});
+  const int64_t lastAt = std::max<int64_t>(0, last + 8 + kShiftRoom - kAroundBytes);
+  if (lastAt != firstAt) spans.push_back(HeldSpan{lastAt, readAt(lastAt, kAroundBytes)});
+  return ChooseReading(samples, spans, {base});
 }
 
 }  // namespace
@@ -91,20 +129,35 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
   const uint32_t entrySize = h.wLongsPerEntry * 4u;
   const std::vector<uint8_t> entries = ReadPayload(EntryTableBytes(h.nEntriesInUse, entrySize, size));
   if (StreamIDtoPos(ChunkStreamNumber(h.dwChunkId)) == 0) return 1;
+  // Entries whose chunks lie beyond the file are taken as written: a cut
+  // file keeps the index of what it still holds. One whose checked entries
+  // name no chunks is no index of this stream.
+  const IndexReading reading = CheckStandardIndex(h, entries, entrySize, [this](int64_t at, uint32_t n) {
+    SEEK_FILE(at, 0);
+    return ReadPayload(n);
+  });
+  if (reading.outcome == IndexReading::Outcome::kNoneAgree) {
+    m_IndexChoice.table = IndexTable::kScanOdmlUnusable;
+    return 0;
+  }
+  uint64_t base = h.qwBaseOffset;
+  if (reading.outcome == IndexReading::Outcome::kMended) {
+    base = static_cast<uint64_t>(reading.base);
+    if (m_IndexChoice.shift == 0) m_IndexChoice.shift = reading.shift;
+  }
   // A standard index of palette changes ("##pc") lists no frames.
   const bool palettes = IsPaletteChunk(h.dwChunkId);
   if (!palettes) table->Reserve(entries.size() / entrySize);
   for (size_t at = 0; at + entrySize <= entries.size(); at += entrySize) {
     const uint8_t* e = &entries[at];
-    const uint64_t sum = h.qwBaseOffset + ReadLE32(e);
+    const uint64_t sum = base + ReadLE32(e);
     // An offset that wraps past 2^63 points nowhere in any file.
     if (sum > static_cast<uint64_t>(INT64_MAX)) continue;
-    const uint32_t sizeField = h.wLongsPerEntry == 6 ? ReadLE32(e + 8) : ReadLE32(e + 4) & ~kNotKeyFrame;
     const uint32_t key = h.wLongsPerEntry == 6 || (ReadLE32(e + 4) & kNotKeyFrame) == 0 ? 1 : 0;
     if (palettes) {
-      table->AddPaletteChange(static_cast<int64_t>(sum), sizeField);
+      table->AddPaletteChange(static_cast<int64_t>(sum), EntrySizeOf(h, e));
     } else {
-      table->Add(static_cast<int64_t>(sum), sizeField, key);
+      table->Add(static_cast<int64_t>(sum), EntrySizeOf(h, e), key);
     }
   }
   return 1;
@@ -137,10 +190,19 @@ uint32_t CAVInfo::ReadSuperIndex() {
   MakeTableReady(m_pVidIndex, videoMark != nullptr);
   MakeTableReady(m_pAudIndex, audioMark != nullptr);
 
+  m_IndexChoice = IndexChoice{};
   uint32_t videoResult = 0, audioResult = 0;
   if (videoMark != nullptr) videoResult = ParseSuperIndex(videoMark->llOffset, videoMark->dwSize, m_pVidIndex);
   if (audioMark != nullptr) audioResult = ParseSuperIndex(audioMark->llOffset, audioMark->dwSize, m_pAudIndex);
-  if (videoResult != 1 && audioResult != 1) return 0;
+  // A standard index of a selected stream that names no chunks leaves the
+  // whole file to the scan, as when it has no index: the stream would be
+  // read from wrong places, or not at all.
+  if (m_IndexChoice.table == IndexTable::kScanOdmlUnusable || (videoResult != 1 && audioResult != 1)) {
+    m_IndexChoice.table = IndexTable::kScanOdmlUnusable;
+    return 0;
+  }
+  const IndexChoice choice{m_IndexChoice.shift != 0 ? IndexTable::kOdmlMended : IndexTable::kOdml, 0, false,
+                           m_IndexChoice.shift};
   // The standard indexes come in the super index's order, not the file's.
   if (videoMark != nullptr) m_pVidIndex->PlacePaletteChangesByOffset();
 
@@ -159,5 +221,6 @@ uint32_t CAVInfo::ReadSuperIndex() {
     StoreAudioStatistics();
   }
   DropTablesUnlessKept();
+  m_IndexChoice = choice;  // what the other streams' indexes were found to be does not change it
   return 1;
 }

@@ -33,18 +33,41 @@ int64_t EntryField(const BuiltAvi& built, size_t n, int64_t field) {
 // each; idx1 entry 2k is frame k, 2k + 1 its sound chunk.
 AviSpec FourFrames() { return SmallAvi().Frames(4).Build(); }
 
+// The same with twelve frames. The open checks the first and the last
+// entries of each stream against their chunks; frame 6 and its sound chunk,
+// in the middle, are left to delivery.
+constexpr int kFrames = 12;
+constexpr size_t kMiddle = 6;
+AviSpec TwelveFrames() { return SmallAvi().Frames(kFrames).Build(); }
+
+// The video chunks of `layout`, frame `changed` replaced by `with` (or
+// left out, when `drop`).
+std::vector<Bytes> FramesOf(const AviSpec& layout, size_t changed, const Bytes& with, bool drop = false) {
+  std::vector<Bytes> out;
+  for (size_t k = 0; k < layout.chunks.size(); k += 2) {
+    if (k / 2 != changed) {
+      out.push_back(layout.chunks[k].data);
+    } else if (!drop) {
+      out.push_back(with);
+    }
+  }
+  return out;
+}
+
 std::vector<Bytes> Payloads(const std::vector<DeliveredBlock>& blocks) {
   std::vector<Bytes> out;
   for (const DeliveredBlock& b : blocks) out.push_back(b.data);
   return out;
 }
 
-// What the sample reader gives for each video frame of the table.
-std::vector<Bytes> ReaderFrames(const Bytes& file) {
+// What the sample reader gives for each video frame of the table, which
+// must be the file's index: no scan.
+std::vector<Bytes> ReaderFrames(const Bytes& file, IndexTable table = IndexTable::kIdx1) {
   aviplug_host::MemorySource source(file);
   CAVIReader reader;
   std::vector<Bytes> frames;
   if (reader.Open(source.Reader()) == 0 || reader.m_pVidIndex == nullptr) return frames;
+  EXPECT_EQ(reader.GetIndexChoice().table, table);
   for (unsigned int i = 0; i < reader.m_pVidIndex->Count(); ++i) {
     Bytes frame(reader.vid_GetMaxSampleSize() + 64);
     frame.resize(reader.ReadVideoSample(i, frame.data(), static_cast<uint32_t>(frame.size())));
@@ -54,11 +77,15 @@ std::vector<Bytes> ReaderFrames(const Bytes& file) {
 }
 
 TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
-  const AviSpec plain = FourFrames();
-  const Bytes frame1 = plain.chunks[2].data;
-  const Bytes sound1 = plain.chunks[3].data;
+  const AviSpec plain = TwelveFrames();
+  const size_t frame = 2 * kMiddle, sound = frame + 1;  // idx1 entries of frame 6 and its sound chunk
+  const Bytes frame6 = plain.chunks[frame].data;
+  const Bytes sound6 = plain.chunks[sound].data;
   AviSpec unindexedSound = plain;
-  unindexedSound.chunks[3].indexed = false;  // idx1: f0 s0 f1 f2 s2 f3 s3
+  unindexedSound.chunks[sound].indexed = false;  // idx1: ... f6 f7 s7 ...
+  const std::vector<Bytes> whole = FramesOf(plain, kMiddle, frame6);
+  const std::vector<Bytes> without = FramesOf(plain, kMiddle, {}, true);
+  const std::vector<Bytes> emptied = FramesOf(plain, kMiddle, {});
   const struct Case {
     const char* name;
     const AviSpec& layout;
@@ -66,25 +93,21 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
     std::vector<Bytes> packets;  // the demultiplexer's video packets
     std::vector<Bytes> frames;   // the reader's frames, one per entry
   } cases[] = {
-      {"frame 1's entry names sound chunk 1 (its offset and size)", plain,
-       [](const BuiltAvi& b, Bytes& f) {
-         PutLE32(f, EntryField(b, 2, 8), LE32(f, EntryField(b, 3, 8)));
-         PutLE32(f, EntryField(b, 2, 12), 31);
+      {"frame 6's entry names sound chunk 6 (its offset and size)", plain,
+       [&](const BuiltAvi& b, Bytes& f) {
+         PutLE32(f, EntryField(b, frame, 8), LE32(f, EntryField(b, sound, 8)));
+         PutLE32(f, EntryField(b, frame, 12), 31);
        },
-       {plain.chunks[0].data, plain.chunks[4].data, plain.chunks[6].data},
-       {plain.chunks[0].data, {}, plain.chunks[4].data, plain.chunks[6].data}},
-      {"frame 1's entry has size 0, its chunk 64 bytes", plain,
-       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 12), 0); },
-       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data},
-       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data}},
-      {"frame 1's entry claims 2 GiB, a chunk no entry names after it", unindexedSound,
-       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 12), 0x7FFFFFF0u); },
-       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data},
-       {plain.chunks[0].data, frame1, plain.chunks[4].data, plain.chunks[6].data}},
-      {"frame 1's entry points 4 bytes into its payload", plain,
-       [](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, 2, 8), LE32(f, EntryField(b, 2, 8)) + 4); },
-       {plain.chunks[0].data, plain.chunks[4].data, plain.chunks[6].data},
-       {plain.chunks[0].data, {}, plain.chunks[4].data, plain.chunks[6].data}},
+       without, emptied},
+      {"frame 6's entry has size 0, its chunk 64 bytes", plain,
+       [&](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, frame, 12), 0); }, whole, whole},
+      {"frame 6's entry claims 2 GiB, a chunk no entry names after it", unindexedSound,
+       [&](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, frame, 12), 0x7FFFFFF0u); }, whole, whole},
+      {"frame 6's entry points 4 bytes into its payload", plain,
+       [&](const BuiltAvi& b, Bytes& f) {
+         PutLE32(f, EntryField(b, frame, 8), LE32(f, EntryField(b, frame, 8)) + 4);
+       },
+       without, emptied},
   };
   for (const Case& c : cases) {
     const BuiltAvi built = BuildAvi(c.layout);
@@ -94,7 +117,7 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
     ASSERT_EQ(f.Open(), 1u) << c.name;
     const std::vector<Bytes> packets = Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0));
     EXPECT_EQ(packets, c.packets) << c.name;
-    for (const Bytes& p : packets) EXPECT_NE(p, sound1) << c.name << ": a sound chunk delivered as a frame";
+    for (const Bytes& p : packets) EXPECT_NE(p, sound6) << c.name << ": a sound chunk delivered as a frame";
     EXPECT_EQ(ReaderFrames(file), c.frames) << c.name;
   }
 }
@@ -103,12 +126,13 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
 // the filler byte after it (31 bytes, odd): the header's 31 are delivered,
 // by index and by position, and the stream goes on after the filler.
 TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
-  const AviSpec layout = FourFrames();
+  const AviSpec layout = TwelveFrames();
   const BuiltAvi built = BuildAvi(layout);
   Bytes file = built.bytes;
-  PutLE32(file, EntryField(built, 3, 12), 0x7FFFFFF0u);  // sound chunk 1
+  const size_t entry = 2 * kMiddle + 1;  // sound chunk 6
+  PutLE32(file, EntryField(built, entry, 12), 0x7FFFFFF0u);
   Bytes sound;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kFrames; ++k) {
     const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
     sound.insert(sound.end(), chunk.begin(), chunk.end());
   }
@@ -124,32 +148,34 @@ TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
   CAVIReader reader;
   ASSERT_EQ(reader.Open(source.Reader()), 1u);
   Bytes block(64);
-  ASSERT_EQ(reader.ReadAudioDataByIndex(1, block.data(), block.size()), 31u);
-  EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[3].data);
+  ASSERT_EQ(reader.ReadAudioDataByIndex(kMiddle, block.data(), block.size()), 31u);
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[entry].data);
 }
 
 // The same rule for the entries of an OpenDML index whose chunks lie in the
 // second RIFF part ("AVIX").
 TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
-  AviSpec layout = FourFrames();
+  AviSpec layout = TwelveFrames();
   layout.odml = true;
   for (size_t i = 4; i < layout.chunks.size(); ++i) layout.chunks[i].InPart(1);
   const BuiltAvi built = BuildAvi(layout);
   const std::string text(built.bytes.begin(), built.bytes.end());
-  // The second part's video index; its first entry is frame 2 (payload
-  // offset from the base, then size).
-  const int64_t entry = static_cast<int64_t>(text.find("ix00", text.find("AVIX"))) + 8 + 24;
-  const int64_t base = static_cast<int64_t>(LE32(built.bytes, entry - 12)) |
-                       static_cast<int64_t>(LE32(built.bytes, entry - 8)) << 32;
+  // The second part's video index: its first entry is frame 2 (payload
+  // offset from the base, then size), its fifth frame 6.
+  const int64_t first = static_cast<int64_t>(text.find("ix00", text.find("AVIX"))) + 8 + 24;
+  const int64_t base = static_cast<int64_t>(LE32(built.bytes, first - 12)) |
+                       static_cast<int64_t>(LE32(built.bytes, first - 8)) << 32;
+  const int64_t entry = first + 8 * static_cast<int64_t>(kMiddle - 2);
+  const size_t frame = 2 * kMiddle;
   const struct Case {
     const char* name;
     uint32_t offset, size;
     std::vector<Bytes> packets;
   } cases[] = {
-      {"frame 2's entry has size 0", static_cast<uint32_t>(built.payloadOffsets[4] - base), 0,
-       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, layout.chunks[6].data}},
-      {"frame 2's entry names sound chunk 2", static_cast<uint32_t>(built.payloadOffsets[5] - base), 31,
-       {layout.chunks[0].data, layout.chunks[2].data, layout.chunks[6].data}},
+      {"frame 6's entry has size 0", static_cast<uint32_t>(built.payloadOffsets[frame] - base), 0,
+       FramesOf(layout, kMiddle, layout.chunks[frame].data)},
+      {"frame 6's entry names sound chunk 6", static_cast<uint32_t>(built.payloadOffsets[frame + 1] - base), 31,
+       FramesOf(layout, kMiddle, {}, true)},
   };
   for (const Case& c : cases) {
     Bytes file = built.bytes;
@@ -158,6 +184,7 @@ TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
     DemuxFile f(file);
     ASSERT_EQ(f.Open(), 1u) << c.name;
     EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)), c.packets) << c.name;
+    EXPECT_EQ(ReaderFrames(file, IndexTable::kOdml).size(), static_cast<size_t>(kFrames)) << c.name;
   }
 }
 
@@ -254,7 +281,7 @@ TEST(ChunkHeaderDelivery, AFrameCutByTheEndOfTheFileIsDeliveredToTheEnd) {
   ASSERT_EQ(f.Open(), 1u);
   EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)),
             (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
-  EXPECT_EQ(ReaderFrames(file),
+  EXPECT_EQ(ReaderFrames(file, IndexTable::kOdml),
             (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
 }
 

@@ -55,6 +55,26 @@ uint32_t LE32(const Bytes& b, size_t at) {
   return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
+// The file of `layout` with idx1 entry k's field at `at` (8: the offset,
+// 12: the size) changed by `change`, for every k that `which` picks.
+template <typename Which, typename Change>
+Bytes WithIdx1Fields(const AviSpec& layout, size_t at, Which which, Change change) {
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes b = built.bytes;
+  size_t k = 0;
+  for (const DataChunk& c : layout.chunks) {
+    if (!c.indexed) continue;
+    if (which(k)) {
+      uint8_t* field = &b[static_cast<size_t>(built.idx1Offset) + 16 * k + at];
+      const uint32_t v = change(static_cast<uint32_t>(field[0] | field[1] << 8 | field[2] << 16 |
+                                                      static_cast<uint32_t>(field[3]) << 24));
+      for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    ++k;
+  }
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +85,12 @@ int main(int argc, char** argv) {
   AviSpec absolute = Small(4);
   absolute.idx1 = Idx1Mode::kAbsolute;
   seed("idx1_absolute", absolute);
+  // The check of idx1 at open: offsets 4 bytes short, which it mends; and
+  // video entries of size 0, which name no chunks under any reading.
+  folder.Put("idx1_four_bytes_short", WithIdx1Fields(Small(6), 8, [](size_t) { return true; },
+                                                      [](uint32_t v) { return v - 4; }));
+  folder.Put("idx1_empty_video_entries", WithIdx1Fields(Small(6), 12, [](size_t k) { return k % 2 == 0; },
+                                                         [](uint32_t) { return 0u; }));
   AviSpec scan = Small(4);
   scan.idx1 = Idx1Mode::kNone;
   scan.recLists = true;

@@ -105,10 +105,10 @@ const std::vector<Pattern>& Patterns() {
                                  {FCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
                                  {FCC("01wb"), 0, 0xFFFFFFFF, 31}});
        },
-       false},  // every entry lies past the end: no data, so no demultiplexer
+       true},  // no entry names a chunk: the data chunks are scanned
       {"an idx1 whose offsets are neither relative nor absolute",
        [] { return WithIdx1Entries({{FCC("00db"), 0x10, 12345, 64}, {FCC("01wb"), 0, 999999, 31}}); },
-       false},  // both entries lie past the end
+       true},  // both entries lie past the end: the data chunks are scanned
       {"a DV type-1 file whose first frame is empty",
        [] {
          AviSpec layout = Dv();

@@ -170,34 +170,37 @@ TEST(LegacyIndex, ChunkSizesAreHeldToTheNextChunkAndTheLastToMovi) {
 // payload; an entry before that (an index out of order, or one pointing
 // into the payload's first bytes) leaves the chunk to the file's end.
 TEST(LegacyIndex, TheNextEntryHoldsAChunkOnlyFromItsPayloadOn) {
-  const AviSpec layout = SimpleAvi(3);
+  // The entries changed lie in the middle of the index, where the check of
+  // the offsets at open (the first and last entries of each stream) does
+  // not look: audio chunk 3 and the video frame after it.
+  const AviSpec layout = SimpleAvi(8);
   const BuiltAvi built = BuildAvi(layout);
   auto field = [&](size_t entry, size_t at) { return static_cast<size_t>(built.idx1Offset) + 16 * entry + at; };
   auto le32 = [](const Bytes& b, size_t at) {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
   };
-  const uint32_t firstAudio = le32(built.bytes, field(1, 8));
-  const uint32_t toTheFileEnd = static_cast<uint32_t>(built.bytes.size() - built.payloadOffsets[1]);
+  const uint32_t heldOffset = le32(built.bytes, field(7, 8));
+  const uint32_t toTheFileEnd = static_cast<uint32_t>(built.bytes.size() - built.payloadOffsets[7]);
   const struct {
     const char* name;
     int64_t nextAbove;  // the next entry's offset less the held one's
     uint32_t size;
   } cases[] = {
-      {"the next entry lies before the chunk", -static_cast<int64_t>(firstAudio), toTheFileEnd},
+      {"the next entry lies before the chunk", -static_cast<int64_t>(heldOffset), toTheFileEnd},
       {"the next header starts inside this one", 4, toTheFileEnd},
       {"the next header comes right after the payload's first bytes", 8 + 10, 10},
   };
   for (const auto& c : cases) {
     Bytes bytes = built.bytes;
-    // The first audio chunk claims nearly 2 GiB; the video entry after it
+    // Audio chunk 3 claims nearly 2 GiB; the video entry after it
     // points where the case says.
-    for (size_t i = 0; i < 4; ++i) bytes[field(1, 12) + i] = i == 3 ? 0x7F : 0xF0;
-    const uint32_t next = static_cast<uint32_t>(firstAudio + c.nextAbove);
-    for (size_t i = 0; i < 4; ++i) bytes[field(2, 8) + i] = static_cast<uint8_t>(next >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) bytes[field(7, 12) + i] = i == 3 ? 0x7F : 0xF0;
+    const uint32_t next = static_cast<uint32_t>(heldOffset + c.nextAbove);
+    for (size_t i = 0; i < 4; ++i) bytes[field(8, 8) + i] = static_cast<uint8_t>(next >> (8 * i));
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
-    ASSERT_EQ(file.parser.m_pAudIndex->Count(), 3u) << c.name;
-    EXPECT_EQ(file.parser.m_pAudIndex->Entry(0).dwSize, c.size) << c.name;
+    ASSERT_EQ(file.parser.m_pAudIndex->Count(), 8u) << c.name;
+    EXPECT_EQ(file.parser.m_pAudIndex->Entry(3).dwSize, c.size) << c.name;
   }
 }
 

@@ -114,7 +114,9 @@ Bytes Patched(Bytes payload, size_t at, uint32_t value) {
 }
 
 TEST(OdmlIndex, ABadStandardIndexFailsOnlyItsStream) {
-  const std::vector<StdIndexEntry> two = {{1000, 10, true}, {2000, 10, true}};
+  // Chunks beyond the file's end: entries the check at open cannot hold
+  // against a header, taken as written.
+  const std::vector<StdIndexEntry> two = {{1000000, 10, true}, {2000000, 10, true}};
   const Bytes good = StandardIndexPayload(FCC("00db"), 0, two);
   const BadIndexCase cases[] = {
       {"no entries in use", Patched(good, 4, 0), 0},

@@ -148,3 +148,48 @@ INSTANTIATE_TEST_SUITE_P(FfmpegFiles, PeerDemux, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PeerCase>& param) { return param.param.name; });
 
 }  // namespace
+
+// A file whose idx1 offsets are 4 bytes short of the chunks (counted from
+// the end of the "movi" FourCC, as some embedded writers count them): we
+// mend the index at open, and deliver what ffmpeg reads from the same file,
+// which is what it reads from the file as written.
+TEST(PeerIdx1, OffsetsFourBytesShortAreReadAsFfmpegReadsThem) {
+  if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
+  const std::string whole = peer::WorkDir() + "/idx1_whole.avi";
+  const std::string shifted = peer::WorkDir() + "/idx1_four_bytes_short.avi";
+  std::string out;
+  ASSERT_TRUE(peer::Capture(std::string("ffmpeg -v error -y ") + kVideoAndTone +
+                                " -t 1 -c:v mjpeg -c:a pcm_s16le '" + whole + "' 2>&1",
+                            out))
+      << out;
+  std::vector<uint8_t> bytes = peer::ReadFile(whole);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t idx1 = text.rfind("idx1");
+  ASSERT_NE(idx1, std::string::npos);
+  auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                 static_cast<uint32_t>(bytes[at + 3]) << 24);
+  };
+  const size_t entries = le32(idx1 + 4) / 16;
+  ASSERT_GT(entries, 10u);
+  for (size_t k = 0; k < entries; ++k) {
+    const size_t field = idx1 + 8 + 16 * k + 8;
+    const uint32_t offset = le32(field) - 4;
+    for (size_t i = 0; i < 4; ++i) bytes[field + i] = static_cast<uint8_t>(offset >> (8 * i));
+  }
+  std::FILE* f = std::fopen(shifted.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+
+  for (int stream = 0; stream < 2; ++stream) {
+    SCOPED_TRACE("stream " + std::to_string(stream));
+    const peer::Delivered ours = peer::Demultiplex(shifted, stream == 0, static_cast<uint32_t>(stream));
+    std::vector<uint32_t> sizes;
+    for (const peer::PacketFacts& p : peer::Packets(shifted, stream)) sizes.push_back(p.size);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(ours.sizes, sizes);
+    EXPECT_TRUE(ours.content == peer::Content(shifted, stream)) << "the blocks differ from ffmpeg's copy";
+    EXPECT_TRUE(ours.content == peer::Content(whole, stream)) << "the blocks differ from the file as written";
+  }
+}

@@ -41,10 +41,18 @@ CORPUS = {
     "movi_beyond_riff": ({"size-beyond-parent", "no-index"}, "scan"),
     # The entries' own faults, and what follows from them: the chunks they
     # fail to name, and a header that disagrees with what is left.
-    "idx1_past_the_end_and_of_no_stream": (
-        {"index-past-end", "index-mismatch", "unindexed-chunks", "header-length"}, "idx1"),
-    "idx1_offsets_neither_relative_nor_absolute": (
-        {"index-past-end", "unindexed-chunks", "header-length"}, "idx1"),
+    # The reader checks the first and last entries of each stream against
+    # the chunks they point at: these name none under any reading of their
+    # offsets, so it scans the data chunks, and the check counts as it does.
+    "idx1_past_the_end_and_of_no_stream": ({"index-past-end", "index-mismatch", "no-index"}, "scan"),
+    "idx1_offsets_neither_relative_nor_absolute": ({"index-past-end", "no-index"}, "scan"),
+    # Offsets 4 bytes short of the chunks: the reader mends them, and the
+    # check reads the entries as it does (no mismatch, no count apart).
+    "idx1_offsets_4_bytes_short": ({"index-mended"}, "idx1"),
+    "odml_base_4_bytes_short": ({"index-mended"}, "odml"),
+    # A chunk of id 0 with a size that fits: passed by its size, one warning,
+    # nothing in its payload taken for chunks.
+    "chunk_of_zero_id_in_movi": ({"zero-id"}, "idx1"),
     # Entries that name another stream's chunk, or a size their chunk has
     # not: the reader goes by the chunk headers (see header_agreement).
     "idx1_entries_disagreeing_with_their_chunks": (
@@ -244,20 +252,35 @@ def anomalies(chunks):
 def header_agreement(folder):
     """check's own count of the entries that name no chunk of their id and
     size is the reader's count of those it delivers by the header; and what
-    the reader delivers is what it says: frame 1 (named by a sound chunk's
-    entry) is no packet, frame 2 (size 0 in the index) comes whole."""
+    the reader delivers is what it says: frame 6 (named by a sound chunk's
+    entry) is no packet, frame 7 (size 0 in the index) comes whole."""
     path = os.path.join(folder, "idx1_entries_disagreeing_with_their_chunks.avi")
     r = json.loads(run("check", "--json", path).stdout)[0]
     by_code = {f["code"]: f["message"] for f in r["findings"]}
     mismatch = by_code.get("index-mismatch", "")
     reader = by_code.get("entry-header-mismatch", "")
-    if not mismatch.startswith("idx1: 2 of 8 entries") or "finds 2 entries of stream 0" not in reader or \
+    if not mismatch.startswith("idx1: 2 of 24 entries") or "finds 2 entries of stream 0" not in reader or \
             "1 deliver nothing, 1 the header's size" not in reader:
         fail(f"check and the reader do not agree on the disagreeing entries: {mismatch} | {reader}")
     packets = json.loads(run("packets", "--json", path, "--stream", "0").stdout)
     sizes = [p["size"] for p in (packets[0]["packets"] if isinstance(packets, list) else packets["packets"])]
-    if sizes != [192, 192, 192]:
-        fail(f"the packets of stream 0 have sizes {sizes}, expected 3 frames of 192 bytes")
+    if sizes != [192] * 11:
+        fail(f"the packets of stream 0 have sizes {sizes}, expected 11 frames of 192 bytes")
+
+
+def reader_tables(folder):
+    """check names the table the reader uses and why, and the chunk of id 0
+    is one finding."""
+    for name, said in (("idx1_offsets_4_bytes_short", "mended: every entry moved by +4 bytes"),
+                       ("idx1_offsets_neither_relative_nor_absolute", "name no chunks under any reading"),
+                       ("sound_idx1", "the legacy idx1 index")):
+        r = json.loads(run("check", "--json", os.path.join(folder, name + ".avi")).stdout)[0]
+        used = [f["message"] for f in r["findings"] if f["code"] in ("index", "no-index")]
+        if len(used) != 1 or said not in used[0]:
+            fail(f"check {name} does not say the reader's table ({said!r}): {used}")
+    r = json.loads(run("check", "--json", os.path.join(folder, "chunk_of_zero_id_in_movi.avi")).stdout)[0]
+    if [f["code"] for f in r["findings"] if f["severity"] != "info"] != ["zero-id"]:
+        fail(f"check of a chunk of id 0: {[f['message'] for f in r['findings']]}")
 
 
 def corpus_extras(folder):
@@ -336,6 +359,7 @@ def main():
         check_all(folder, CORPUS)
         corpus_extras(folder)
         header_agreement(folder)
+        reader_tables(folder)
         sweep(folder)
         if shutil.which("ffmpeg") is None:
             print("ffmpeg is not installed: the files it writes are skipped")

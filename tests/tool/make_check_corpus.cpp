@@ -89,9 +89,13 @@ Bytes SuperIndexNamingOneChunk(size_t times) {
     std::vector<StdIndexEntry> entries;
     for (int64_t payload : payloads) entries.push_back({payload, 192, true});
     RiffBuilder ix;
-    ix.Chunk(FCC("ix00"), StandardIndexPayload(FCC("00db"), 0, entries));
+    const Bytes standard = StandardIndexPayload(FCC("00db"), 0, entries);
+    ix.Chunk(FCC("ix00"), standard);
+    // Each entry names the chunk with its header's size, as the reader
+    // takes a standard index.
+    const uint32_t size = static_cast<uint32_t>(standard.size() + 8);
     RiffBuilder indx;
-    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, 0, 2})));
+    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, size, 2})));
     layout.beforeMovi = ix.Take();
     layout.streams[0].afterFormat = indx.Take();
   };
@@ -149,6 +153,40 @@ Bytes Piped(uint32_t riff, uint32_t movi, bool idx1) {
 Bytes PipedAtTheHeaders() {
   const BuiltAvi built = BuildAvi(Sound());
   return Piped(static_cast<uint32_t>(built.moviOffset - 8), 4, true);
+}
+
+// Sound() with every idx1 offset 4 bytes short: counted from the end of
+// the "movi" FourCC, as some embedded writers do.
+Bytes Idx1FourBytesShort() {
+  const AviSpec layout = Sound();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes b = built.bytes;
+  for (size_t k = 0; k < layout.chunks.size(); ++k) {
+    const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * k + 8;
+    const uint32_t offset = static_cast<uint32_t>(b[field] | b[field + 1] << 8 | b[field + 2] << 16 |
+                                                  static_cast<uint32_t>(b[field + 3]) << 24);
+    PutU32At(b, field, offset - 4);
+  }
+  return b;
+}
+
+// A chunk in "movi" whose id is four zero bytes, of a size that fits, and
+// whose payload looks like a run of small data chunks.
+Bytes ChunkOfZeroId() {
+  AviSpec layout = Sound();
+  Bytes payload;
+  for (int i = 0; i < 6; ++i) {
+    for (char c : std::string("01wb")) payload.push_back(static_cast<uint8_t>(c));
+    PutU32(payload, 4);
+    PutU32(payload, 0);
+  }
+  DataChunk zero{0, "dc", payload};
+  zero.Named(FCC("ZERO")).indexed = false;
+  layout.chunks.insert(layout.chunks.begin() + 2, zero);
+  layout.streams[0].length = 4;
+  Bytes b = Build(layout);
+  PutU32At(b, Find(b, "ZERO"), 0);
+  return b;
 }
 
 struct File {
@@ -341,13 +379,15 @@ const File kFiles[] = {
      }},
     {"idx1_entries_disagreeing_with_their_chunks",
      [] {
-       // Frame 1's entry names sound chunk 1; frame 2's has size 0.
-       const BuiltAvi built = BuildAvi(Sound());
+       // Frame 6's entry names sound chunk 6; frame 7's has size 0. (The
+       // reader checks the first and last entries of each stream at open:
+       // these, in the middle, are left to delivery.)
+       const BuiltAvi built = BuildAvi(Sound(12));
        Bytes b = built.bytes;
        const size_t entries = static_cast<size_t>(built.idx1Offset);
-       PutU32At(b, entries + 16 * 2 + 8, ReadU32At(b, entries + 16 * 3 + 8));
-       PutU32At(b, entries + 16 * 2 + 12, kAudioBytesPerFrame);
-       PutU32At(b, entries + 16 * 4 + 12, 0);
+       PutU32At(b, entries + 16 * 12 + 8, ReadU32At(b, entries + 16 * 13 + 8));
+       PutU32At(b, entries + 16 * 12 + 12, kAudioBytesPerFrame);
+       PutU32At(b, entries + 16 * 14 + 12, 0);
        return b;
      }},
     {"last_chunk_beyond_movi",
@@ -362,6 +402,21 @@ const File kFiles[] = {
        PutU32At(b, static_cast<size_t>(built.idx1Offset) + 16 * last + 12, kAudioBytesPerFrame + 100);
        return b;
      }},
+    {"idx1_offsets_4_bytes_short", Idx1FourBytesShort},
+    {"odml_base_4_bytes_short",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.odml = true;
+       layout.idx1 = Idx1Mode::kNone;
+       Bytes b = Build(layout);
+       for (const char* name : {"ix00", "ix01"}) {
+         const size_t base = Find(b, name) + 8 + 12;  // qwBaseOffset, low half
+         PutU32At(b, base, static_cast<uint32_t>(b[base] | b[base + 1] << 8 | b[base + 2] << 16 |
+                                                 static_cast<uint32_t>(b[base + 3]) << 24) - 4);
+       }
+       return b;
+     }},
+    {"chunk_of_zero_id_in_movi", ChunkOfZeroId},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();

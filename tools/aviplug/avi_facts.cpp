@@ -119,9 +119,10 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
 }
 
 // idx1 offsets count from the "movi" list's type field in most files and
-// from the start of the file in some. The reader decides as this does: the
-// offsets are relative when, so read, the first data entry lands on a chunk
-// size field holding its length; absolute otherwise.
+// from the start of the file in some. Here the offsets are relative when,
+// so read, the first data entry lands on a chunk size field holding its
+// length; absolute otherwise. The reader checks more entries and may mend
+// them by a shift: check takes the reader's base instead of this one.
 bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, uint32_t firstOffset, uint32_t firstSize) {
   uint8_t size[4];
   const int64_t sizeField = movi.PayloadOffset() + firstOffset + 4;

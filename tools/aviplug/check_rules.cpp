@@ -23,6 +23,7 @@ const char* SeverityName(Severity s) {
 namespace {
 
 std::string Name(const ChunkHead& c) {
+  if (c.anomaly == Anomaly::kZeroId) return "a chunk of id 0";
   if (c.id == 0) return "damaged bytes";
   std::string name = "'" + FourCCText(c.id);
   if (c.IsList()) name += " " + FourCCText(c.listType);
@@ -34,6 +35,9 @@ std::string Seconds(double s) {
   std::snprintf(text, sizeof text, "%.3f s", s);
   return text;
 }
+
+// A shift in bytes with its sign: "+4", "-2".
+std::string Shift(int32_t bytes) { return (bytes > 0 ? "+" : "") + std::to_string(bytes); }
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -149,6 +153,11 @@ class Checker {
                 ", a size its writer never came back to (it wrote to a pipe, or was stopped): its chunks go on to " +
                 std::to_string(c.PayloadOffset() + c.present),
             c.offset);
+      } else if (c.anomaly == Anomaly::kZeroId) {
+        Add(Severity::kWarning, "zero-id",
+            "the chunk at " + std::to_string(c.offset) + where + " has an id of four zero bytes; its " +
+                Plural(c.size, "byte", "bytes") + " fit, and it is passed by its size",
+            c.offset);
       } else if (c.anomaly == Anomaly::kTooDeep) {
         Add(Severity::kWarning, "deep-lists",
             Name(c) + " at " + std::to_string(c.offset) + " is nested " + std::to_string(kMaxListDepth) +
@@ -210,10 +219,50 @@ class Checker {
     if (facts_.movis.empty()) Add(Severity::kError, "no-movi", "the file has no data list ('LIST movi')");
   }
 
+  // The index the reader says it uses, and why; the tool's own reading of
+  // the file where the reader could not be asked.
+  std::string IndexOfReader(std::string& why) {
+    const IndexChoice& choice = reader_.index;
+    const std::string scan = ", so the reader rebuilds the index by scanning the data chunks";
+    switch (choice.table) {
+      case IndexTable::kNotRead: break;
+      case IndexTable::kOdml: why = "the OpenDML indexes (the stream headers carry super indexes)"; return "odml";
+      case IndexTable::kOdmlMended:
+        why = "the OpenDML indexes, mended: a standard index's entries moved by " + Shift(choice.shift) + " bytes";
+        Add(Severity::kWarning, "index-mended",
+            "a standard index's offsets name no chunks as written; moved by " + Shift(choice.shift) +
+                " bytes they do, and the reader reads its entries so moved");
+        return "odml";
+      case IndexTable::kIdx1:
+        why = std::string("the legacy idx1 index") + (choice.idx1Absolute ? " (its offsets from the start of the file)" : "");
+        return "idx1";
+      case IndexTable::kIdx1Mended: {
+        const std::string shift = Shift(choice.shift);
+        why = "the legacy idx1 index, mended: every entry moved by " + shift + " bytes";
+        Add(Severity::kWarning, "index-mended",
+            "idx1's offsets name no chunks as written; counted " +
+                std::string(choice.idx1Absolute ? "from the start of the file" : "from 'movi'") + " and moved by " +
+                shift + " bytes they do, and the reader reads every entry so moved",
+            facts_.idx1 ? facts_.idx1->offset : -1);
+        return "idx1";
+      }
+      case IndexTable::kScanNoIndex:
+        why = "none: the file has no index, so the reader rebuilds it by scanning the data chunks";
+        return "scan";
+      case IndexTable::kScanIdx1Unusable:
+        why = "none: the entries of idx1 name no chunks under any reading of their offsets" + scan;
+        return "scan";
+      case IndexTable::kScanOdmlUnusable:
+        why = "none: the stream headers carry super indexes but they name no chunks" + scan;
+        return "scan";
+    }
+    return IndexUsed(facts_, why);
+  }
+
   void CheckIndexes() {
     if (facts_.movis.empty()) return;  // no data: no index to use
     std::string why;
-    report_.index = IndexUsed(facts_, why);
+    report_.index = IndexOfReader(why);
     if (report_.index == "scan") {
       Add(Severity::kWarning, "no-index", "index used: " + why);
     } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "aviplug/avinfo.h"
 #include "avi_facts.h"
 #include "riff_tree.h"
 
@@ -39,8 +40,9 @@ struct CheckReport {
 // What the library's own reader says of a file: the key frames of its
 // first video stream (it knows codecs whose every frame is a key frame,
 // whatever the index marks) and how many frames or audio blocks it counts
-// in each stream, from the index it uses.
+// in each stream, from the index it uses; and which index that is.
 struct ReaderFacts {
+  IndexChoice index;  // table kNotRead: not asked
   int keyStream = -1;  // -1: not asked
   bool firstIsKey = false;
   bool anyKey = false;

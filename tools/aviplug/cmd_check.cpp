@@ -97,6 +97,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
     const unsigned int id = static_cast<unsigned int>(s.number);
     if (s.IsAudio()) {
       if (reader.aud_SelectStream(id) == 0 || reader.aud_GetID() != s.number || reader.ReadIndexInfo() == 0) continue;
+      if (out.index.table == IndexTable::kNotRead) out.index = reader.GetIndexChoice();
       if (reader.GetAudioBlockNum() >= 0) out.counts[s.number] = static_cast<uint64_t>(reader.GetAudioBlockNum());
       AskHeaders(reader, false, s.number, out);
       continue;
@@ -108,6 +109,7 @@ ReaderFacts AskReader(const Input& input, const AviFacts& facts) {
         reader.ReadIndexInfo() == 0 || reader.m_pVidIndex == nullptr) {
       continue;
     }
+    if (out.index.table == IndexTable::kNotRead) out.index = reader.GetIndexChoice();
     out.counts[s.number] = reader.m_pVidIndex->Count();
     out.keySources[s.number] = reader.vid_GetKeyFrameSource();
     AskHeaders(reader, true, s.number, out);
@@ -136,6 +138,18 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
   const ReaderFacts reader = AskReader(input, GatherFacts(WalkFile(bytes, true), bytes, false));
   tree = WalkFile(bytes);
   facts = GatherFacts(tree, bytes);
+  // The idx1 entries are checked as the reader reads them: relative or
+  // absolute, and moved by the shift that mends them.
+  if (reader.index.table == IndexTable::kIdx1 || reader.index.table == IndexTable::kIdx1Mended) {
+    facts.idx1Shift = reader.index.idx1Base;
+    facts.idx1Absolute = reader.index.idx1Absolute;
+  }
+  // A mended OpenDML index: its standard indexes, each moved alike.
+  if (reader.index.table == IndexTable::kOdmlMended) {
+    for (StreamFacts& s : facts.streams) {
+      for (IndexRun& run : s.odml) run.base += static_cast<uint64_t>(static_cast<int64_t>(reader.index.shift));
+    }
+  }
   std::set<int> described;
   for (const StreamView& s : view.streams) {
     if (s.described) described.insert(static_cast<int>(s.id));
@@ -184,13 +198,13 @@ extern const CommandSpec kCheckCommand = {
     "itself: RIFF and list sizes against the file and their parents; a cut file (where, and how much of which "
     "stream is lost); every entry of the idx1 and OpenDML indexes (inside the file, at a chunk of its id and "
     "size); data chunks no index names; header lengths against the index; which index the plug-in's reader "
-    "uses and why, and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
+    "uses and why (the index, the index mended, or a scan), and the frames and blocks it counts in each stream against that index; streams the plug-in does not describe; audio and video that end apart by more than a "
     "frame; a first frame that is no key frame; where the key frames come from when the index has no flags for them "
     "(each frame's picture header, the codec, or every frame taken for one).\n"
     "Severities: error (data is lost or cannot be read), warning (readable, but wrong or suspect), info. "
-    "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, stray-bytes, no-filler, "
+    "Codes: not-avi, truncated, data-lost, size-beyond-parent, not-a-chunk, zero-id, stray-bytes, no-filler, "
     "deep-lists, size-unwritten, trailing-data, no-headers, no-main-header, stream-count, no-movi, unreadable, index, "
-    "no-index, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, entry-header-mismatch, not-described, "
+    "no-index, index-mended, index-past-end, index-mismatch, odml-index, unindexed-chunks, header-frames, header-length, reader-count, entry-header-mismatch, not-described, "
     "ends-apart, no-key-frames, no-key-at-start, key-frames.\n"
     "Exit status: 0 when no file has an error (nor, with --strict, a warning), 1 when one has or cannot be "
     "read, 2 for a wrong command line. Progress is shown on standard error when it is a terminal.",

@@ -18,6 +18,7 @@ const char* AnomalyText(Anomaly a) {
     case Anomaly::kTooDeep: return "lists nested too deep: not entered";
     case Anomaly::kUnwritten: return "a size never written: read as far as its chunks go";
     case Anomaly::kZeros: return "zero bytes that are no chunk";
+    case Anomaly::kZeroId: return "an id of four zero bytes: skipped by its size";
   }
   return "";
 }
@@ -53,7 +54,7 @@ ChunkHead Leaf::Head(int64_t parentEnd) const {
   c.id = id_;
   c.offset = Offset();
   c.anomaly = GetAnomaly();
-  c.size = id_ == 0 ? 0 : size_;  // a damaged stretch declares nothing
+  c.size = id_ == 0 && GetAnomaly() != Anomaly::kZeroId ? 0 : size_;  // a damaged stretch declares nothing
   c.present = size_;
   if (Clipped()) c.present = std::max<int64_t>(0, std::min<int64_t>(size_, parentEnd - c.PayloadOffset()));
   return c;
@@ -207,8 +208,14 @@ class Walker {
     c.id = Le32(h);
     c.size = Le32(h + 4);
     c.offset = pos;
-    if (!IsPrintableId(c.id)) return false;
     const int64_t room = end - c.PayloadOffset();
+    if (!IsPrintableId(c.id)) {
+      if (!ZeroIdChunkFits(c, depth, room, end)) return false;
+      c.anomaly = Anomaly::kZeroId;
+      c.present = c.size;
+      c.leafBegin = c.leafEnd = leaves_.Size();
+      return true;
+    }
     c.present = std::min<int64_t>(c.size, room);
     if (c.size > room) {
       // Past what its parent declares is the chunk's fault; within that but
@@ -325,6 +332,17 @@ class Walker {
       return after;
     }
     return after + 1;
+  }
+
+  // A chunk whose id a writer left as four zero bytes: inside a list, with
+  // a size above 0 that fits the list and is followed by a chunk or the
+  // list's end (after a filler byte, or none). Its size is taken: searching
+  // its payload for chunks would find whatever it holds that looks like one.
+  bool ZeroIdChunkFits(const ChunkHead& c, int depth, int64_t room, int64_t end) {
+    if (c.id != 0 || depth == 0 || c.size == 0 || c.size > room) return false;
+    const int64_t after = c.PayloadOffset() + c.size;
+    if (after == end || LooksLikeChunk(after, end)) return true;
+    return (c.size & 1) != 0 && (after + 1 == end || LooksLikeChunk(after + 1, end));
   }
 
   bool LooksLikeChunk(int64_t pos, int64_t end) {

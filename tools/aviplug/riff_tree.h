@@ -28,13 +28,14 @@ enum class Anomaly : uint8_t {
   kTooDeep,        // lists nested too deep: not entered
   kUnwritten,      // a size its writer never wrote: read as far as its chunks go
   kZeros,          // zero bytes that are no chunk (id 0 in the tree): filler, nothing lost
+  kZeroId,         // inside a list, an id of four zero bytes with a size that fits: skipped by its size
 };
 // The anomaly in words, as the layout shows it.
 const char* AnomalyText(Anomaly a);
 
 // A chunk as the walk found it.
 struct ChunkHead {
-  uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch
+  uint32_t id = 0;        // RIFF, LIST, avih, 00dc, ...; 0 for a damaged stretch or a kZeroId chunk
   uint32_t listType = 0;  // RIFF and LIST: the form or list type
   int64_t offset = 0;     // where the 8-byte header starts
   uint32_t size = 0;      // the payload size the header declares
