@@ -263,10 +263,43 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
   // Only chunk headers are read; lists are entered (grouping "rec " lists,
   // the "movi" of every further RIFF part), every payload is passed. Every
   // stream's chunks are counted, so that each stream has its own figures.
+  // A chunk whose id is four zero bytes (a writer that never filled in its
+  // name) but whose size fits its list, with a chunk header or the list's
+  // end after it, is passed by its size, as `check` passes it: the scan
+  // goes on with the chunks after it instead of ending there.
+  // Whether a chunk header (a printable id) or `end` is at `pos`.
+  auto chunkOrEndAt = [&](int64_t pos, int64_t end) {
+    if (pos == end) return true;
+    uint8_t id[4];
+    block.pos = pos;
+    return pos < end && end - pos >= 8 && block.Read(id, 4) == 4 && IsPrintable(id[0]) && IsPrintable(id[1]) &&
+           IsPrintable(id[2]) && IsPrintable(id[3]);
+  };
+  auto passZeroIdChunk = [&] {
+    const int64_t at = block.pos;
+    const int64_t end = std::min(listEnd(), length);
+    uint8_t header[8] = {};
+    if (block.Read(header, 8) == 8 && ReadLE32(header) == 0) {
+      const uint32_t size = ReadLE32(header + 4);
+      if (size != 0 && RangeFits(at + 8, size, end)) {
+        const int64_t after = at + 8 + size;
+        // Straight after its payload, or after the filler byte of an odd size.
+        for (const int64_t next : {after, after + (size & 1)}) {
+          if (chunkOrEndAt(next, end)) {
+            block.pos = next;
+            return true;
+          }
+        }
+      }
+    }
+    block.pos = at;
+    return false;
+  };
   AVICHUNK chunk{};
   while (RangeFits(block.pos, 8, length)) {  // a chunk header still fits
     walkDataHeaders();
     if (!RangeFits(block.pos, 8, length)) break;
+    if (passZeroIdChunk()) continue;
     if (NextChunk(block, &chunk, true, true, fileSize) == 0 || chunk.dwFourCC == 0) break;
     if (chunk.dwFourCC == kList || chunk.dwFourCC == kRiff) {
       const int64_t end = block.pos - 4 + chunk.dwSize;

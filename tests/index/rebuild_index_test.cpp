@@ -137,6 +137,44 @@ TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
       << "what came before the damage stays";
 }
 
+// A chunk whose id is four zero bytes but whose size fits, with a chunk
+// after it, is passed by its size: what its payload holds is not taken for
+// chunks, and the chunks after it are found. One whose size fits nothing
+// still ends the scan.
+TEST(RebuildIndex, AChunkOfZeroIdIsPassedByItsSize) {
+  // A payload that looks like a run of small sound chunks.
+  Bytes fake;
+  for (int i = 0; i < 3; ++i) fake.insert(fake.end(), {'0', '1', 'w', 'b', 2, 0, 0, 0, 9, 9});
+  const struct Case {
+    const char* name;
+    Bytes payload;
+    uint32_t declared;  // 0: the payload's size
+    size_t chunks;      // video and sound found
+  } cases[] = {
+      {"an even size", fake, 0, 6},
+      {"an odd size and its filler byte", Bytes(fake.begin(), fake.end() - 1), 0, 6},
+      {"a size past the end of movi", fake, 1u << 20, 2},
+  };
+  for (const Case& c : cases) {
+    AviSpec layout = SimpleAvi(3);
+    layout.idx1 = Idx1Mode::kNone;
+    DataChunk zero{0, "db", c.payload};
+    zero.Named(FCC("ZERO")).indexed = false;
+    layout.chunks.insert(layout.chunks.begin() + 2, zero);
+    BuiltAvi built = BuildAvi(layout);
+    Bytes bytes = built.bytes;
+    const size_t header = static_cast<size_t>(built.payloadOffsets[2]) - 8;
+    for (size_t i = 0; i < 4; ++i) bytes[header + i] = 0;
+    if (c.declared != 0) {
+      for (size_t i = 0; i < 4; ++i) bytes[header + 4 + i] = static_cast<uint8_t>(c.declared >> (8 * i));
+    }
+    ParsedFile file(bytes);
+    ASSERT_EQ(file.Open(), 1u) << c.name;
+    EXPECT_EQ(file.parser.m_pVidIndex->Count() + file.parser.m_pAudIndex->Count(), c.chunks) << c.name;
+    if (c.chunks == 6) EXPECT_EQ(file.parser.m_pAudIndex->Entry(1).llOffset, built.payloadOffsets[4]) << c.name;
+  }
+}
+
 TEST(RebuildIndex, NoChunkOfTheSelectedStreamsFailsTheStage) {
   AviSpec layout = SimpleAvi(2);
   layout.idx1 = Idx1Mode::kNone;

@@ -53,6 +53,9 @@ CORPUS = {
     # A chunk of id 0 with a size that fits: passed by its size, one warning,
     # nothing in its payload taken for chunks.
     "chunk_of_zero_id_in_movi": ({"zero-id"}, "idx1"),
+    # The same without an index: the reader's scan passes it too, and counts
+    # every frame the check counts.
+    "chunk_of_zero_id_in_movi_no_idx1": ({"zero-id", "no-index"}, "scan"),
     # Entries that name another stream's chunk, or a size their chunk has
     # not: the reader goes by the chunk headers (see header_agreement).
     "idx1_entries_disagreeing_with_their_chunks": (

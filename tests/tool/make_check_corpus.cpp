@@ -171,9 +171,10 @@ Bytes Idx1FourBytesShort() {
 }
 
 // A chunk in "movi" whose id is four zero bytes, of a size that fits, and
-// whose payload looks like a run of small data chunks.
-Bytes ChunkOfZeroId() {
+// whose payload looks like a run of small data chunks; with idx1 or not.
+Bytes ChunkOfZeroId(Idx1Mode index) {
   AviSpec layout = Sound();
+  layout.idx1 = index;
   Bytes payload;
   for (int i = 0; i < 6; ++i) {
     for (char c : std::string("01wb")) payload.push_back(static_cast<uint8_t>(c));
@@ -416,7 +417,8 @@ const File kFiles[] = {
        }
        return b;
      }},
-    {"chunk_of_zero_id_in_movi", ChunkOfZeroId},
+    {"chunk_of_zero_id_in_movi", [] { return ChunkOfZeroId(Idx1Mode::kRelative); }},
+    {"chunk_of_zero_id_in_movi_no_idx1", [] { return ChunkOfZeroId(Idx1Mode::kNone); }},
     {"odd_chunk_without_filler",
      [] {
        AviSpec layout = Sound();
