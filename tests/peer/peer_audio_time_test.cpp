@@ -114,31 +114,6 @@ const AudioTimeCase kCases[] = {
      true, true},
 };
 
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
-
-// The first of the programs (or GStreamer elements) a case needs that is
-// missing, or "" when all are there.
-std::string Missing(const std::string& needs) {
-  size_t at = 0;
-  while (at < needs.size()) {
-    size_t end = needs.find(' ', at);
-    if (end == std::string::npos) end = needs.size();
-    const std::string need = needs.substr(at, end - at);
-    at = end + 1;
-    std::string out;
-    const bool element = need.rfind("gst:", 0) == 0;
-    const std::string check = element ? "command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 " + need.substr(4)
-                                      : "command -v " + need;
-    if (!peer::Capture(check + " >/dev/null 2>&1", out)) return need;
-  }
-  return "";
-}
-
 double Number(const std::string& text) { return std::atof(text.c_str()); }
 
 // Seconds of decoded sound in audio stream n (of the audio streams).
@@ -201,12 +176,12 @@ class PeerAudioTime : public ::testing::TestWithParam<AudioTimeCase> {
   void SetUp() override {
     const AudioTimeCase& c = GetParam();
     if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
-    const std::string missing = Missing(c.writer);
+    const std::string missing = peer::Missing(c.writer);
     if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: this writer's file is not tested";
     const std::string dir = peer::WorkDir();
     path_ = dir + "/audio_time_" + c.name + ".avi";
     std::string out;
-    const std::string command = Replace(Replace(c.command, "@OUT", "'" + path_ + "'"), "@DIR", dir);
+    const std::string command = peer::Replace(peer::Replace(c.command, "@OUT", "'" + path_ + "'"), "@DIR", dir);
     ASSERT_TRUE(peer::Capture("(" + command + ") 2>&1", out)) << out;
     if (c.dvType1) WrapDvType1(path_ + ".dv", path_);
   }
@@ -326,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, PeerAudioTime, ::testing::ValuesIn(kCases),
 // Motion JPEG whose index marks no key frame (a writer leaves every flag 0):
 // every frame of an intra-only codec is a key frame all the same.
 TEST(PeerKeyFlags, MotionJpegWithoutKeyFlagsHasEveryFrameKey) {
-  if (!peer::Available() || !Missing("yuv2lav").empty()) {
+  if (!peer::Available() || !peer::Missing("yuv2lav").empty()) {
     GTEST_SKIP() << "ffmpeg or mjpegtools' yuv2lav is not installed";
   }
   const std::string path = peer::WorkDir() + "/mjpeg_without_flags.avi";

@@ -65,7 +65,8 @@ long long SeekAnswer(const std::string& path, bool video, uint32_t id, long long
 
 void ExpectStampsNear(const std::vector<int64_t>& ours, const std::vector<int64_t>& truth) {
   ASSERT_EQ(ours.size(), truth.size());
-  for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], truth[i], 1) << "block " << i;
+  // Within a tick: the stamps are whole ticks either way.
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_LE(std::llabs(ours[i] - truth[i]), 1) << "block " << i;
 }
 
 class PeerStreamTime : public ::testing::Test {
@@ -81,10 +82,12 @@ TEST_F(PeerStreamTime, FfmpegAacIsTimedOneFrameAChunk) {
   const std::string path = Write("aac", FF "-c:v mpeg4 -c:a aac @OUT");
   const std::vector<int64_t> truth = ProbedTicks(path, 1);
   ASSERT_GT(truth.size(), 100u);
-  for (size_t i = 0; i < truth.size(); ++i) ASSERT_NEAR(truth[i], static_cast<int64_t>(i) * 102400000 / 441, 1);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    ASSERT_LE(std::llabs(truth[i] - static_cast<int64_t>(i) * 102400000 / 441), 1) << "block " << i;
+  }
   ExpectStampsNear(peer::Demultiplex(path, false, 1, false).pts, truth);
   const long long answer = SeekAnswer(path, false, 1, 15000000);
-  EXPECT_NEAR(answer, truth[65], 1) << "1.5 s is 64.6 frames in: the boundary nearest";
+  EXPECT_LE(std::llabs(answer - truth[65]), 1) << "1.5 s is 64.6 frames in: the boundary nearest";
 }
 
 // FLAC of 4608-sample frames, the last one shorter: the stream ends where

@@ -32,6 +32,29 @@ bool Capture(const std::string& command, std::string& out) {
   return pclose(pipe) == 0;
 }
 
+std::string Missing(const std::string& needs) {
+  size_t at = 0;
+  while (at < needs.size()) {
+    size_t end = needs.find(' ', at);
+    if (end == std::string::npos) end = needs.size();
+    const std::string need = needs.substr(at, end - at);
+    at = end + 1;
+    const bool element = need.rfind("gst:", 0) == 0;
+    const std::string check = element ? "command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 " + need.substr(4)
+                                      : "command -v " + need;
+    std::string out;
+    if (!Capture(check + " >/dev/null 2>&1", out)) return need;
+  }
+  return "";
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
 namespace {
 
 // The folder of this process, removed when the process ends.

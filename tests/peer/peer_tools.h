@@ -18,6 +18,13 @@ bool Available();
 // exited 0.
 bool Capture(const std::string& command, std::string& out);
 
+// The first of the programs (or GStreamer elements, "gst:NAME") in the
+// space-separated `needs` that is not installed, or "" when all are there.
+std::string Missing(const std::string& needs);
+
+// `text` with every `what` replaced by `with`.
+std::string Replace(std::string text, const std::string& what, const std::string& with);
+
 // A fresh folder for this test process.
 std::string WorkDir();
 

@@ -42,40 +42,16 @@ const UnfinishedWriter kWriters[] = {
 
 void PrintTo(const UnfinishedWriter& w, std::ostream* out) { *out << w.name; }
 
-// The first of `needs` that is not installed, or "".
-std::string Missing(const std::string& needs) {
-  size_t at = 0;
-  while (at < needs.size()) {
-    size_t end = needs.find(' ', at);
-    if (end == std::string::npos) end = needs.size();
-    const std::string need = needs.substr(at, end - at);
-    at = end + 1;
-    const bool element = need.rfind("gst:", 0) == 0;
-    const std::string check = element ? "command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 " + need.substr(4)
-                                      : "command -v " + need;
-    std::string out;
-    if (!peer::Capture(check + " >/dev/null 2>&1", out)) return need;
-  }
-  return "";
-}
-
-std::string Replace(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
-
 class PeerUnfinished : public ::testing::TestWithParam<UnfinishedWriter> {
  protected:
   void SetUp() override {
     if (!peer::Available()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed: peer tests skipped";
     const UnfinishedWriter& w = GetParam();
-    const std::string missing = Missing(w.needs);
+    const std::string missing = peer::Missing(w.needs);
     if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: this writer's file is not tested";
     path_ = peer::WorkDir() + "/unfinished_" + w.name + ".avi";
     std::string out;
-    ASSERT_TRUE(peer::Capture("(" + Replace(w.command, "@OUT", "'" + path_ + "'") + ") 2>&1", out)) << out;
+    ASSERT_TRUE(peer::Capture("(" + peer::Replace(w.command, "@OUT", "'" + path_ + "'") + ") 2>&1", out)) << out;
     ASSERT_GT(peer::ReadFile(path_).size(), 64u * 1024) << "the writer wrote too little to test";
   }
   std::string path_;
