@@ -130,6 +130,14 @@ void CAVInfo::StoreVideoStatistics() {
 void CAVInfo::StoreAudioStatistics() {
   for (AUD_INFO& audio : m_pAviInfo->AudList) {
     if (PosOfAudio(audio) == 0) continue;
+    // A header length its writer never came back to (a placeholder, or the
+    // first part's alone): the length is what the index holds, in the
+    // header's units (chunks without a sample size, else samples).
+    if ((m_dwFlags & AVINFO_LENGTH_FROM_INDEX) != 0) {
+      audio.dwLength = audio.dwSampleSize == 0
+                           ? audio.dwIndexChunks
+                           : static_cast<uint32_t>(std::min<uint64_t>(audio.llIndexBytes / audio.dwSampleSize, UINT32_MAX));
+    }
     audio::FrameHeader frame;
     const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
     audio.dBytesPerSec =

@@ -5,6 +5,8 @@
 // rate, FLAC frames that state their sample counts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "audio_frames.h"
@@ -163,14 +165,15 @@ void CheckTime(const TimeCase& c) {
   ASSERT_EQ(f.Open(), 1u);
   const std::vector<DeliveredBlock> blocks = f.All(c.type, c.id);
   ASSERT_EQ(blocks.size(), c.stamps.size());
-  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_NEAR(blocks[i].pts, c.stamps[i], 1) << "block " << i;
+  // Within a tick: the stamps are whole ticks either way.
+  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_LE(std::llabs(blocks[i].pts - c.stamps[i]), 1) << "block " << i;
 
   const long long answer = f.demux.Seek(c.seekTo, 0, 0);
-  EXPECT_NEAR(answer, c.seekAnswer, 1) << "a seek inside the stream";
+  EXPECT_LE(std::llabs(answer - c.seekAnswer), 1) << "a seek inside the stream";
   DeliveredBlock next;
   ASSERT_TRUE(f.Next(c.type, c.id, next));
   EXPECT_EQ(next.pts, answer) << "the seek answers with the next block's stamp";
-  EXPECT_NEAR(f.demux.Seek(999999999999, 0, 0), c.end, 1) << "a seek past the end answers the end";
+  EXPECT_LE(std::llabs(f.demux.Seek(999999999999, 0, 0) - c.end), 1) << "a seek past the end answers the end";
   EXPECT_FALSE(f.Next(c.type, c.id, next)) << "nothing after the end";
 
   // The description: its start, and its length after it. FLAC is not

@@ -143,8 +143,11 @@ TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
 // still ends the scan.
 TEST(RebuildIndex, AChunkOfZeroIdIsPassedByItsSize) {
   // A payload that looks like a run of small sound chunks.
+  const Bytes piece{'0', '1', 'w', 'b', 2, 0, 0, 0, 9, 9};
   Bytes fake;
-  for (int i = 0; i < 3; ++i) fake.insert(fake.end(), {'0', '1', 'w', 'b', 2, 0, 0, 0, 9, 9});
+  for (int i = 0; i < 3; ++i) {
+    for (const uint8_t b : piece) fake.push_back(b);
+  }
   const struct Case {
     const char* name;
     Bytes payload;
@@ -171,7 +174,9 @@ TEST(RebuildIndex, AChunkOfZeroIdIsPassedByItsSize) {
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     EXPECT_EQ(file.parser.m_pVidIndex->Count() + file.parser.m_pAudIndex->Count(), c.chunks) << c.name;
-    if (c.chunks == 6) EXPECT_EQ(file.parser.m_pAudIndex->Entry(1).llOffset, built.payloadOffsets[4]) << c.name;
+    if (c.chunks == 6) {
+      EXPECT_EQ(file.parser.m_pAudIndex->Entry(1).llOffset, built.payloadOffsets[4]) << c.name;
+    }
   }
 }
 

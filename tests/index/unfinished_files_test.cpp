@@ -139,6 +139,36 @@ void ExpectEveryChunk(const UnfinishedCase& c) {
   EXPECT_DOUBLE_EQ(described[0].length, static_cast<double>(video.size()) / 25.0);
 }
 
+// A writer to a pipe leaves the stream headers' lengths at a placeholder
+// (2^30) as well as the sizes: sound of one frame a chunk (AAC, sample size
+// 0) lasts its chunks, not 2^30 frames, and PCM the bytes it holds.
+TEST(UnfinishedFiles, TheSoundLastsWhatTheChunksHold) {
+  for (const uint16_t tag : {uint16_t{0x00FF}, uint16_t{1}}) {
+    SCOPED_TRACE(tag);
+    AviSpec layout = Frames();
+    layout.idx1 = Idx1Mode::kNone;
+    for (StreamSpec& s : layout.streams) s.length = 1u << 30;
+    if (tag != 1) {
+      layout.streams[1].format = WaveFormat(tag, 1, 44100, 16, 8000, 1);
+      layout.streams[1].scale = 1024;
+      layout.streams[1].rate = 44100;
+      layout.streams[1].sampleSize = 0;
+    }
+    const BuiltAvi built = BuildAvi(layout);
+    Bytes bytes = built.bytes;
+    PutU32At(bytes, 4, 0xFFFFFFFF);
+    PutU32At(bytes, MoviSizeField(built), 0xFFFFFFFF);
+    ParsedFile file(bytes);
+    ASSERT_EQ(file.Open(), 1u);
+    std::vector<StreamInfo> described;
+    ASSERT_EQ(file.parser.GetStreamInfo(described), 1u);
+    ASSERT_EQ(described.size(), 2u);
+    EXPECT_EQ(described[0].videoInfo.frameCount, static_cast<uint32_t>(kFrames));
+    const double seconds = tag == 1 ? kFrames * 31 / 8000.0 : kFrames * 1024 / 44100.0;
+    EXPECT_NEAR(described[1].length, seconds, 1e-9);
+  }
+}
+
 TEST(UnfinishedFiles, EveryChunkIsFoundAndTheDescriptionCountsIt) {
   for (const UnfinishedCase& c : Cases()) {
     SCOPED_TRACE(c.name);
