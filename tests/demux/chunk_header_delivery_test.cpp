@@ -152,6 +152,36 @@ TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[entry].data);
 }
 
+// A sound entry shorter than its chunk (20 of 31 bytes) holds 20 bytes of
+// the stream: read by position in reads of any size, the stream is the
+// same, and the chunk after it is read from its first byte.
+TEST(ChunkHeaderDelivery, ASoundEntryShorterThanItsChunkReadInSmallPieces) {
+  const AviSpec layout = TwelveFrames();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes file = built.bytes;
+  PutLE32(file, EntryField(built, 2 * kMiddle + 1, 12), 20);
+  aviplug_host::MemorySource source(file);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  auto stream = [&](unsigned long piece) {
+    Bytes out, buffer(piece);
+    long long pos = 0, next = 0;
+    while (const uint32_t n = reader.ReadAudioData(pos, buffer.data(), piece, next)) {
+      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+      pos = next;
+    }
+    return out;
+  };
+  const Bytes whole = stream(1024);
+  Bytes expected;
+  for (int k = 0; k < kFrames; ++k) {
+    const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
+    expected.insert(expected.end(), chunk.begin(), chunk.begin() + (k == static_cast<int>(kMiddle) ? 20 : 31));
+  }
+  EXPECT_EQ(whole, expected);
+  for (unsigned long piece : {1ul, 7ul, 16ul}) EXPECT_EQ(stream(piece), whole) << piece << " bytes a read";
+}
+
 // The same rule for the entries of an OpenDML index whose chunks lie in the
 // second RIFF part ("AVIX").
 TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
