@@ -227,13 +227,15 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
   const struct Case {
     const char* name;
     Idx1Mode index;
-    uint32_t claim;
+    uint32_t claim;  // 0: to the end of the file, where the header's size ends by a chunk
     int blocks;  // the chunk's entry is kept, empty; the scan ends at a chunk past the file's end
   } cases[] = {
       {"idx1, a claim past movi", Idx1Mode::kRelative, 31 + 8 + 200 + 50, 4},
       {"idx1, a claim of 1.19 GB", Idx1Mode::kRelative, 1190000000u, 4},
+      {"idx1, a claim to the end of the file", Idx1Mode::kRelative, 0, 4},
       {"scan, a claim past movi", Idx1Mode::kNone, 31 + 8 + 200 + 50, 4},
       {"scan, a claim of 1.19 GB", Idx1Mode::kNone, 1190000000u, 3},
+      {"scan, a claim to the end of the file", Idx1Mode::kNone, 0, 4},
   };
   for (const Case& c : cases) {
     AviSpec layout = FourFrames();
@@ -248,8 +250,10 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
     PutLE32(layout.afterIdx1, 4, 400);
     const BuiltAvi built = BuildAvi(layout);
     Bytes file = built.bytes;
-    PutLE32(file, built.payloadOffsets[7] - 4, c.claim);
-    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), c.claim);
+    const uint32_t claim =
+        c.claim != 0 ? c.claim : static_cast<uint32_t>(static_cast<int64_t>(file.size()) - built.payloadOffsets[7]);
+    PutLE32(file, built.payloadOffsets[7] - 4, claim);
+    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), claim);
 
     Bytes sound;
     for (int k = 0; k < 3; ++k) {
