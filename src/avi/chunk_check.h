@@ -57,7 +57,7 @@ struct EntryPlace {
   int64_t offset;      // the payload's first byte, as the entry says
   uint32_t size;       // the entry's size (as the table holds it)
   int64_t nextHeader;  // the header of the table's next entry; -1: none after this one
-  int64_t fileEnd;
+  int64_t fileEnd;  // the file's end, or that of the "movi" list holding the entry
   uint32_t stream;
   bool video;
 };

@@ -1,6 +1,7 @@
 // Delivery by the chunk header: each sample is read with the 8-byte header
 // in front of its payload, and the header decides what of the entry is
 // delivered (avi/chunk_check.h).
+#include <algorithm>
 #include <cstring>
 
 #include "avi/chunk_check.h"
@@ -37,10 +38,18 @@ uint32_t CAVInfo::DeliveredSize(const CIndexList& table, size_t n, bool video, b
     agrees = true;
     return entry.dwSize;
   }
+  // A chunk of the first "movi" ends with it: one whose header reaches past
+  // it is damaged (the index and what follows lie there), as the index
+  // passes and the scan take it, whatever follows where its size ends.
+  int64_t end = static_cast<int64_t>(m_pAviInfo->llFileSize);
+  if (const ChunkOffset* movi = GetChunkOffset(avi::kMovi, -1)) {
+    const int64_t moviEnd = movi->llOffset + movi->dwSize;
+    if (entry.llOffset >= movi->llOffset && entry.llOffset <= moviEnd) end = std::min(end, moviEnd);
+  }
   const avi::EntryPlace place{entry.llOffset,
                               entry.dwSize,
                               n + 1 < table.Count() ? table.Entry(n + 1).llOffset - avi::kChunkHeaderSize : -1,
-                              static_cast<int64_t>(m_pAviInfo->llFileSize),
+                              end,
                               stream,
                               video};
   const avi::ChunkVerdict verdict = avi::JudgeChunk(header, place, [&](int64_t at) {

@@ -43,8 +43,9 @@ void CAVIDemux::SeekVideo(long long time) {
   if (!(m_dFrameDur > 0.0)) return;
   const CIndexList* table = m_pReader->m_pVidIndex;
   const int64_t entries = table != nullptr ? static_cast<int64_t>(table->Count()) : 0;
-  // From the end of the last frame on there is nothing left to deliver.
-  if (time >= VideoStamp(entries)) {
+  // From the end of the last frame on there is nothing left to deliver; nor
+  // in a stream without frames, before its delayed start as after it.
+  if (entries == 0 || time >= VideoStamp(entries)) {
     m_llPos = entries;
     return;
   }

@@ -7,9 +7,6 @@ namespace avi {
 namespace {
 
 constexpr int64_t kHeaderSize = 8;
-// Far beyond any file: a base up there and an offset of 32 bits still add
-// up inside 64 bits.
-constexpr int64_t kLargestBase = int64_t{1} << 62;
 
 // The id a header carries for an entry: the same, or another name of the
 // same stream's frames ("00db" for "00dc"), which some writers mix.

@@ -45,6 +45,10 @@ struct IndexReading {
 // The shifts tried: even, within this many bytes either way.
 constexpr int32_t kLargestShift = 16;
 
+// Far beyond any file: a base up there and an offset of 32 bits still add
+// up inside 64 bits. A larger base is not tried.
+constexpr int64_t kLargestBase = int64_t{1} << 62;
+
 // The first reading under which the samples that lie in `spans` all name
 // a chunk of their id and size, and at least one does: each of `bases` as
 // written, then each moved by the smallest shift first. A base that would

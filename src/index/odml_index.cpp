@@ -61,7 +61,9 @@ template <typename ReadAt>
 IndexReading CheckStandardIndex(const IndexHeader& h, const std::vector<uint8_t>& entries, uint32_t entrySize,
                                 ReadAt readAt) {
   const size_t count = entries.size() / entrySize;
-  if (count == 0 || h.qwBaseOffset > static_cast<uint64_t>(INT64_MAX)) return IndexReading{};
+  // A base no reading tries: where its entries lie is not worked out here,
+  // where it could overflow.
+  if (count == 0 || h.qwBaseOffset > static_cast<uint64_t>(kLargestBase)) return IndexReading{};
   std::vector<IndexSample> samples;
   for (size_t i = 0; i < count; ++i) {
     if (i >= kSamplesAtEachEnd && i < count - kSamplesAtEachEnd) i = count - kSamplesAtEachEnd;

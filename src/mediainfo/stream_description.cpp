@@ -1,4 +1,5 @@
 // The parser's description of its streams, one StreamInfo record each.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,9 +78,12 @@ uint32_t CAVInfo::GetStreamInfo(std::vector<StreamInfo>& streams) {
     s.blockAlign = audio.wfx.nBlockAlign;
     s.audioInfo.length = s.length;
     if (!mediainfo::DescribeAudio(audio.wfx, s)) continue;
-    const int64_t bytes = static_cast<int64_t>(s.audioInfo.sampleRate) * s.audioInfo.channels *
-                          s.audioInfo.bitsPerSample / 8;
-    s.audioInfo.avgBytesPerSec = static_cast<uint32_t>(bytes);
+    // A rate of 32 bits times channels and a sample size of 16 bits each
+    // (a DV type-1 file's format) fits 64 bits unsigned; the byte rate is
+    // held to what 32 bits hold.
+    const uint64_t bytes = static_cast<uint64_t>(s.audioInfo.sampleRate) * s.audioInfo.channels *
+                           s.audioInfo.bitsPerSample / 8;
+    s.audioInfo.avgBytesPerSec = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
     streams.push_back(s);
   }
   return 1;

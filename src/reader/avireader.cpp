@@ -151,7 +151,9 @@ uint32_t CAVIReader::ReadAudioData(long long pos, void* buf, unsigned long bufSi
     const SingleIndex entry = table->Entry(block - 1);
     const int64_t into = pos - (running - entry.dwSize);
     bool agrees = false;
-    const int64_t delivered = DeliveredSize(*table, block - 1, false, agrees);
+    // Never past the entry's own bytes, as the read of its start (limited
+    // to its size below) has it: the stream's positions count those.
+    const int64_t delivered = std::min(DeliveredSize(*table, block - 1, false, agrees), entry.dwSize);
     if (into < delivered || reads.Failed()) {
       if (!reads.Failed()) {
         n = ReadSample(entry.llOffset + into, buf, static_cast<uint32_t>(std::min<int64_t>(room, delivered - into)),

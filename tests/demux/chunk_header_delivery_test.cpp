@@ -152,6 +152,36 @@ TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 31), layout.chunks[entry].data);
 }
 
+// A sound entry shorter than its chunk (20 of 31 bytes) holds 20 bytes of
+// the stream: read by position in reads of any size, the stream is the
+// same, and the chunk after it is read from its first byte.
+TEST(ChunkHeaderDelivery, ASoundEntryShorterThanItsChunkReadInSmallPieces) {
+  const AviSpec layout = TwelveFrames();
+  const BuiltAvi built = BuildAvi(layout);
+  Bytes file = built.bytes;
+  PutLE32(file, EntryField(built, 2 * kMiddle + 1, 12), 20);
+  aviplug_host::MemorySource source(file);
+  CAVIReader reader;
+  ASSERT_EQ(reader.Open(source.Reader()), 1u);
+  auto stream = [&](unsigned long piece) {
+    Bytes out, buffer(piece);
+    long long pos = 0, next = 0;
+    while (const uint32_t n = reader.ReadAudioData(pos, buffer.data(), piece, next)) {
+      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+      pos = next;
+    }
+    return out;
+  };
+  const Bytes whole = stream(1024);
+  Bytes expected;
+  for (int k = 0; k < kFrames; ++k) {
+    const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
+    expected.insert(expected.end(), chunk.begin(), chunk.begin() + (k == static_cast<int>(kMiddle) ? 20 : 31));
+  }
+  EXPECT_EQ(whole, expected);
+  for (unsigned long piece : {1ul, 7ul, 16ul}) EXPECT_EQ(stream(piece), whole) << piece << " bytes a read";
+}
+
 // The same rule for the entries of an OpenDML index whose chunks lie in the
 // second RIFF part ("AVIX").
 TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
@@ -197,13 +227,15 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
   const struct Case {
     const char* name;
     Idx1Mode index;
-    uint32_t claim;
+    uint32_t claim;  // 0: to the end of the file, where the header's size ends by a chunk
     int blocks;  // the chunk's entry is kept, empty; the scan ends at a chunk past the file's end
   } cases[] = {
       {"idx1, a claim past movi", Idx1Mode::kRelative, 31 + 8 + 200 + 50, 4},
       {"idx1, a claim of 1.19 GB", Idx1Mode::kRelative, 1190000000u, 4},
+      {"idx1, a claim to the end of the file", Idx1Mode::kRelative, 0, 4},
       {"scan, a claim past movi", Idx1Mode::kNone, 31 + 8 + 200 + 50, 4},
       {"scan, a claim of 1.19 GB", Idx1Mode::kNone, 1190000000u, 3},
+      {"scan, a claim to the end of the file", Idx1Mode::kNone, 0, 4},
   };
   for (const Case& c : cases) {
     AviSpec layout = FourFrames();
@@ -218,8 +250,10 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
     PutLE32(layout.afterIdx1, 4, 400);
     const BuiltAvi built = BuildAvi(layout);
     Bytes file = built.bytes;
-    PutLE32(file, built.payloadOffsets[7] - 4, c.claim);
-    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), c.claim);
+    const uint32_t claim =
+        c.claim != 0 ? c.claim : static_cast<uint32_t>(static_cast<int64_t>(file.size()) - built.payloadOffsets[7]);
+    PutLE32(file, built.payloadOffsets[7] - 4, claim);
+    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), claim);
 
     Bytes sound;
     for (int k = 0; k < 3; ++k) {

@@ -92,6 +92,25 @@ TEST(Seek, VideoWithoutAFrameRateGoesToTheStart) {
   EXPECT_EQ(f.demux.m_llPos, 0);
 }
 
+// Only the sound has an OpenDML index: the video stream has no table. A
+// seek before its delayed start has no frame to go to, and reads none.
+TEST(Seek, DelayedVideoWithoutATable) {
+  AviSpec layout = SimpleAvi(3);
+  layout.odml = true;
+  layout.idx1 = Idx1Mode::kNone;
+  layout.streams[0].start = 13;  // 0.52 s
+  BuiltAvi built = BuildAvi(layout);
+  const size_t indx = static_cast<size_t>(built.superIndexOffsets[0]) - 8;
+  std::copy_n("JUNK", 4, built.bytes.begin() + static_cast<std::ptrdiff_t>(indx));
+  DemuxFile f(built.bytes);
+  ASSERT_EQ(f.Open(), 1u);
+  DeliveredBlock b;
+  EXPECT_FALSE(f.Next(AV_STREAM_TYPE_VIDEO, 0, b));  // fixes the handle's stream: no frames
+  ASSERT_EQ(f.demux.m_pReader->m_pVidIndex, nullptr);
+  EXPECT_EQ(f.demux.Seek(1000000, 0, 0), 5200000);
+  EXPECT_EQ(f.demux.m_llPos, 0);
+}
+
 TEST(Seek, TheSwitchGetsBackItsPreviousSetting) {
   DemuxFile f(KeyFrames(30, {0, 12}));
   Start(f, AV_STREAM_TYPE_VIDEO, 0);

@@ -124,6 +124,9 @@ TEST(OdmlIndex, ABadStandardIndexFailsOnlyItsStream) {
       {"an index type of 2", [&] { Bytes b = good; b[3] = 2; return b; }(), 0},
       {"a count far beyond the chunk: the entries it holds", Patched(good, 4, 0x7FFFFFFF), 2},
       {"a stream no record has: nothing added", Patched(good, 8, FCC("07db")), 0},
+      // Base and offset add up past 2^63: the entries point nowhere, and the
+      // check at open must not work out where.
+      {"a base at the top of 63 bits", Patched(Patched(good, 12, 0xFFFFFFFF), 16, 0x7FFFFFFF), 0},
   };
   for (const BadIndexCase& c : cases) {
     HandmadeIndex h = WithStandardIndex(c.payload);

@@ -1,12 +1,15 @@
 // The file probe: codec vocabulary, formats, lengths and bit rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "audio_frames.h"
 #include "aviplug/aviplug.h"
 #include "avi_writer.h"
 #include "aviplug/host/memory_source.h"
+#include "dv_writer.h"
+#include "parser_helpers.h"
 
 using namespace avitest;
 
@@ -214,3 +217,24 @@ TEST(FileInfo, NotAnAviFile) {
 }
 
 }  // namespace
+
+// A DV type-1 file states its sound's rate, channels and sample size in the
+// stream format: figures up to 32 and 16 bits whose product does not fit
+// in 64 bits signed. The byte rate described is the most 32 bits hold.
+TEST(FileInfo, DvSoundOfHugeFiguresHasTheLargestByteRate) {
+  ParsedFile file(DvType1Avi(DvFrameSpec{}, 2, 25, 1));
+  ASSERT_EQ(file.Open(), 1u);
+  ASSERT_EQ(file.parser.IsDV1(), 1u);
+  ASSERT_EQ(file.parser.m_pAviInfo->AudList.size(), 1u);
+  WAVEFORMATEX& wfx = file.parser.m_pAviInfo->AudList[0].wfx;
+  wfx.wFormatTag = 1;
+  wfx.nSamplesPerSec = UINT32_MAX;
+  wfx.nChannels = 0xFFFF;
+  wfx.wBitsPerSample = 0xFFFF;
+  std::vector<StreamInfo> streams;
+  ASSERT_EQ(file.parser.GetStreamInfo(streams), 1u);
+  const auto audio = std::find_if(streams.begin(), streams.end(),
+                                  [](const StreamInfo& s) { return s.streamType == AV_STREAM_TYPE_AUDIO; });
+  ASSERT_NE(audio, streams.end());
+  EXPECT_EQ(audio->audioInfo.avgBytesPerSec, UINT32_MAX);
+}

@@ -50,6 +50,9 @@ CORPUS = {
     # check reads the entries as it does (no mismatch, no count apart).
     "idx1_offsets_4_bytes_short": ({"index-mended"}, "idx1"),
     "odml_base_4_bytes_short": ({"index-mended"}, "odml"),
+    # Only the sound's standard index is short: the video's, as written,
+    # names its chunks and is read so.
+    "odml_sound_base_4_bytes_short": ({"index-mended"}, "odml"),
     # A chunk of id 0 with a size that fits: passed by its size, one warning,
     # nothing in its payload taken for chunks.
     "chunk_of_zero_id_in_movi": ({"zero-id"}, "idx1"),

@@ -417,6 +417,17 @@ const File kFiles[] = {
        }
        return b;
      }},
+    {"odml_sound_base_4_bytes_short",
+     [] {
+       AviSpec layout = Sound(2);
+       layout.odml = true;
+       layout.idx1 = Idx1Mode::kNone;
+       Bytes b = Build(layout);
+       const size_t base = Find(b, "ix01") + 8 + 12;  // the sound's standard index alone
+       PutU32At(b, base, static_cast<uint32_t>(b[base] | b[base + 1] << 8 | b[base + 2] << 16 |
+                                               static_cast<uint32_t>(b[base + 3]) << 24) - 4);
+       return b;
+     }},
     {"chunk_of_zero_id_in_movi", [] { return ChunkOfZeroId(Idx1Mode::kRelative); }},
     {"chunk_of_zero_id_in_movi_no_idx1", [] { return ChunkOfZeroId(Idx1Mode::kNone); }},
     {"odd_chunk_without_filler",

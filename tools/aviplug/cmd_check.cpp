@@ -144,10 +144,22 @@ CheckReport CheckInput(const Plugin& plugin, const Input& input, aviplug_host::F
     facts.idx1Shift = reader.index.idx1Base;
     facts.idx1Absolute = reader.index.idx1Absolute;
   }
-  // A mended OpenDML index: its standard indexes, each moved alike.
+  // A mended OpenDML index: the reader moves each standard index that names
+  // no chunks as written, and only those; the others are read as written.
   if (reader.index.table == IndexTable::kOdmlMended) {
+    const uint64_t shift = static_cast<uint64_t>(static_cast<int64_t>(reader.index.shift));
+    // Whether the run's first entry, counted from `base`, names a data chunk
+    // of its stream ("00db" and "00dc" alike, as the reader takes them).
+    auto namesItsChunk = [&](const IndexRun& run, uint64_t base) {
+      uint8_t record[4];
+      if (run.count == 0 || bytes.Read(run.at, record, 4) < 4) return false;
+      const size_t at = DataChunkAt(facts, static_cast<int64_t>(base + Le32(record)) - 8);
+      return at != SIZE_MAX && StreamOfChunk(tree.leaves[at].Id()) == StreamOfChunk(run.chunkId);
+    };
     for (StreamFacts& s : facts.streams) {
-      for (IndexRun& run : s.odml) run.base += static_cast<uint64_t>(static_cast<int64_t>(reader.index.shift));
+      for (IndexRun& run : s.odml) {
+        if (!namesItsChunk(run, run.base) && namesItsChunk(run, run.base + shift)) run.base += shift;
+      }
     }
   }
   std::set<int> described;
