@@ -40,8 +40,9 @@ inline bool HeaderAgrees(const uint8_t* header, uint32_t size, uint32_t stream, 
   if (ReadLE32(header + 4) != size) return false;
   const uint32_t fourcc = ReadLE32(header);
   // Nearly always the name in two decimal digits, as writers spell it.
-  const uint32_t digits = stream < 100 ? ('0' + stream / 10) | ('0' + stream % 10) << 8 : 0;
-  if ((fourcc & 0xFFFF) == digits) return IsOwnKind(fourcc, video);
+  if (stream < 100 && (fourcc & 0xFFFF) == (('0' + stream / 10) | ('0' + stream % 10) << 8)) {
+    return IsOwnKind(fourcc, video);
+  }
   return IsOwnChunk(fourcc, stream, video);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "avi/chunk_check.h"
 #include "avi_writer.h"
 #include "riff_builder.h"
 #include "aviplug/aviplug.h"
@@ -317,6 +318,17 @@ TEST(ChunkHeaderDelivery, AFrameCutByTheEndOfTheFileIsDeliveredToTheEnd) {
             (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
   EXPECT_EQ(ReaderFrames(file, IndexTable::kOdml),
             (std::vector<Bytes>{layout.chunks[0].data, layout.chunks[2].data, layout.chunks[4].data, cut}));
+}
+
+// The header of a chunk of stream 100 and up is no two-digit name: one that
+// names no stream ("\0\0dc") does not pass for the stream's, whatever its
+// size; the stream's own ("A0dc") does.
+TEST(ChunkHeaderDelivery, AHeaderOfAStreamPast99IsJudgedByItsName) {
+  const uint8_t nameless[8] = {0, 0, 'd', 'c', 64, 0, 0, 0};
+  const uint8_t own[8] = {'A', '0', 'd', 'c', 64, 0, 0, 0};
+  EXPECT_FALSE(avi::HeaderAgrees(nameless, 64, 100, true));
+  EXPECT_TRUE(avi::HeaderAgrees(own, 64, 100, true));
+  EXPECT_FALSE(avi::HeaderAgrees(own, 63, 100, true)) << "another size";
 }
 
 }  // namespace
