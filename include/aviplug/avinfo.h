@@ -53,7 +53,7 @@ enum : uint32_t {
   AVINFO_STREAMS_READ = 0x40,
   AVINFO_INDEX_READ = 0x80,
   // The writer never came back to the headers (a size it never wrote, parts
-  // they do not count): the video lengths are the frames the index holds.
+  // they do not count): each stream's length is what the index holds.
   AVINFO_LENGTH_FROM_INDEX = 0x100,
 };
 
