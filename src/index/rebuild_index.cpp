@@ -213,11 +213,11 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
   };
   // The ends of the lists the walk is in ("movi" first, passed at once by a
   // walk that starts in a later part), the innermost last, as the lists
-  // declare them. A data chunk that claims to reach past
-  // the end of its list is damaged and its content unknown (the bytes there
-  // are the next chunks or the index): it is taken empty, and the walk goes
-  // on after the list (as `check` reports it: beyond its parent). One that
-  // runs past the end of the file ends the walk, as the file does.
+  // declare them. A data chunk that claims to reach past the end of its
+  // list is damaged and its content unknown (the bytes there are the next
+  // chunks or the index): it is taken empty, and the walk goes on after the
+  // list (as `check` reports it: beyond its parent). One that runs past the
+  // end of the file ends the walk, as the file does.
   constexpr size_t kMostLists = 8;
   int64_t listEnds[kMostLists];
   size_t lists = 0;
@@ -260,21 +260,18 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
     }
     block.pos = block.start + at;
   };
-  // Only chunk headers are read; lists are entered (grouping "rec " lists,
-  // the "movi" of every further RIFF part), every payload is passed. Every
-  // stream's chunks are counted, so that each stream has its own figures.
-  // A chunk whose id is four zero bytes (a writer that never filled in its
-  // name) but whose size fits its list, with a chunk header or the list's
-  // end after it, is passed by its size, as `check` passes it: the scan
-  // goes on with the chunks after it instead of ending there.
   // Whether a chunk header (a printable id) or `end` is at `pos`.
   auto chunkOrEndAt = [&](int64_t pos, int64_t end) {
     if (pos == end) return true;
     uint8_t id[4];
     block.pos = pos;
-    return pos < end && end - pos >= 8 && block.Read(id, 4) == 4 && IsPrintable(id[0]) && IsPrintable(id[1]) &&
+    return end - pos >= 8 && block.Read(id, 4) == 4 && IsPrintable(id[0]) && IsPrintable(id[1]) &&
            IsPrintable(id[2]) && IsPrintable(id[3]);
   };
+  // A chunk whose id is four zero bytes (a writer that never filled in its
+  // name) but whose size fits its list, with a chunk header or the list's
+  // end after it, is passed by its size, as `check` passes it: the scan
+  // goes on with the chunks after it instead of ending there.
   auto passZeroIdChunk = [&] {
     const int64_t at = block.pos;
     const int64_t end = std::min(listEnd(), length);
@@ -295,6 +292,9 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
     block.pos = at;
     return false;
   };
+  // Only chunk headers are read; lists are entered (grouping "rec " lists,
+  // the "movi" of every further RIFF part), every payload is passed. Every
+  // stream's chunks are counted, so that each stream has its own figures.
   AVICHUNK chunk{};
   while (RangeFits(block.pos, 8, length)) {  // a chunk header still fits
     walkDataHeaders();
@@ -332,9 +332,12 @@ uint32_t CAVInfo::ReBuildAviIndex() {
   MakeTableReady(m_pVidIndex);
   MakeTableReady(m_pAudIndex);
   ResetStreamTallies();
-  // Where the scan's frames found no key frame, every frame is one.
+  // Where the picture headers showed no key frame, every frame is one (a
+  // codec not read has them all marked already).
   m_pVidIndex->m_dwKeySource = ScanDataChunks(movi->llOffset);
-  if (m_pVidIndex->m_dwKeySource == kKeysAssumed) m_pVidIndex->MarkEveryKeyFrame();
+  if (m_pVidIndex->m_dwKeySource == kKeysAssumed && m_pVidIndex->m_KeyFrames.size() != m_pVidIndex->Count()) {
+    m_pVidIndex->MarkEveryKeyFrame();
+  }
   VID_INFO* video = SelectedVideo();
   AUD_INFO* audio = SelectedAudio();
   if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
