@@ -10,8 +10,8 @@
 #include "audio/flac_frames.h"
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
+#include "avi/byte_source.h"
 #include "aviplug/avidemux.h"
-#include "avi/source_checks.h"
 #include "demux/demux_time.h"
 #include "demux/multi_thread_off.h"
 
@@ -240,7 +240,7 @@ bool CAVIDemux::FlacFrameAt(int64_t pos, int64_t& first, uint32_t& samples) {
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {
   Close();
-  if (!CanDemuxFrom(reader)) return 0;
+  if (!avi::ByteSource::CanDemux(reader)) return 0;
   m_Reader = reader;
   const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
 
