@@ -71,7 +71,7 @@ uint32_t ByteSource::ReadAtKeepingHostPlace(int64_t offset, void* buffer, uint32
   const uint32_t done = ReadHere(buffer, count);
   record_.Seek(record_.handle, hostPlace, 0);
   away_ = hostPlace != pos_;
-  return ShortBeforeEnd(done, count, offset + done) ? 0 : done;
+  return done;
 }
 
 void ByteSource::SeekTo(int64_t offset) {

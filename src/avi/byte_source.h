@@ -67,7 +67,9 @@ class ByteSource {
   uint32_t ReadAt(int64_t offset, void* buffer, uint32_t count);
   // ReadAt for the host's sake: the source is left where the host had it
   // (asked with Tell before, put back after), so that the host's own reading
-  // of its source goes on where it was.
+  // of its source goes on where it was. It marks no fault: the host's call it
+  // serves fails by itself when fewer bytes come, and leaves the parser's
+  // answers alone.
   uint32_t ReadAtKeepingHostPlace(int64_t offset, void* buffer, uint32_t count);
 
   // Moves the source and the position to `offset`.
