@@ -4,6 +4,7 @@
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/byte_source.h"
 #include "aviplug/avinfo.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
@@ -79,7 +80,7 @@ void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
     const uint32_t size = chunk.dwSize;
     const int64_t formatPos = m_llPos;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(SourceTell() + kBitmapInfoHeaderSize);
+        static_cast<uint32_t>(Source().Tell() + kBitmapInfoHeaderSize);
     uint8_t format[kBitmapInfoHeaderSize];
     const uint32_t got = ReadSource(format, size < kBitmapInfoHeaderSize ? size : kBitmapInfoHeaderSize);
     video.bmih = BitmapInfoHeaderFrom(format, got);
@@ -116,7 +117,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
   if (FindFormatChunk(chunk)) {
     const uint32_t size = chunk.dwSize;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(SourceTell() + kWaveFormatSize);
+        static_cast<uint32_t>(Source().Tell() + kWaveFormatSize);
     uint8_t format[kWaveFormatWithTag] = {};
     const uint32_t got = ReadSource(format, size < kWaveFormatWithTag ? size : kWaveFormatWithTag);
     audio.wfx = WaveFormatFrom(format, got);
