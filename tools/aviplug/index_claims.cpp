@@ -2,29 +2,9 @@
 
 #include "avi_facts.h"
 #include "entry_reader.h"
+#include "stream_index.h"
 
 namespace tool {
-
-namespace {
-
-// The index by the name EntryReader takes: a mended one is read as written
-// but for its offsets, which leave the sizes alone.
-std::string EntryIndexOf(IndexTable used, const AviFacts& facts) {
-  switch (used) {
-    case IndexTable::kOdml:
-    case IndexTable::kOdmlMended: return "odml";
-    case IndexTable::kIdx1:
-    case IndexTable::kIdx1Mended: return "idx1";
-    case IndexTable::kScanNoIndex:
-    case IndexTable::kScanIdx1Unusable:
-    case IndexTable::kScanOdmlUnusable: return "scan";
-    case IndexTable::kNotRead: break;
-  }
-  std::string why;
-  return IndexUsed(facts, why);
-}
-
-}  // namespace
 
 uint64_t ClaimedBytes(const std::string& path, int id, IndexTable used) {
   aviplug_host::FileSource source;
@@ -37,7 +17,9 @@ uint64_t ClaimedBytes(const std::string& path, int id, IndexTable used) {
   // again.
   RiffTree tree = WalkFile(bytes, true);
   AviFacts facts = GatherFacts(tree, bytes);
-  const std::string index = EntryIndexOf(used, facts);
+  std::string index = IndexWord(used);
+  std::string why;
+  if (index.empty()) index = IndexUsed(facts, why);
   if (index == "scan") {
     // The indexes were found wanting already: they are not read again.
     tree = WalkFile(bytes);

@@ -4,11 +4,6 @@ namespace tool {
 
 namespace {
 
-bool IsScan(IndexTable table) {
-  return table == IndexTable::kScanNoIndex || table == IndexTable::kScanIdx1Unusable ||
-         table == IndexTable::kScanOdmlUnusable;
-}
-
 // Selects stream `id` of the kind and no stream of the other kind; false
 // when the reader has no such stream. The parser selects the first stream of
 // each kind by itself, and its index stage builds a table for each stream
@@ -29,6 +24,20 @@ bool SelectAlone(CAVInfo& reader, uint32_t id, bool video) {
 
 }  // namespace
 
+std::string IndexWord(IndexTable table) {
+  switch (table) {
+    case IndexTable::kOdml:
+    case IndexTable::kOdmlMended: return "odml";
+    case IndexTable::kIdx1:
+    case IndexTable::kIdx1Mended: return "idx1";
+    case IndexTable::kScanNoIndex:
+    case IndexTable::kScanIdx1Unusable:
+    case IndexTable::kScanOdmlUnusable: return "scan";
+    case IndexTable::kNotRead: break;
+  }
+  return "";
+}
+
 StreamIndex::StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE type)
     : video_(type == AV_STREAM_TYPE_VIDEO) {
   // Opened without its index, which is read once the stream is selected.
@@ -39,7 +48,7 @@ StreamIndex::StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE ty
   }
   if (!SelectAlone(reader_, id, video_) || reader_.ReadIndexInfo() == 0) return;
   table_ = video_ ? reader_.m_pVidIndex : reader_.m_pAudIndex;
-  everyKey_ = !video_ && IsScan(reader_.GetIndexChoice().table);
+  everyKey_ = !video_ && IndexWord(Used()) == "scan";
 }
 
 StreamIndex::Entry StreamIndex::At(size_t n) {

@@ -15,6 +15,12 @@
 
 namespace tool {
 
+// The index a table of the reader's was read from, in the words of the
+// tool's own reading (IndexUsed): "odml", "idx1" (mended or not) or "scan"
+// (for want of an index, or of one that names its chunks); empty before the
+// index stage ran.
+std::string IndexWord(IndexTable table);
+
 class StreamIndex {
  public:
   // One entry, as delivery takes it.
