@@ -148,15 +148,35 @@ Bytes PipedAtTheHeaders() {
   return Piped(static_cast<uint32_t>(built.moviOffset - 8), 4, true);
 }
 
-// Sound() with every idx1 offset 4 bytes short: counted from the end of
-// the "movi" FourCC, as some embedded writers do.
-Bytes Idx1FourBytesShort() {
+// Sound() with every idx1 offset moved by `by` bytes: 4 bytes short, as
+// some embedded writers count them (from the end of the "movi" FourCC), or
+// too far off to name any chunk.
+Bytes Idx1OffsetsMoved(int32_t by) {
   const AviSpec layout = Sound();
   const BuiltAvi built = BuildAvi(layout);
   Bytes b = built.bytes;
   for (size_t k = 0; k < layout.chunks.size(); ++k) {
     const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * k + 8;
-    PutU32At(b, field, avi::ReadLE32(&b[field]) - 4);
+    PutU32At(b, field, avi::ReadLE32(&b[field]) + static_cast<uint32_t>(by));
+  }
+  return b;
+}
+
+// Video and sound of two frames in one part with OpenDML indexes alone.
+AviSpec OdmlSound() {
+  AviSpec layout = Sound(2);
+  layout.odml = true;
+  layout.idx1 = Idx1Mode::kNone;
+  return layout;
+}
+
+// OdmlSound() with the base of each named standard index moved by `by`
+// bytes.
+Bytes OdmlBasesMoved(std::vector<const char*> indexes, int32_t by) {
+  Bytes b = Build(OdmlSound());
+  for (const char* name : indexes) {
+    const size_t base = Find(b, name) + 8 + 12;  // qwBaseOffset, low half
+    PutU32At(b, base, avi::ReadLE32(&b[base]) + static_cast<uint32_t>(by));
   }
   return b;
 }
@@ -394,29 +414,13 @@ const File kFiles[] = {
        PutU32At(b, static_cast<size_t>(built.idx1Offset) + 16 * last + 12, kAudioBytesPerFrame + 100);
        return b;
      }},
-    {"idx1_offsets_4_bytes_short", Idx1FourBytesShort},
-    {"odml_base_4_bytes_short",
-     [] {
-       AviSpec layout = Sound(2);
-       layout.odml = true;
-       layout.idx1 = Idx1Mode::kNone;
-       Bytes b = Build(layout);
-       for (const char* name : {"ix00", "ix01"}) {
-         const size_t base = Find(b, name) + 8 + 12;  // qwBaseOffset, low half
-         PutU32At(b, base, avi::ReadLE32(&b[base]) - 4);
-       }
-       return b;
-     }},
-    {"odml_sound_base_4_bytes_short",
-     [] {
-       AviSpec layout = Sound(2);
-       layout.odml = true;
-       layout.idx1 = Idx1Mode::kNone;
-       Bytes b = Build(layout);
-       const size_t base = Find(b, "ix01") + 8 + 12;  // the sound's standard index alone
-       PutU32At(b, base, avi::ReadLE32(&b[base]) - 4);
-       return b;
-     }},
+    {"idx1_offsets_4_bytes_short", [] { return Idx1OffsetsMoved(-4); }},
+    {"idx1_offsets_naming_no_chunk", [] { return Idx1OffsetsMoved(-100); }},
+    {"sound_odml_one_part", [] { return Build(OdmlSound()); }},
+    {"odml_base_4_bytes_short", [] { return OdmlBasesMoved({"ix00", "ix01"}, -4); }},
+    // The sound's standard index alone.
+    {"odml_sound_base_4_bytes_short", [] { return OdmlBasesMoved({"ix01"}, -4); }},
+    {"odml_bases_naming_no_chunk", [] { return OdmlBasesMoved({"ix00", "ix01"}, -100); }},
     {"chunk_of_zero_id_in_movi", [] { return ChunkOfZeroId(Idx1Mode::kRelative); }},
     {"chunk_of_zero_id_in_movi_no_idx1", [] { return ChunkOfZeroId(Idx1Mode::kNone); }},
     {"odd_chunk_without_filler",

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "index_claims.h"
 #include "output_file.h"
 #include "progress.h"
 #include "riff_out.h"
@@ -73,8 +74,9 @@ int RunExtract(const Options& options) {
   if (!out.Commit(error)) return Fail(error);
   // What the index promises against what came: a file that shrank while it
   // was read delivers less, and that must not pass for success.
-  const StreamIndex index(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
-  const uint64_t promised = index.FromFrames() ? 0 : index.Bytes();
+  const std::string path = command.InputPaths()[0];
+  const StreamIndex index(path, command.id(), command.type());
+  const uint64_t promised = index.FromFrames() ? 0 : ClaimedBytes(path, static_cast<int>(command.id()), index.Used());
   if (static_cast<uint64_t>(written) < promised) {
     return Fail("warning: " + std::to_string(written) + " of the " + std::to_string(promised) +
                 " bytes the index promises for stream " + std::to_string(command.id()) +

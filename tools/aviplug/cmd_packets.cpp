@@ -22,19 +22,21 @@ struct Packet {
   int64_t duration = 0;
 };
 
-// Pairs delivered blocks with the index entries they come from: blocks are
-// the stream's bytes in order, so each starts in the entry where the bytes
-// before it end. The entries are taken from the index as the blocks come.
+// Pairs delivered blocks with the entries of the reader's table they come
+// from: blocks are the stream's bytes in order, each entry giving what
+// delivery lets through of it, so each block starts in the entry where the
+// bytes before it end. The entries are taken as the blocks come.
 class EntryCursor {
  public:
-  explicit EntryCursor(const StreamIndex& index) : index_(index), entries_(index.Entries()) { Advance(); }
+  explicit EntryCursor(StreamIndex& index) : index_(index) { Advance(); }
 
   void Place(Packet& p) {
-    // Empty entries hold no block of bytes, except an empty block.
+    // Entries that deliver nothing hold no block of bytes, except an empty
+    // block.
     while (have_ && used_ == 0 && entry_.size == 0 && p.size != 0) Advance();
     if (!have_) return;
     p.pos = entry_.payload + used_;
-    p.key = index_.IsKey(ordinal_, entry_.key);
+    p.key = entry_.key;
     uint64_t left = p.size;
     if (left == 0) {
       Advance();
@@ -54,16 +56,14 @@ class EntryCursor {
 
  private:
   void Advance() {
-    int stream = -1;
-    if (have_) ++ordinal_;
-    have_ = entries_.Next(stream, entry_);
+    have_ = next_ < index_.Count();
+    if (have_) entry_ = index_.At(next_++);
   }
 
-  const StreamIndex& index_;
-  EntryReader entries_;
-  IndexEntry entry_{0, 0, 0, false};
+  StreamIndex& index_;
+  StreamIndex::Entry entry_;
   bool have_ = false;
-  uint64_t ordinal_ = 0;  // entry_'s place among the stream's entries
+  size_t next_ = 0;  // the entry after entry_
   uint32_t used_ = 0;
 };
 
@@ -120,7 +120,7 @@ int RunPackets(const Options& options) {
   DemuxStream stream;
   bool more = false;
   if (int status = command.OpenStream(stream, more)) return status;
-  const StreamIndex index(command.InputPaths()[0], static_cast<int>(command.id()), command.type());
+  StreamIndex index(command.InputPaths()[0], command.id(), command.type());
   const bool dvSound = index.FromFrames();
   EntryCursor cursor(index);
   const StreamInfo* described = command.Described();

@@ -1,67 +1,64 @@
 #include "stream_index.h"
 
-#include <algorithm>
-
-#include "aviplug/avireader.h"
-
 namespace tool {
 
 namespace {
 
-// The key frames the plug-in's reader read from the picture headers of
-// video stream `id` of a file without an index; false when it did not.
-bool HeaderKeyFrames(const std::string& path, int id, std::vector<uint32_t>& keys) {
-  aviplug_host::FileSource source;
-  CAVIReader reader;
-  const unsigned int stream = static_cast<unsigned int>(id);
-  if (!source.Open(path) || reader.Open(source.Reader()) == 0 || reader.vid_SelectStream(stream) == 0 ||
-      reader.vid_GetID() != id || reader.ReadIndexInfo() == 0 || reader.m_pVidIndex == nullptr ||
-      reader.vid_GetKeyFrameSource() != kKeysFromBitstream) {
-    return false;
+// Selects stream `id` of the kind and no stream of the other kind; false
+// when the reader has no such stream. The parser selects the first stream of
+// each kind by itself, and its index stage builds a table for each stream
+// selected: one the tool never looks at would cost as much memory again (as
+// much as the demultiplexer's own tables, for a file of millions of entries).
+bool SelectAlone(CAVInfo& reader, uint32_t id, bool video) {
+  const int wanted = static_cast<int>(id);
+  AVI_INFO& info = *reader.m_pAviInfo;
+  if (video) {
+    if (reader.vid_SelectStream(id) == 0 || reader.vid_GetID() != wanted) return false;
+    info.dwAudSel = static_cast<uint32_t>(info.AudList.size());
+  } else {
+    if (reader.aud_SelectStream(id) == 0 || reader.aud_GetID() != wanted) return false;
+    info.dwVidSel = static_cast<uint32_t>(info.VidList.size());
   }
-  keys.assign(reader.m_pVidIndex->m_KeyFrames.begin(), reader.m_pVidIndex->m_KeyFrames.end());
   return true;
 }
 
 }  // namespace
 
-bool StreamIndex::IsKey(uint64_t n, bool flagged) const {
-  if (!headerKeysKnown_) return flagged;
-  return n <= UINT32_MAX && std::binary_search(headerKeys_.begin(), headerKeys_.end(), static_cast<uint32_t>(n));
+std::string IndexWord(IndexTable table) {
+  switch (table) {
+    case IndexTable::kOdml:
+    case IndexTable::kOdmlMended: return "odml";
+    case IndexTable::kIdx1:
+    case IndexTable::kIdx1Mended: return "idx1";
+    case IndexTable::kScanNoIndex:
+    case IndexTable::kScanIdx1Unusable:
+    case IndexTable::kScanOdmlUnusable: return "scan";
+    case IndexTable::kNotRead: break;
+  }
+  return "";
 }
 
-uint64_t StreamIndex::Bytes() const {
-  uint64_t total = 0;
-  EntryReader entries = Entries();
-  int stream = -1;
-  IndexEntry e(0, 0, 0, false);
-  while (entries.Next(stream, e)) total += e.size;
-  return total;
+StreamIndex::StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE type)
+    : video_(type == AV_STREAM_TYPE_VIDEO) {
+  // Opened without its index, which is read once the stream is selected.
+  if (!source_.Open(path) || reader_.Open(source_.Reader(), 0) == 0 || reader_.ReadStreamInfo() == 0) return;
+  if (!video_ && reader_.IsDV1() != 0) {
+    fromFrames_ = true;
+    return;
+  }
+  if (!SelectAlone(reader_, id, video_) || reader_.ReadIndexInfo() == 0) return;
+  table_ = video_ ? reader_.m_pVidIndex : reader_.m_pAudIndex;
+  everyKey_ = !video_ && IndexWord(Used()) == "scan";
 }
 
-StreamIndex::StreamIndex(const std::string& path, int id, AV_STREAM_TYPE type) : id_(id) {
-  if (!source_.Open(path)) return;
-  FileBytes bytes(source_);
-  // The indexes are found from the headers alone (idx1 beside "movi", the
-  // OpenDML tables through the super indexes): the data chunks are walked
-  // only when there is no index and they are the index. A walk over every
-  // chunk of a large file reads a block around each chunk header, as much
-  // as a tenth of the file again.
-  tree_ = WalkFile(bytes, true);
-  facts_ = GatherFacts(tree_, bytes);
-  for (const StreamFacts& s : facts_.streams) {
-    if (s.number == id && s.IsDvType1() && type == AV_STREAM_TYPE_AUDIO) fromFrames_ = true;
-  }
-  if (fromFrames_) return;
-  std::string why;
-  used_ = IndexUsed(facts_, why);
-  if (used_ == "scan") {
-    // The entries are the data chunks: walk them too. The indexes were
-    // found wanting already, so they are not read again.
-    tree_ = WalkFile(bytes);
-    facts_ = GatherFacts(tree_, bytes, false);
-    if (type == AV_STREAM_TYPE_VIDEO) headerKeysKnown_ = HeaderKeyFrames(path, id, headerKeys_);
-  }
+StreamIndex::Entry StreamIndex::At(size_t n) {
+  const SingleIndex e = table_->Entry(n);
+  bool agrees = false;
+  uint32_t size = reader_.DeliveredSize(*table_, n, video_, agrees);
+  // Sound is read as a run of the entries' bytes: an entry delivers no more
+  // than it holds, whatever its header claims.
+  if (!video_ && size > e.dwSize) size = e.dwSize;
+  return Entry{e.llOffset, size, everyKey_ || e.dwFlags != 0};
 }
 
 }  // namespace tool

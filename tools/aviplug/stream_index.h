@@ -1,46 +1,65 @@
-// The index entries of one stream as the tool's own walk finds them in the
-// index the plug-in's reader uses: where each block comes from, and what the
-// index promises a reader will deliver. The entries are read from the file
-// as they are gone through, not held.
+// The sample table the plug-in's reader delivers one stream from, as the
+// reader set it up: whichever index it took (as written, mended, or rebuilt
+// by a scan of the data chunks), for each entry where its payload lies, the
+// bytes of it delivery lets through, and whether it is a key frame. The
+// table is the reader's own, read in place: the tool holds no copy of it.
 #ifndef AVIPLUG_TOOL_STREAM_INDEX_H
 #define AVIPLUG_TOOL_STREAM_INDEX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "aviplug/aviplug.h"
 #include "aviplug/host/file_source.h"
-#include "avi_facts.h"
-#include "entry_reader.h"
 
 namespace tool {
 
+// The index a table of the reader's was read from, in the words of the
+// tool's own reading (IndexUsed): "odml", "idx1" (mended or not) or "scan"
+// (for want of an index, or of one that names its chunks); empty before the
+// index stage ran.
+std::string IndexWord(IndexTable table);
+
 class StreamIndex {
  public:
-  // A file that cannot be read has no entries.
-  StreamIndex(const std::string& path, int id, AV_STREAM_TYPE type);
+  // One entry, as delivery takes it.
+  struct Entry {
+    int64_t payload = 0;  // where its chunk's payload starts
+    uint32_t size = 0;    // the bytes delivered from there (0: none)
+    bool key = false;
+  };
+
+  // A file the reader cannot open, or without that stream, has no entries.
+  StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE type);
   StreamIndex(const StreamIndex&) = delete;
   StreamIndex& operator=(const StreamIndex&) = delete;
 
   // DV type-1 sound: cut out of the video frames, no chunks of its own.
   bool FromFrames() const { return fromFrames_; }
-  EntryReader Entries() const { return EntryReader(facts_, used_, id_); }
-  uint64_t Bytes() const;
-  // Whether entry n (in the order Entries gives them), which the index
-  // flags as `flagged`, is a key frame: a scanned index flags every chunk,
-  // so there the plug-in's reader answers when it read the picture headers.
-  bool IsKey(uint64_t n, bool flagged) const;
+  size_t Count() const { return table_ != nullptr ? table_->Count() : 0; }
+  // Entry n (below Count()). Its chunk header is read: delivery judges each
+  // entry by it, and lets through the entry's size, the header's, or nothing.
+  Entry At(size_t n);
+  // Which index the reader took the table from (kNotRead: none).
+  IndexTable Used() const { return reader_.GetIndexChoice().table; }
 
  private:
-  aviplug_host::FileSource source_;
-  RiffTree tree_;
-  AviFacts facts_;
-  std::string used_;  // the index the reader uses; empty: none
-  int id_;
+  // The parser, with the judgement of delivery opened to the tool.
+  class Reader : public CAVInfo {
+   public:
+    Reader() : CAVInfo(1) {}
+    using CAVInfo::DeliveredSize;
+  };
+
+  aviplug_host::FileSource source_;  // outlives reader_, which reads through it
+  Reader reader_;
+  const CIndexList* table_ = nullptr;
+  bool video_;
   bool fromFrames_ = false;
-  bool headerKeysKnown_ = false;
-  std::vector<uint32_t> headerKeys_;  // ascending frame numbers
+  // A table rebuilt by scanning the data chunks flags no sound chunk: each
+  // is whole, and taken as a key frame.
+  bool everyKey_ = false;
 };
 
 }  // namespace tool
