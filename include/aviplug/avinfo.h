@@ -22,6 +22,7 @@
 #define AVIPLUG_AVINFO_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "aviplug/avi_records.h"
@@ -217,8 +218,8 @@ class AVIPLUG_API CAVInfo {
   uint32_t m_dwIndexGeneration;
   bool m_bReadFault;
   // The span small samples are read from (sample_window.h); null until a
-  // sample is read through it.
-  avi::SampleWindow* m_pSampleWindow;
+  // sample is read through it. Not for hosts: its type is the library's own.
+  std::unique_ptr<avi::SampleWindow> m_pSampleWindow;
 
  protected:
   // The read faults of one stage or read, judged alone: a fault an earlier

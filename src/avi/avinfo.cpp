@@ -16,8 +16,7 @@ CAVInfo::CAVInfo(unsigned int bKeepReader)
       m_bDV1(0),
       m_pDVProfile(nullptr),
       m_dwIndexGeneration(0),
-      m_bReadFault(false),
-      m_pSampleWindow(nullptr) {}
+      m_bReadFault(false) {}
 
 CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();
@@ -29,11 +28,10 @@ void CAVInfo::ReleaseAll() {
   delete m_pVidIndex;
   delete m_pAudIndex;
   delete m_pAviInfo;
-  delete m_pSampleWindow;
   m_pVidIndex = nullptr;
   m_pAudIndex = nullptr;
   m_pAviInfo = nullptr;
-  m_pSampleWindow = nullptr;
+  m_pSampleWindow.reset();
 }
 
 void CAVInfo::Clear() {

@@ -11,11 +11,11 @@
 bool CAVInfo::ReadChunkHeader(int64_t offset, uint32_t size, const CIndexList& table, size_t next, uint8_t* header) {
   if (offset < static_cast<int64_t>(avi::kChunkHeaderSize)) return false;
   const int64_t at = offset - avi::kChunkHeaderSize;
-  const avi::SampleWindow* window = m_pSampleWindow;
+  const avi::SampleWindow* window = m_pSampleWindow.get();
   if (window == nullptr || !window->Holds(at, avi::kChunkHeaderSize)) {
     // A small sample comes with its header in one read of a span; a large
     // one is read alone, after its header.
-    window = HoldSpanAt(offset, size, table, next) ? m_pSampleWindow : nullptr;
+    window = HoldSpanAt(offset, size, table, next) ? m_pSampleWindow.get() : nullptr;
     if (window == nullptr || !window->Holds(at, avi::kChunkHeaderSize)) {
       SEEK_FILE(at, 0);
       return ReadSource(header, avi::kChunkHeaderSize) == avi::kChunkHeaderSize;

@@ -26,8 +26,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
   if (!CanReadFrom(reader)) return 0;
   if (IsOpened()) Clear();
   // Nothing read from another source is held.
-  delete m_pSampleWindow;
-  m_pSampleWindow = nullptr;
+  m_pSampleWindow.reset();
   m_Reader = reader;
   m_dwFlags |= AVINFO_OPENED;
   m_Reader.Seek(m_Reader.handle, 0, 0);
