@@ -41,6 +41,9 @@ class AVIPLUG_API CAVIDemux {
   long long Seek(long long time, int mode, unsigned int flags);
   EXTRA_DATA* GetExtraData(unsigned int streamNumber);
 
+  // The record the handle was opened with, as the host gave it. Nothing is
+  // called through this copy: every callback, the multi-thread switch too,
+  // goes through the byte source of the parser m_pReader.
   STREAM_READER m_Reader;
   int64_t m_llPos;  // video: next frame; audio: next byte of the audio stream
   uint32_t m_dwCurStream;

@@ -16,8 +16,9 @@
 // rather than throw. Open fails and keeps nothing; a stage that runs out
 // fails like one over a failed read (ReadFaulted) and is tried again by the
 // next query; a sample read gives 0 with the fault marked, and the span
-// cache of small samples is done without. Copy assignment (a snapshot of
-// whole tables) may throw std::bad_alloc, as the standard containers do.
+// cache of small samples is done without. The constructor, like any
+// allocation of the object, and copy assignment (a snapshot of whole tables)
+// may throw std::bad_alloc, as the standard containers do.
 #ifndef AVIPLUG_AVINFO_H
 #define AVIPLUG_AVINFO_H
 
@@ -39,6 +40,7 @@ struct FrameHeader;
 struct FlacFrameHeader;
 }
 namespace avi {
+class ByteSource;
 struct SampleWindow;
 struct IndexReading;
 }
@@ -184,6 +186,11 @@ class AVIPLUG_API CAVInfo {
   bool ReadFaulted() const { return m_bReadFault; }
   void ClearReadFault() { m_bReadFault = false; }
 
+  // The byte source every read of the parser goes through (avi/byte_source.h,
+  // inside the library); the index stage and a demultiplexer over this
+  // parser read through it too.
+  avi::ByteSource& Source() { return *m_pSource; }
+
   // The entries of the selected video (or audio) table whose chunk header
   // disagrees with them, judged as delivery judges each one (every header
   // is read): those delivered by the header's size, and in `emptied` those
@@ -239,12 +246,10 @@ class AVIPLUG_API CAVInfo {
   };
 
   // Reads count bytes through the source and advances m_llPos by the count
-  // read. Fewer only at the file's end; a read that brings fewer while the
-  // file holds more has failed: it gives 0 and marks the fault.
+  // read (ByteSource::Read). Fewer only at the file's end; a read that brings
+  // fewer while the file holds more has failed: it gives 0 and marks the
+  // fault.
   uint32_t ReadSource(void* buffer, uint32_t count);
-  // The size of the source: what GetSize says when the data ends there,
-  // else (below 0: a pipe; or a wrong size) the end found by reading.
-  int64_t SourceSize();
   // Skips a payload forward from the current position.
   void SkipForward(int64_t count) { SEEK_FILE(count, 1); }
   bool HasSource() const { return m_Reader.handle != nullptr; }
@@ -280,8 +285,6 @@ class AVIPLUG_API CAVInfo {
   // read (from the sample window when it holds it); `agrees`: the header
   // agreed with the entry.
   uint32_t DeliveredSize(const CIndexList& table, size_t n, bool video, bool& agrees);
-  // The source's position, as Tell gives it.
-  int64_t SourceTell();
   // Reads video sample n of the selected table, at most `limit` bytes of it.
   uint32_t ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit);
   void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
@@ -334,8 +337,6 @@ class AVIPLUG_API CAVInfo {
   // `size` bytes): from the window, in one read with the sample when it is
   // small, else alone. False when it cannot be read.
   bool ReadChunkHeader(int64_t offset, uint32_t size, const CIndexList& table, size_t next, uint8_t* header);
-  // Puts the source back at m_llPos when samples were copied from the window.
-  void ReturnSource();
   void ReleaseAll();
   void SetUpDV1();
   bool ReadMainHeader(uint32_t& streams);
@@ -393,6 +394,11 @@ class AVIPLUG_API CAVInfo {
   void DetectMp3VariableBitRate(AUD_INFO& audio);
 
   IndexChoice m_IndexChoice;
+  // Owned; never null. Held by pointer because its class is the library's
+  // own (src/avi/byte_source.h) and this header is public; it refers to
+  // m_Reader, m_llPos and m_bReadFault rather than copying them, so that
+  // those public members stay the one record, position and fault flag.
+  avi::ByteSource* m_pSource;
 };
 
 // Empties `out`, then appends the first n characters of text (its whole

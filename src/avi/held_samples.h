@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "avi/byte_source.h"
 #include "avi/chunk_check.h"
 #include "avi/sample_window.h"
 #include "aviplug/avinfo.h"
@@ -21,9 +22,8 @@ namespace avi {
 inline void CopyFromWindow(CAVInfo& parser, SampleWindow& window, int64_t offset, void* buffer, uint32_t size) {
   std::memcpy(buffer, window.At(offset), size);
   // Held, so inside the file: the end cannot overflow.
-  parser.m_llPos = offset + size;
-  window.lastEnd = parser.m_llPos;
-  window.sourceAway = true;
+  parser.Source().PassHeldBytes(offset + size);
+  window.lastEnd = offset + size;
 }
 
 // Copies the sample at [offset, offset + size) when the window holds all of

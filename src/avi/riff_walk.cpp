@@ -3,34 +3,26 @@
 
 #include "aviplug/avinfo.h"
 #include "avi/boundary.h"
+#include "avi/byte_source.h"
 #include "avi/sample_window.h"
 #include "avi/chunk_names.h"
 #include "avi/chunk_search.h"
-#include "avi/source_checks.h"
 
 using namespace avi;
 
 uint32_t CAVInfo::ReadAviChunk(AVICHUNK* chunk, unsigned int bSkip, unsigned int bStopAtData) {
   // The chunk search over the byte source itself.
-  struct SourceBytes {
-    CAVInfo& parser;
-    uint32_t Read(void* out, uint32_t count) { return parser.ReadSource(out, count); }
-    void Skip(int64_t count) { parser.SkipForward(count); }
-    int64_t Pos() const { return parser.m_llPos; }
-  } bytes{*this};
   const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
-  return NextChunk(bytes, chunk, bSkip != 0, bStopAtData != 0, fileSize);
+  return NextChunk(Source(), chunk, bSkip != 0, bStopAtData != 0, fileSize);
 }
 
 uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
-  if (!CanReadFrom(reader)) return 0;
+  if (!ByteSource::CanRead(reader)) return 0;
   if (IsOpened()) Clear();
   // Nothing read from another source is held.
   m_pSampleWindow.reset();
-  m_Reader = reader;
+  Source().Attach(reader);
   m_dwFlags |= AVINFO_OPENED;
-  m_Reader.Seek(m_Reader.handle, 0, 0);
-  m_llPos = 0;
   ClearReadFault();
 
   // Memory that runs out on the way fails the open like a failed read.
@@ -51,7 +43,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
     Clear();
     return 0;
   }
-  if ((m_dwFlags & AVINFO_KEEP_READER) == 0) m_Reader = STREAM_READER{};
+  if ((m_dwFlags & AVINFO_KEEP_READER) == 0) Source().Detach();
   return 1;
 }
 
@@ -180,7 +172,10 @@ uint32_t CAVInfo::ReadStreamInfo() {
   const StageReads reads(m_bReadFault);
   SEEK_FILE(m_ChunkOffsets.front().llOffset, 0);
   if (m_pAviInfo == nullptr) m_pAviInfo = new AVI_INFO();
-  m_pAviInfo->llFileSize = static_cast<uint64_t>(SourceSize());
+  // Measured again at every try: a failed try may have met a source that
+  // misbehaved.
+  Source().ForgetSize();
+  m_pAviInfo->llFileSize = static_cast<uint64_t>(Source().Size());
 
   uint32_t streams = 0;
   if (!ReadMainHeader(streams)) return 0;

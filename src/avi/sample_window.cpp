@@ -6,6 +6,7 @@
 #include <new>
 
 #include "avi/boundary.h"
+#include "avi/byte_source.h"
 #include "avi/chunk_check.h"
 #include "avi/held_samples.h"
 #include "aviplug/avinfo.h"
@@ -48,7 +49,7 @@ uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t
   SampleWindow& window = *m_pSampleWindow;
   const uint32_t n = window.HeldFrom(offset, size);
   std::memcpy(buffer, window.At(offset), n);
-  m_llPos = offset + n;
+  Source().PassHeldBytes(offset + n);
   return n;
 }
 
@@ -91,17 +92,5 @@ bool CAVInfo::HoldSpanAt(int64_t offset, uint32_t size, const CIndexList& table,
   }
   window.start = from;
   window.held = got;
-  window.sourceAway = true;
   return true;
-}
-
-void CAVInfo::ReturnSource() {
-  if (m_pSampleWindow == nullptr || !m_pSampleWindow->sourceAway) return;
-  m_pSampleWindow->sourceAway = false;
-  if (HasSource()) m_Reader.Seek(m_Reader.handle, m_llPos, 0);
-}
-
-int64_t CAVInfo::SourceTell() {
-  ReturnSource();
-  return m_Reader.Tell(m_Reader.handle);
 }

@@ -61,9 +61,6 @@ struct SampleWindow {
   int64_t start = 0;
   uint32_t held = 0;
   int64_t lastEnd = 0;  // where the last sample read ended; 0 before the first
-  // Samples were copied from the span since the source last moved: it stands
-  // where the span ended, not where the parser does.
-  bool sourceAway = false;
 };
 
 }  // namespace avi

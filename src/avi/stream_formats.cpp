@@ -5,6 +5,7 @@
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
+#include "avi/byte_source.h"
 #include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
@@ -80,7 +81,7 @@ void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
     const uint32_t size = chunk.dwSize;
     const int64_t formatPos = m_llPos;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(SourceTell() + kBitmapHeaderSize);
+        static_cast<uint32_t>(Source().Tell() + kBitmapHeaderSize);
     ReadSource(&video.bmih, size < kBitmapHeaderSize ? size : kBitmapHeaderSize);
     const uint32_t extraSize =
         size > kBitmapHeaderSize && size <= kLargestVideoExtra ? size - kBitmapHeaderSize : 0;
@@ -115,7 +116,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
   if (FindFormatChunk(chunk)) {
     const uint32_t size = chunk.dwSize;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(SourceTell() + kWaveFormatSize);
+        static_cast<uint32_t>(Source().Tell() + kWaveFormatSize);
     uint8_t format[kWaveFormatWithTag] = {};
     const uint32_t got = ReadSource(format, size < kWaveFormatWithTag ? size : kWaveFormatWithTag);
     std::memcpy(&audio.wfx, format, kWaveFormatSize);

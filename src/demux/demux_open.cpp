@@ -10,10 +10,9 @@
 #include "audio/flac_frames.h"
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
+#include "avi/byte_source.h"
 #include "aviplug/avidemux.h"
-#include "avi/source_checks.h"
 #include "demux/demux_time.h"
-#include "demux/multi_thread_off.h"
 
 using avi::kNoStream;
 using avi::kTicksPerSecond;
@@ -91,8 +90,7 @@ void CAVIDemux::Close() {
 uint32_t CAVIDemux::GetMaxBlockSize() { return m_dwHostBlockSize; }
 
 unsigned int CAVIDemux::EnableMultiThread(unsigned int on) {
-  if (m_Reader.handle == nullptr) return 0;
-  return m_Reader.EnableMultiThread(m_Reader.handle, on);
+  return m_pReader != nullptr ? m_pReader->Source().SetMultiThread(on) : 0;
 }
 
 // Each stream measured costs a pass of the index set-up, so only the first
@@ -240,9 +238,11 @@ bool CAVIDemux::FlacFrameAt(int64_t pos, int64_t& first, uint32_t& samples) {
 
 unsigned int CAVIDemux::Open(STREAM_READER reader) {
   Close();
-  if (!CanDemuxFrom(reader)) return 0;
+  if (!avi::ByteSource::CanDemux(reader)) return 0;
   m_Reader = reader;
-  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
+  // The parser that will hold the source is not open yet: the switch goes
+  // through the record itself.
+  const avi::ByteSource::MultiThreadOff still(reader, avi::ByteSource::MultiThreadOff::Then::kOn);
 
   // Memory that runs out on the way fails the open, and nothing is kept.
   bool anyAc3 = false;

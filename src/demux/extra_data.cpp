@@ -4,8 +4,8 @@
 
 #include "aviplug/host_api.h"
 #include "avi/bounds.h"
+#include "avi/byte_source.h"
 #include "aviplug/avidemux.h"
-#include "demux/multi_thread_off.h"
 
 EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
   if (m_pReader == nullptr) return nullptr;
@@ -15,8 +15,9 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
                             [&](const strExtraData& e) { return e.dwStreamID == streamNumber; });
   if (entry == list->end()) return nullptr;
 
-  const bool live = m_Reader.handle != nullptr;
-  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kOn);
+  avi::ByteSource& source = m_pReader->Source();
+  const bool live = source.HasSource();
+  const avi::ByteSource::MultiThreadOff still(source, avi::ByteSource::MultiThreadOff::Then::kOn);
   if (m_pExtraData == nullptr) m_pExtraData = MallocExtraData();
   if (m_pExtraData == nullptr) return nullptr;
   if (m_pExtraData->data != nullptr) {
@@ -37,16 +38,10 @@ EXTRA_DATA* CAVIDemux::GetExtraData(unsigned int streamNumber) {
     return nullptr;
   }
   if (live) {
-    const int64_t saved = m_Reader.Tell(m_Reader.handle);
-    m_Reader.Seek(m_Reader.handle, static_cast<int64_t>(entry->dwOffset), 0);
-    uint32_t done = 0;
-    while (done < size) {
-      const uint32_t got = m_Reader.Read(m_Reader.handle, m_pExtraData->data + done, size - done);
-      if (got == 0) break;
-      done += std::min(got, size - done);
-    }
+    // The host may read its source between its calls: it finds it where it
+    // left it.
+    const uint32_t done = source.ReadAtKeepingHostPlace(entry->dwOffset, m_pExtraData->data, size);
     m_pExtraData->size = done;
-    m_Reader.Seek(m_Reader.handle, saved, 0);
     // The file holds these bytes: fewer is a failed read, not shorter set-up
     // data a decoder would be given.
     if (done < size) {

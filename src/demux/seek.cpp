@@ -9,10 +9,10 @@
 
 #include "audio/audio_frames.h"
 #include "avi/boundary.h"
+#include "avi/byte_source.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avidemux.h"
 #include "demux/demux_time.h"
-#include "demux/multi_thread_off.h"
 
 using avi::kMpeg1FrameTicks;
 using avi::kNoStream;
@@ -25,7 +25,7 @@ using demux::ToTicks;
 long long CAVIDemux::Seek(long long time, int /*mode*/, unsigned int /*flags*/) {
   if (m_dwCurStream == kNoStream || m_pReader == nullptr) return time;
   // The previous setting comes back, whatever it was.
-  const demux::MultiThreadOff still(m_Reader, demux::MultiThreadOff::Then::kAsBefore);
+  const avi::ByteSource::MultiThreadOff still(m_pReader->Source(), avi::ByteSource::MultiThreadOff::Then::kAsBefore);
   if (time < 0) time = 0;  // there is nothing before the start
   // Memory that runs out (a DV stream's first block, read to learn its
   // size) leaves the handle where it was, and the answer says so.

@@ -5,7 +5,7 @@
 #include "aviplug/demux_api.h"
 #include "aviplug/avidemux.h"
 #include "avi/boundary.h"
-#include "avi/source_checks.h"
+#include "avi/byte_source.h"
 
 namespace {
 CAVIDemux* AsDemux(void* handle) { return static_cast<CAVIDemux*>(handle); }
@@ -15,7 +15,7 @@ extern "C" {
 
 void* DemuxCreate(STREAM_READER reader, unsigned long, DEMUX_STYLE, const DEMUX_PARAM*,
                   const MEDIA_FILE_INFO*) {
-  if (!CanDemuxFrom(reader)) return nullptr;  // nothing is called through it
+  if (!avi::ByteSource::CanDemux(reader)) return nullptr;  // nothing is called through it
   return avi::FailOnThrow<void*>(nullptr, [&]() -> void* {
     auto demux = std::make_unique<CAVIDemux>();
     if (demux->Open(reader) == 0) return nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "avi/avi_vocabulary.h"
-#include "avi/source_checks.h"
+#include "avi/byte_source.h"
 
 CAVIReader::CAVIReader()
     : CAVInfo(1),
@@ -29,7 +29,7 @@ unsigned int CAVIReader::Open(STREAM_READER reader) {
   if (CAVInfo::Open(reader, 1) == 0) {
     // An open that started reading and failed keeps nothing; a source that
     // cannot be read from is refused before anything changes.
-    if (CanReadFrom(reader)) m_dwReaderFlags = 0;
+    if (avi::ByteSource::CanRead(reader)) m_dwReaderFlags = 0;
     return 0;
   }
   // A file is worth reading when it has a video stream or named audio.

@@ -9,7 +9,7 @@
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
 #include "aviplug/avireader.h"
-#include "avi/source_checks.h"
+#include "avi/byte_source.h"
 
 std::vector<AVI_READER_ITEM> g_AviReaderList;
 
@@ -175,7 +175,7 @@ CAVIReader* OpenOrShare(STREAM_READER source, OPEN_TYPE type) {
 extern "C" CAVIReader* OpenAviReader(STREAM_READER source, OPEN_TYPE type) {
   // Refused before the registry is searched: an entry of the same handle
   // must not be shared out on a record that could not open one itself.
-  if (!CanReadFrom(source)) return nullptr;
+  if (!avi::ByteSource::CanRead(source)) return nullptr;
   return avi::FailOnThrow<CAVIReader*>(nullptr, [&] { return OpenOrShare(source, type); });
 }
 
