@@ -71,7 +71,7 @@ uint32_t CAVInfo::ReadEntry(const CIndexList& table, size_t n, bool video, void*
 uint32_t CAVInfo::CountDisagreeingEntries(bool video, uint32_t* emptied) {
   if (emptied != nullptr) *emptied = 0;
   // DV type-1 sound is read out of the video frames its entries name.
-  if (!(video ? EnsureIndexWithVideo() : EnsureIndexWithAudio()) || (!video && IsDV1() != 0)) return 0;
+  if (!EnsureIndexWith(video ? StreamKind::kVideo : StreamKind::kAudio) || (!video && IsDV1() != 0)) return 0;
   const CIndexList* table = video ? m_pVidIndex : m_pAudIndex;
   if (table == nullptr || (video ? SelectedVideo() == nullptr : SelectedAudio() == nullptr)) return 0;
   const StageReads reads(m_bReadFault);

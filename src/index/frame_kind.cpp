@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "aviplug/avinfo.h"
 #include "avi/chunk_names.h"
 
 namespace avi {
