@@ -114,22 +114,23 @@ void CAVInfo::StoreAudioStatistics() {
     }
     audio::FrameHeader frame;
     const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
-    audio.dBytesPerSec =
-        avi::EffectiveByteRate(audio, framed ? &frame : nullptr, audio.llIndexBytes, audio.dwIndexChunks);
-    audio.dChunkSeconds = avi::ChunkSeconds(audio, framed ? &frame : nullptr, audio.dwIndexChunks);
-    if (audio.dwIndexChunks == 0) {
+    avi::StreamData data{audio.llIndexBytes, audio.dwIndexChunks, framed ? &frame : nullptr};
+    uint64_t samples = 0;
+    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
+        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples)) {
+      data.samples = samples;
+    }
+    avi::KeepByteRate(audio, data);
+    audio.dChunkSeconds = avi::ChunkSeconds(audio, data.frame, data.chunks);
+    const double counted = avi::CountedSeconds(audio, data);
+    if (counted > 0.0) {
+      audio.dLength = counted;
+    } else if (audio.dwIndexChunks == 0) {
       audio.dLength = avi::HeaderSeconds(audio);  // nothing indexed: the header's word
     } else if (audio.dChunkSeconds > 0.0) {
       audio.dLength = audio.dwIndexChunks * audio.dChunkSeconds;
     } else {
       audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
-    }
-    uint64_t samples = 0;
-    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
-        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples) && samples != 0) {
-      // FLAC frames state their sample counts: the stream lasts what they hold.
-      audio.dLength = static_cast<double>(samples) / audio.wfx.nSamplesPerSec;
-      audio.dBytesPerSec = static_cast<double>(audio.llIndexBytes) / audio.dLength;
     }
     audio.fBitRate = KbitsOf(audio.dBytesPerSec);
   }
