@@ -358,7 +358,7 @@ class AVIPLUG_API CAVInfo {
   // own (src/avi/byte_source.h) and this header is public; it refers to
   // m_Reader, m_llPos and m_bReadFault rather than copying them, so that
   // those public members stay the one record, position and fault flag.
-  avi::ByteSource* m_pSource;
+  std::unique_ptr<avi::ByteSource> m_pSource;
 };
 
 // Empties `out`, then appends the first n characters of text (its whole

@@ -24,7 +24,6 @@ CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();
   m_Reader = STREAM_READER{};
   ReleaseAll();
-  delete m_pSource;
 }
 
 void CAVInfo::ReleaseAll() {
