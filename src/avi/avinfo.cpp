@@ -22,7 +22,7 @@ CAVInfo::CAVInfo(unsigned int bKeepReader)
 
 CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();
-  m_Reader = STREAM_READER{};
+  m_pSource->Detach();
   ReleaseAll();
 }
 

@@ -45,7 +45,7 @@ inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t stream, uint32_t n, vo
                                 uint32_t& size) {
   const CIndexList* table = parser.m_pVidIndex;
   SampleWindow* window = parser.m_pSampleWindow.get();
-  if (table == nullptr || window == nullptr || n >= table->Count() || parser.m_Reader.handle == nullptr) {
+  if (table == nullptr || window == nullptr || n >= table->Count() || !parser.Source().HasSource()) {
     return false;
   }
   const SingleIndex entry = table->Entry(n);
