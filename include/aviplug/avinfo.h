@@ -335,8 +335,8 @@ class AVIPLUG_API CAVInfo {
   // The tables held, handed to an index source to fill (m_pVidIndex and
   // m_pAudIndex are null until KeepIndexBuild).
   avi::IndexTables LendTables();
-  // Keeps what an index source built: its tables (index_build.h says which
-  // it replaces or empties) and, when it counted them, the streams' counts.
+  // Keeps what an index source built: the tables it hands back and, when
+  // it counted them, the streams' counts.
   void KeepIndexBuild(avi::IndexBuild& build);
   // Continuation parts ("RIFF AVIX") from `from` on that no index names:
   // their chunks are scanned into the tables the legacy index built.

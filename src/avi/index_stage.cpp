@@ -177,19 +177,16 @@ void CAVInfo::KeepIndexBuild(avi::IndexBuild& build) {
 uint32_t CAVInfo::ReadAviIdx1() {
   const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
   if (movi == nullptr || m_pAviInfo == nullptr) return 0;
-  const int64_t moviEnd = movi->llOffset + movi->dwSize;
-  avi::IndexTables held = LendTables();
-  SEEK_FILE(moviEnd, 0);
+  SEEK_FILE(movi->llOffset + movi->dwSize, 0);
   AVICHUNK chunk{};
   for (;;) {
     const uint32_t fourcc = NextTopLevelChunk(chunk);
     if (fourcc == kIdx1) break;
     if (fourcc == 0) {
-      // No index: the tables stand empty for the scan.
-      avi::IndexBuild none(*m_pAviInfo, std::move(held));
-      none.video = avi::ReadyTable(std::move(none.video));
-      none.audio = avi::ReadyTable(std::move(none.audio));
-      KeepIndexBuild(none);
+      // No index: the tables stand empty for the scan, as a read one leaves them.
+      avi::IndexTables held = LendTables();
+      m_pVidIndex = avi::ReadyTable(std::move(held.video)).release();
+      m_pAudIndex = avi::ReadyTable(std::move(held.audio)).release();
       return 0;
     }
     uint32_t skip = chunk.dwSize;
@@ -198,7 +195,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
   }
   const int64_t payload = m_llPos;
   const uint32_t size = chunk.dwSize;
-  avi::IndexBuild build = avi::ReadLegacyIndex(IndexInputsOfFile(), Source(), payload, size, std::move(held));
+  avi::IndexBuild build = avi::ReadLegacyIndex(IndexInputsOfFile(), Source(), payload, size, LendTables());
   if (build.built) AppendContinuationParts(payload + size + (size & 1), build);
   KeepIndexBuild(build);
   if (build.choice.table != IndexTable::kNotRead) m_IndexChoice = build.choice;
