@@ -94,7 +94,7 @@ bool HasMp3VariableBitRate(const CIndexList& table, ByteSource& bytes) {
 
 }  // namespace
 
-KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& bytes, int64_t from, IndexBuild& build) {
+KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& file, int64_t from, IndexBuild& build) {
   const VID_INFO* video = inputs.SelectedVideo();
   const AUD_INFO* audio = inputs.SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
@@ -173,7 +173,7 @@ KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& bytes, int6
     }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
-  } block{bytes, from};
+  } block{file, from};
   // Each stream number a chunk name can spell, looked up once.
   uint32_t posByNumber[kStreamNumbers];
   StreamPositions(&inputs.streams, posByNumber);
@@ -315,7 +315,7 @@ KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& bytes, int6
     }
     if (chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
-  SeekAbove0(bytes, block.pos);  // the source stands where the walk ended
+  SeekAbove0(file, block.pos);  // the source stands where the walk ended
   // A stream none of whose frames the bitstream shows to be a key frame is
   // not the codec its format names, or not read right.
   return keyRule == kKeysFromBitstream && keysDecided == 0 ? kKeysAssumed : keyRule;

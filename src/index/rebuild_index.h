@@ -24,7 +24,7 @@ IndexBuild RebuildIndex(const IndexInputs& inputs, ByteSource& bytes, IndexTable
 // walk ended. Says by which rule the video frames' key-frame marks were set:
 // kKeysAssumed also where the bitstream showed no key frame, whose frames
 // the caller then marks.
-KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& bytes, int64_t from, IndexBuild& build);
+KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& file, int64_t from, IndexBuild& build);
 
 }  // namespace avi
 
