@@ -122,6 +122,13 @@ struct strExtraData {
 };
 
 // The parse result of the whole file.
+// The two kinds of stream the records describe.
+enum class StreamKind : uint32_t { kVideo, kAudio };
+
+// Position codes of StreamIDtoPos: the kind in the upper 16 bits.
+constexpr uint32_t kStreamPosVideo = 0x760000;  // 'v'
+constexpr uint32_t kStreamPosAudio = 0x610000;  // 'a'
+
 struct AVI_INFO {
   uint64_t llFileSize = 0;
   uint32_t dwVidSel = 0;

@@ -23,10 +23,12 @@
 #define AVIPLUG_AVINFO_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "aviplug/avi_records.h"
 #include "aviplug/export.h"
+#include "aviplug/fourcc.h"
 #include "aviplug/host_records.h"
 #include "aviplug/index_list.h"
 #include "aviplug/media_info.h"
@@ -41,7 +43,10 @@ struct FlacFrameHeader;
 namespace avi {
 class ByteSource;
 struct SampleWindow;
-struct IndexReading;
+struct IndexInputs;
+struct IndexBuild;
+struct IndexTables;
+struct StreamCounts;
 }
 
 // State flags in m_dwFlags.
@@ -57,35 +62,6 @@ enum : uint32_t {
   // The writer never came back to the headers (a size it never wrote, parts
   // they do not count): each stream's length is what the index holds.
   AVINFO_LENGTH_FROM_INDEX = 0x100,
-};
-
-// Position codes of StreamIDtoPos: the kind in the upper 16 bits.
-constexpr uint32_t kStreamPosVideo = 0x760000;  // 'v'
-constexpr uint32_t kStreamPosAudio = 0x610000;  // 'a'
-
-// The table the index stage took the selected streams' samples from, and
-// why: what a checker shows beside its own reading of the file.
-enum class IndexTable : uint32_t {
-  kNotRead = 0,       // the index stage has not run
-  kOdml,              // the OpenDML indexes
-  kOdmlMended,        // the OpenDML indexes, a standard index's offsets moved by IndexChoice::shift
-  kIdx1,              // "idx1", its offsets as written
-  kIdx1Mended,        // "idx1", every offset moved by IndexChoice::shift to name its chunk
-  kScanNoIndex,       // the data chunks, scanned: the file has no index
-  kScanIdx1Unusable,  // scanned: the entries of "idx1" name no chunks under any reading
-  kScanOdmlUnusable,  // scanned: the OpenDML indexes name no chunks
-};
-
-struct IndexChoice {
-  IndexTable table = IndexTable::kNotRead;
-  // "idx1": an entry's chunk payload is at idx1Base + its offset; the
-  // offsets count from the start of the file (idx1Absolute) or from the
-  // "movi" FourCC, moved by `shift` bytes (included in idx1Base).
-  int64_t idx1Base = 0;
-  bool idx1Absolute = false;
-  // The bytes every offset of a mended index is moved by (OpenDML: those
-  // of the first standard index mended).
-  int32_t shift = 0;
 };
 
 class AVIPLUG_API CAVInfo {
@@ -224,8 +200,8 @@ class AVIPLUG_API CAVInfo {
   uint32_t m_dwIndexGeneration;
   bool m_bReadFault;
   // The span small samples are read from (sample_window.h); null until a
-  // sample is read through it.
-  avi::SampleWindow* m_pSampleWindow;
+  // sample is read through it. Not for hosts: its type is the library's own.
+  std::unique_ptr<avi::SampleWindow> m_pSampleWindow;
 
  protected:
   // The read faults of one stage or read, judged alone: a fault an earlier
@@ -267,8 +243,7 @@ class AVIPLUG_API CAVInfo {
   bool EnsureIndex() { return ReadIndexInfo() != 0; }
   // The stream headers read, a stream of the kind among them, and the index
   // set up; the index is not tried for a file without such a stream.
-  bool EnsureIndexWithVideo();
-  bool EnsureIndexWithAudio();
+  bool EnsureIndexWith(StreamKind kind);
   // Reads the size bytes of a sample at offset, as SEEK_FILE and ReadSource
   // do; small samples close together come from one span held in memory,
   // which leaves the source where the span ended until the next source
@@ -287,15 +262,6 @@ class AVIPLUG_API CAVInfo {
   // Reads video sample n of the selected table, at most `limit` bytes of it.
   uint32_t ReadVideoSampleLimited(void* buffer, unsigned int n, uint32_t limit);
   void AddChunkMark(int stream, uint32_t fourcc, uint32_t size, int64_t offset);
-  // Reads up to size bytes of a payload; fewer when the source ends first.
-  std::vector<uint8_t> ReadPayload(uint32_t size);
-  template <typename Visit>
-  void ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit);
-  // The reading of idx1's offsets under which the first and the last
-  // entries of each stream name their chunks (index/index_check.h); the
-  // entries' streams are slots 0 ... slots - 1 by slotOf(entry), -1 for none.
-  template <typename SlotOf>
-  avi::IndexReading CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots, SlotOf slotOf);
 
   // The selected records, or null.
   VID_INFO* SelectedVideo();
@@ -306,20 +272,15 @@ class AVIPLUG_API CAVInfo {
   void StoreIndexStatistics();
   void StoreVideoStatistics();
   void StoreAudioStatistics();
-  // Every stream's own byte total and chunk count, whichever streams are
-  // selected: the index sources count each chunk they see here.
-  void ResetStreamTallies();
-  void TallyChunk(uint32_t pos, int64_t offset, uint32_t size);
-  void TallyTable(uint32_t pos, const CIndexList& table);
+  // Every stream's own byte total, chunk count and first chunks, whichever
+  // streams are selected, as an index source counted them.
+  void StoreStreamCounts(const avi::StreamCounts& counts);
   // The first frame header of an MPEG audio or AC-3 stream's data.
   bool ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& frame);
   // FLAC: the frame header at the start of a chunk, and the samples of the
   // stream whose table is given, from its first and last frame headers.
   bool ReadFlacHeader(const SingleIndex& entry, audio::FlacFrameHeader& header);
   bool CountFlacSamples(const CIndexList& table, uint64_t& samples);
-  // A record's position code (StreamIDtoPos) by its stream number, or 0.
-  uint32_t PosOfVideo(const VID_INFO& video);
-  uint32_t PosOfAudio(const AUD_INFO& audio);
   void DropTablesUnlessKept();
 
  private:
@@ -368,43 +329,40 @@ class AVIPLUG_API CAVInfo {
   // "rec " lists of the file's streams that starts at `from` ends.
   uint32_t MoviPayloadSize(int64_t payload, uint32_t claimed);
   int64_t EndOfDataRun(int64_t from);
+  // What the index sources are told of the file (index/index_build.h);
+  // the stream headers are read and "movi" is marked.
+  avi::IndexInputs IndexInputsOfFile();
+  // The tables held, handed to an index source to fill (m_pVidIndex and
+  // m_pAudIndex are null until KeepIndexBuild).
+  avi::IndexTables LendTables();
+  // Keeps what an index source built: the tables it hands back and, when
+  // it counted them, the streams' counts.
+  void KeepIndexBuild(avi::IndexBuild& build);
   // Continuation parts ("RIFF AVIX") from `from` on that no index names:
-  // their chunks are scanned into the tables the legacy index filled.
-  void AppendContinuationParts(int64_t from);
-  // The rebuild scan's walk over the chunks from `from` to the end of the
-  // file, into the tables and the stream tallies. Says by which rule the
-  // video frames' key-frame marks were set: kKeysAssumed also where the
-  // bitstream showed no key frame, whose frames the caller then marks.
-  KeyFrameSource ScanDataChunks(int64_t from);
+  // their chunks are scanned into the tables the legacy index built.
+  void AppendContinuationParts(int64_t from, avi::IndexBuild& build);
   template <typename Record>
   int SelectStream(const std::vector<Record>& list, uint32_t& selected, uint32_t triedFlag,
                    std::vector<char>& decoder, unsigned int id);
   uint32_t HeldByTheFile(uint32_t size) const;
-  // One index chunk at offset; a super index only where superAllowed.
-  uint32_t ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* table, bool superAllowed);
   // DV type-1 sound: bytes of audio per frame from the profile, and the
   // audio table sized from it.
   uint32_t DvAudioBytesPerFrame() const;
   void SizeDvAudio();
-  void TallyOtherOdmlStreams(const VID_INFO* video, const AUD_INFO* audio);
   // A DV type-1 file without an OpenDML index: the sound has the video's
   // frames for its entries.
   void FillDvAudioFromVideo();
-  void DetectMp3VariableBitRate(AUD_INFO& audio);
 
   IndexChoice m_IndexChoice;
   // Owned; never null. Held by pointer because its class is the library's
   // own (src/avi/byte_source.h) and this header is public; it refers to
   // m_Reader, m_llPos and m_bReadFault rather than copying them, so that
   // those public members stay the one record, position and fault flag.
-  avi::ByteSource* m_pSource;
+  std::unique_ptr<avi::ByteSource> m_pSource;
 };
 
 // Empties `out`, then appends the first n characters of text (its whole
 // length up to the NUL when n < 1) and one NUL.
 AVIPLUG_API void CopySimpleStr(std::vector<char>& out, const char* text, int n);
-
-// Each character through the standard lower-case conversion.
-AVIPLUG_API uint32_t LowerFcc(unsigned long fourcc);
 
 #endif

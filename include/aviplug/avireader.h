@@ -18,6 +18,8 @@
 #include "aviplug/bitmap_wave.h"
 #include "aviplug/export.h"
 
+// The reader's own flags, in m_dwReaderFlags (apart from the parser's
+// m_dwFlags, whose AVINFO_* stages they have nothing to do with).
 enum : uint32_t {
   AVIREADER_DECOMPRESS_BEGIN = 0x10000,
   AVIREADER_STOP_IMMEDIATELY = 0x20000,
@@ -97,9 +99,9 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
 
  private:
   void SetFlag(uint32_t flag, unsigned int on) {
-    m_dwFlags = on != 0 ? (m_dwFlags | flag) : (m_dwFlags & ~flag);
+    m_dwReaderFlags = on != 0 ? (m_dwReaderFlags | flag) : (m_dwReaderFlags & ~flag);
   }
-  unsigned int HasFlag(uint32_t flag) const { return (m_dwFlags & flag) != 0 ? 1 : 0; }
+  unsigned int HasFlag(uint32_t flag) const { return (m_dwReaderFlags & flag) != 0 ? 1 : 0; }
   // The audio table of the selected stream, or null without one.
   const CIndexList* AudioTable();
   // The cursor belongs to the tables it was computed on.
@@ -135,6 +137,10 @@ class AVIPLUG_API CAVIReader : public CAVInfo {
   ColourCursor m_ColourCursor;
 
   uint32_t m_dwCursorGeneration;
+  // AVIREADER_* flags; Close and a failed Open clear them all. Last, so that
+  // no member before it moves (in a 64-bit build it takes the padding after
+  // m_dwCursorGeneration).
+  uint32_t m_dwReaderFlags;
 };
 
 #endif

@@ -1,10 +1,12 @@
 // FourCC values: four characters read little-endian from the file, so the
-// first character is the lowest byte ("LIST" is 0x5453494C). Values only;
-// the C++ helper compiles away in C.
+// first character is the lowest byte ("LIST" is 0x5453494C). Values only
+// in C; the C++ helpers compile away there.
 #ifndef AVIPLUG_FOURCC_H
 #define AVIPLUG_FOURCC_H
 
 #include <stdint.h>
+
+#include "aviplug/export.h"
 
 #ifdef __cplusplus
 namespace aviplug {
@@ -19,6 +21,9 @@ constexpr uint32_t FourCC(const char (&text)[5]) {
 static_assert(FourCC("LIST") == 0x5453494Cu, "first character is the lowest byte");
 
 }  // namespace aviplug
+
+// Each character through the standard lower-case conversion.
+AVIPLUG_API uint32_t LowerFcc(unsigned long fourcc);
 #endif
 
 #endif

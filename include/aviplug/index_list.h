@@ -43,6 +43,31 @@ enum KeyFrameSource : uint32_t {
   kKeysAssumed = 3,        // every frame, for want of a rule (a rebuilt index, a codec not read)
 };
 
+// The table the index stage took the selected streams' samples from, and
+// why: what a checker shows beside its own reading of the file.
+enum class IndexTable : uint32_t {
+  kNotRead = 0,       // the index stage has not run
+  kOdml,              // the OpenDML indexes
+  kOdmlMended,        // the OpenDML indexes, a standard index's offsets moved by IndexChoice::shift
+  kIdx1,              // "idx1", its offsets as written
+  kIdx1Mended,        // "idx1", every offset moved by IndexChoice::shift to name its chunk
+  kScanNoIndex,       // the data chunks, scanned: the file has no index
+  kScanIdx1Unusable,  // scanned: the entries of "idx1" name no chunks under any reading
+  kScanOdmlUnusable,  // scanned: the OpenDML indexes name no chunks
+};
+
+struct IndexChoice {
+  IndexTable table = IndexTable::kNotRead;
+  // "idx1": an entry's chunk payload is at idx1Base + its offset; the
+  // offsets count from the start of the file (idx1Absolute) or from the
+  // "movi" FourCC, moved by `shift` bytes (included in idx1Base).
+  int64_t idx1Base = 0;
+  bool idx1Absolute = false;
+  // The bytes every offset of a mended index is moved by (OpenDML: those
+  // of the first standard index mended).
+  int32_t shift = 0;
+};
+
 class AVIPLUG_API CIndexList {
  public:
   CIndexList();

@@ -24,10 +24,10 @@ bool IsLayer3Header(const uint8_t* p) {
 
 }  // namespace
 
-uint32_t CAVInfo::aud_GetVBRFlag() { return EnsureIndexWithAudio() ? SelectedAudio()->bVBR : 0; }
+uint32_t CAVInfo::aud_GetVBRFlag() { return EnsureIndexWith(StreamKind::kAudio) ? SelectedAudio()->bVBR : 0; }
 
 uint32_t CAVInfo::aud_bMP3VBR() {
-  if (!EnsureIndexWithAudio()) return 0;
+  if (!EnsureIndexWith(StreamKind::kAudio)) return 0;
   const AUD_INFO* audio = SelectedAudio();
   return audio->bVBR != 0 && audio->wfx.wFormatTag == kWaveMp3 ? 1 : 0;
 }
@@ -38,10 +38,10 @@ double CAVInfo::aud_GetMP3VBRBlockDuration() {
   return seconds > 0.0 ? seconds : -1.0;  // no rate, no duration
 }
 
-double CAVInfo::aud_GetChunkDuration() { return EnsureIndexWithAudio() ? SelectedAudio()->dChunkSeconds : 0.0; }
+double CAVInfo::aud_GetChunkDuration() { return EnsureIndexWith(StreamKind::kAudio) ? SelectedAudio()->dChunkSeconds : 0.0; }
 
 int32_t CAVInfo::aud_GetMP3Version() {
-  if (!EnsureIndexWithAudio()) return -1;
+  if (!EnsureIndexWith(StreamKind::kAudio)) return -1;
   const AUD_INFO* audio = SelectedAudio();
   if (audio->wfx.wFormatTag != kWaveMp3 || m_pAudIndex == nullptr) return -1;
   // Only a stream whose block is one MPEG-1 frame at the average rate.
@@ -66,7 +66,7 @@ int32_t CAVInfo::aud_GetMP3Version() {
 }
 
 float CAVInfo::aud_GetBitRate() {
-  if (!EnsureIndexWithAudio()) return 0.0f;
+  if (!EnsureIndexWith(StreamKind::kAudio)) return 0.0f;
   const AUD_INFO* audio = SelectedAudio();
   if (audio->wfx.wFormatTag == kWavePcm) {
     return static_cast<float>(audio->wfx.wBitsPerSample) * static_cast<float>(audio->wfx.nChannels) *
@@ -75,16 +75,16 @@ float CAVInfo::aud_GetBitRate() {
   return audio->fBitRate;
 }
 
-double CAVInfo::aud_GetLength() { return EnsureIndexWithAudio() ? SelectedAudio()->dLength : 0.0; }
+double CAVInfo::aud_GetLength() { return EnsureIndexWith(StreamKind::kAudio) ? SelectedAudio()->dLength : 0.0; }
 
-double CAVInfo::aud_GetByteRate() { return EnsureIndexWithAudio() ? SelectedAudio()->dBytesPerSec : 0.0; }
+double CAVInfo::aud_GetByteRate() { return EnsureIndexWith(StreamKind::kAudio) ? SelectedAudio()->dBytesPerSec : 0.0; }
 
-double CAVInfo::aud_GetStartDelay() { return EnsureIndexWithAudio() ? SelectedAudio()->dStartSeconds : 0.0; }
+double CAVInfo::aud_GetStartDelay() { return EnsureIndexWith(StreamKind::kAudio) ? SelectedAudio()->dStartSeconds : 0.0; }
 
-uint32_t CAVInfo::aud_GetBlockUnit() { return EnsureIndexWithAudio() ? avi::FixedBlockBytes(*SelectedAudio()) : 0; }
+uint32_t CAVInfo::aud_GetBlockUnit() { return EnsureIndexWith(StreamKind::kAudio) ? avi::FixedBlockBytes(*SelectedAudio()) : 0; }
 
-float CAVInfo::vid_GetBitRate() { return EnsureIndexWithVideo() ? SelectedVideo()->fBitRate : 0.0f; }
+float CAVInfo::vid_GetBitRate() { return EnsureIndexWith(StreamKind::kVideo) ? SelectedVideo()->fBitRate : 0.0f; }
 
 uint32_t CAVInfo::vid_GetVBRFlag() {
-  return EnsureIndexWithVideo() && SelectedVideo()->dwMaxKeyDistance != 1 ? 1 : 0;
+  return EnsureIndexWith(StreamKind::kVideo) && SelectedVideo()->dwMaxKeyDistance != 1 ? 1 : 0;
 }

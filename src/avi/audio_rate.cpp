@@ -150,4 +150,20 @@ double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame,
   return RateFromWhatIsLeft(audio, bytes, chunks);
 }
 
+double CountedSeconds(const AUD_INFO& audio, const StreamData& data) {
+  if (CodecTag(audio) != kWaveFlac || audio.wfx.nSamplesPerSec == 0 || data.samples == 0) return 0.0;
+  return static_cast<double>(data.samples) / audio.wfx.nSamplesPerSec;
+}
+
+void KeepByteRate(AUD_INFO& audio, const StreamData& data) {
+  if (data.dvFrames) {
+    audio.dBytesPerSec = audio.wfx.nAvgBytesPerSec;
+    return;
+  }
+  // FLAC frames state their sample counts: the stream lasts what they hold.
+  const double counted = CountedSeconds(audio, data);
+  audio.dBytesPerSec = counted > 0.0 ? static_cast<double>(data.bytes) / counted
+                                     : EffectiveByteRate(audio, data.frame, data.bytes, data.chunks);
+}
+
 }  // namespace avi

@@ -28,6 +28,29 @@ double CodecByteRate(const AUD_INFO& audio);
 double EffectiveByteRate(const AUD_INFO& audio, const audio::FrameHeader* frame, uint64_t bytes,
                          uint32_t chunks);
 
+// What is known of a stream's data when its rate is kept: nothing but its
+// headers when its record is made; once the index is set up, the bytes and
+// chunks the index holds for it, its first frame header (null without one)
+// and, for FLAC, the samples its frame headers count (0: not counted).
+struct StreamData {
+  uint64_t bytes = 0;
+  uint32_t chunks = 0;
+  const audio::FrameHeader* frame = nullptr;
+  uint64_t samples = 0;
+  // The sound of DV type-1 frames: its rate is the one its audio source
+  // pack gives (nAvgBytesPerSec), whatever the frames hold.
+  bool dvFrames = false;
+};
+
+// Seconds the counted samples of a FLAC stream last; 0 for any other
+// stream, or without a count or a sample rate.
+double CountedSeconds(const AUD_INFO& audio, const StreamData& data);
+
+// Keeps the stream's effective byte rate in audio.dBytesPerSec, the one
+// place it is set: the DV sound's pack rate; a FLAC stream's bytes over the
+// time its counted samples last; else EffectiveByteRate's.
+void KeepByteRate(AUD_INFO& audio, const StreamData& data);
+
 // Seconds each chunk lasts when the stream holds one frame a chunk, 0 when
 // its bytes time it. A stream header with dwSampleSize 0 says so (the
 // convention for sound of variable rate: each chunk dwScale / dwRate

@@ -18,25 +18,22 @@ CAVInfo::CAVInfo(unsigned int bKeepReader)
       m_pDVProfile(nullptr),
       m_dwIndexGeneration(0),
       m_bReadFault(false),
-      m_pSampleWindow(nullptr),
       m_pSource(new avi::ByteSource(m_Reader, m_llPos, m_bReadFault)) {}
 
 CAVInfo::~CAVInfo() {
   if (IsOpened()) Clear();
   m_pSource->Detach();
   ReleaseAll();
-  delete m_pSource;
 }
 
 void CAVInfo::ReleaseAll() {
   delete m_pVidIndex;
   delete m_pAudIndex;
   delete m_pAviInfo;
-  delete m_pSampleWindow;
   m_pVidIndex = nullptr;
   m_pAudIndex = nullptr;
   m_pAviInfo = nullptr;
-  m_pSampleWindow = nullptr;
+  m_pSampleWindow.reset();
   // The size measured with the headers goes with them.
   m_pSource->ForgetSize();
 }

@@ -98,6 +98,14 @@ class ByteSource {
   void ForgetSize() { size_ = -1; }
 
   bool Faulted() const { return fault_; }
+  // Read for bytes nothing depends on (a look ahead that may reach bytes the
+  // source cannot give): the same count, but a short read marks no fault.
+  uint32_t ReadUnjudged(void* buffer, uint32_t count) {
+    const bool before = fault_;
+    const uint32_t done = Read(buffer, count);
+    fault_ = before;
+    return done;
+  }
 
   // The host's multi-thread mode turned off for a scope and set again when
   // the scope ends, on every way out of it: the library moves the source's

@@ -11,11 +11,11 @@
 bool CAVInfo::ReadChunkHeader(int64_t offset, uint32_t size, const CIndexList& table, size_t next, uint8_t* header) {
   if (offset < static_cast<int64_t>(avi::ChunkHeader::kSize)) return false;
   const int64_t at = offset - avi::ChunkHeader::kSize;
-  const avi::SampleWindow* window = m_pSampleWindow;
+  const avi::SampleWindow* window = m_pSampleWindow.get();
   if (window == nullptr || !window->Holds(at, avi::ChunkHeader::kSize)) {
     // A small sample comes with its header in one read of a span; a large
     // one is read alone, after its header.
-    window = HoldSpanAt(offset, size, table, next) ? m_pSampleWindow : nullptr;
+    window = HoldSpanAt(offset, size, table, next) ? m_pSampleWindow.get() : nullptr;
     if (window == nullptr || !window->Holds(at, avi::ChunkHeader::kSize)) {
       SEEK_FILE(at, 0);
       return ReadSource(header, avi::ChunkHeader::kSize) == avi::ChunkHeader::kSize;
@@ -71,7 +71,7 @@ uint32_t CAVInfo::ReadEntry(const CIndexList& table, size_t n, bool video, void*
 uint32_t CAVInfo::CountDisagreeingEntries(bool video, uint32_t* emptied) {
   if (emptied != nullptr) *emptied = 0;
   // DV type-1 sound is read out of the video frames its entries name.
-  if (!(video ? EnsureIndexWithVideo() : EnsureIndexWithAudio()) || (!video && IsDV1() != 0)) return 0;
+  if (!EnsureIndexWith(video ? StreamKind::kVideo : StreamKind::kAudio) || (!video && IsDV1() != 0)) return 0;
   const CIndexList* table = video ? m_pVidIndex : m_pAudIndex;
   if (table == nullptr || (video ? SelectedVideo() == nullptr : SelectedAudio() == nullptr)) return 0;
   const StageReads reads(m_bReadFault);

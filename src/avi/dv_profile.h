@@ -9,7 +9,7 @@
 //                            the audio source pack, the sound's table (one entry
 //                            a frame, sized from the profile)
 //   avi/dv_profile.cpp       the profiles and the audio source pack's codes
-//   index/odml_index.cpp     ReadSuperIndex sizes the sound's entries the same
+//   avi/index_stage.cpp      ReadSuperIndex sizes the sound's entries the same
 //                            way when the file has an OpenDML index
 //   reader/avireader.cpp     ReadDvSoundFrom: audio reads go through the frames
 //   reader/dv_audio.cpp      one frame's sound, unshuffled into 16-bit PCM

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aviplug/avinfo.h"
+#include "avi/audio_rate.h"
 #include "avi/dv_profile.h"
 
 namespace {
@@ -22,6 +23,12 @@ const DV_PROFILE_INFO* FindDvProfile(const uint8_t* frame) {
     if (profile->dwDSF == dsf && profile->dwVideoSType == stype) return profile;
   }
   return nullptr;
+}
+
+avi::StreamData DvSound() {
+  avi::StreamData sound;
+  sound.dvFrames = true;
+  return sound;
 }
 
 // A table lookup that answers 0 for a code beyond the table's end.
@@ -71,7 +78,7 @@ void CAVInfo::ReadDV1AudioFormate(unsigned char* frame, int stream) {
       audio.wfx.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
       audio.wfx.wBitsPerSample = static_cast<uint16_t>(bits);
       audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
-      audio.dBytesPerSec = audio.wfx.nAvgBytesPerSec;
+      avi::KeepByteRate(audio, DvSound());
       audio.wFileChannels = audio.wfx.nChannels;
     }
   }
@@ -117,7 +124,7 @@ void CAVInfo::SizeDvAudio() {
   const double seconds = m_pDVProfile->dwRateNum == 0 ? 0.0
                                                       : static_cast<double>(frames) * m_pDVProfile->dwRateDen /
                                                             m_pDVProfile->dwRateNum;
-  audio->dBytesPerSec = audio->wfx.nAvgBytesPerSec;
+  avi::KeepByteRate(*audio, DvSound());
   m_pAudIndex->m_llTotalSize = static_cast<uint64_t>(perFrame) * frames;
   audio->dLength = audio->dBytesPerSec == 0.0 ? 0.0 : seconds;
   const size_t sized = std::min(frames, m_pAudIndex->Count());

@@ -30,7 +30,7 @@ inline void CopyFromWindow(CAVInfo& parser, SampleWindow& window, int64_t offset
 // it, and leaves the parser past it, as a read of it would; false, and
 // nothing done, when the window does not hold it.
 inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32_t size) {
-  SampleWindow* window = parser.m_pSampleWindow;
+  SampleWindow* window = parser.m_pSampleWindow.get();
   if (window == nullptr || !window->Holds(offset, size)) return false;
   CopyFromWindow(parser, *window, offset, buffer, size);
   return true;
@@ -44,7 +44,7 @@ inline bool CopyHeldSample(CAVInfo& parser, int64_t offset, void* buffer, uint32
 inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t stream, uint32_t n, void* buffer, uint32_t limit,
                                 uint32_t& size) {
   const CIndexList* table = parser.m_pVidIndex;
-  SampleWindow* window = parser.m_pSampleWindow;
+  SampleWindow* window = parser.m_pSampleWindow.get();
   if (table == nullptr || window == nullptr || n >= table->Count() || !parser.Source().HasSource()) {
     return false;
   }

@@ -20,8 +20,7 @@ uint32_t CAVInfo::Open(STREAM_READER reader, unsigned int bReadIndex) {
   if (!ByteSource::CanRead(reader)) return 0;
   if (IsOpened()) Clear();
   // Nothing read from another source is held.
-  delete m_pSampleWindow;
-  m_pSampleWindow = nullptr;
+  m_pSampleWindow.reset();
   Source().Attach(reader);
   m_dwFlags |= AVINFO_OPENED;
   ClearReadFault();

@@ -56,7 +56,7 @@ uint32_t CAVInfo::ReadSampleOutsideWindow(int64_t offset, void* buffer, uint32_t
 bool CAVInfo::HoldSpanAt(int64_t offset, uint32_t size, const CIndexList& table, size_t next) {
   // The window only saves reads: without memory for it, the sample is read
   // alone.
-  if (m_pSampleWindow == nullptr) m_pSampleWindow = new (std::nothrow) SampleWindow;
+  if (m_pSampleWindow == nullptr) m_pSampleWindow.reset(new (std::nothrow) SampleWindow);
   if (m_pSampleWindow == nullptr) return false;
   SampleWindow& window = *m_pSampleWindow;
   const int64_t previousEnd = window.lastEnd;

@@ -133,7 +133,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
   audio.wFileChannels = audio.wfx.nChannels;
   if (audio.wfx.nChannels == 5) audio.wfx.nChannels = 6;
   audio.dStartSeconds = StartDelaySeconds(audio);
-  audio.dBytesPerSec = EffectiveByteRate(audio, nullptr, 0, 0);
+  KeepByteRate(audio, StreamData{});  // the headers' word until the index is set up
   audio.fBitRate = static_cast<float>(audio.wfx.nAvgBytesPerSec * 8u) / 1000.0f;
   m_pAviInfo->AudList.push_back(audio);
 }

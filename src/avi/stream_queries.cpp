@@ -54,9 +54,11 @@ int FindStream(const std::vector<Record>& list, unsigned int id) {
 
 }  // namespace
 
-bool CAVInfo::EnsureIndexWithVideo() { return EnsureStreams() && !m_pAviInfo->VidList.empty() && EnsureIndex(); }
-
-bool CAVInfo::EnsureIndexWithAudio() { return EnsureStreams() && !m_pAviInfo->AudList.empty() && EnsureIndex(); }
+bool CAVInfo::EnsureIndexWith(StreamKind kind) {
+  if (!EnsureStreams()) return false;
+  const bool any = kind == StreamKind::kVideo ? !m_pAviInfo->VidList.empty() : !m_pAviInfo->AudList.empty();
+  return any && EnsureIndex();
+}
 
 int CAVInfo::vid_GetCount() {
   return EnsureStreams() ? static_cast<int>(m_pAviInfo->VidList.size()) : 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "aviplug/avinfo.h"
 #include "format/chunk_names.h"
+#include "format/little_endian.h"
 
 namespace avi {
 

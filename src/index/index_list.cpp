@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "index/table_ready.h"
-
 CIndexList::CIndexList() : m_llTotalSize(0), m_dwMaxSize(0), m_dwKeySource(kKeysFromIndex) {}
 
 CIndexList::~CIndexList() = default;
@@ -72,12 +70,4 @@ void CIndexList::ShrinkToFit() {
   m_Entries.ShrinkToFit();
   m_KeyFrames.shrink_to_fit();
   m_PaletteChanges.shrink_to_fit();
-}
-
-void MakeTableReady(CIndexList*& table, bool create) {
-  if (table != nullptr) {
-    table->Clear();
-  } else if (create) {
-    table = new CIndexList();
-  }
 }

@@ -1,5 +1,5 @@
-// The legacy index "idx1" of AVI 1.0 RIFF files: 16-byte entries naming a
-// chunk, its key-frame flag, its position and its size.
+#include "index/legacy_index.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -7,20 +7,17 @@
 #include <vector>
 
 #include "format/bounds.h"
-#include "aviplug/avinfo.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
 #include "index/index_check.h"
 #include "index/stream_positions.h"
-#include "index/table_ready.h"
 
-using namespace avi;
+namespace avi {
 
 namespace {
 
 constexpr uint32_t kEntrySize = 16;
 constexpr uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
-constexpr uint32_t kReadStep = 4u << 20;
 constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
 // The check of the offsets: so many of the first and of the last entries
 // of each stream, against the chunk headers in the first bytes of "movi"
@@ -90,8 +87,8 @@ class HeldAbove {
 
 // One stream's part of the pass. The entries of a selected stream go to its
 // table, which keeps their total and count itself; those of the others are
-// counted here, kept apart from the records so that counting a chunk touches
-// nothing else. Stored into the stream's record when the pass is done.
+// counted here, kept apart from the counts so that counting a chunk touches
+// nothing else. Stored into the stream's count when the pass is done.
 struct StreamTally {
   CIndexList* table = nullptr;  // the selected streams' table, else null
   // Where an entry goes without further question: the table, once nothing
@@ -104,8 +101,8 @@ struct StreamTally {
   // smaller than one block), 0 for video; and whether such a chunk was seen.
   uint32_t belowBlock = 0;
   bool smallerThanBlock = false;
-  AUD_INFO* audio = nullptr;
-  uint32_t firstLeft = 0;  // first chunks still to note in the audio record
+  StreamCount* audio = nullptr;
+  uint32_t firstLeft = 0;  // first chunks still to note in the audio count
   // The palette changes' tally of the selected video stream: each entry is
   // noted as a change among the table's frames, and counted as none.
   CIndexList* palettes = nullptr;
@@ -133,60 +130,38 @@ struct StreamTally {
       ++chunks;
     }
     if (firstLeft != 0 && size != 0) {
-      audio->llFirstChunk[audio->dwFirstChunks] = base + above;
-      audio->dwFirstChunkSize[audio->dwFirstChunks] = size;
-      ++audio->dwFirstChunks;
+      audio->firstOffset[audio->firstChunks] = base + above;
+      audio->firstSize[audio->firstChunks] = size;
+      ++audio->firstChunks;
       --firstLeft;
       straight = Straight();
     }
   }
-  template <typename Record>
-  void StoreInto(Record& record) const {
-    record.llIndexBytes += table != nullptr ? table->m_llTotalSize : bytes;
-    record.dwIndexChunks += table != nullptr ? static_cast<uint32_t>(table->Count()) : chunks;
+  void StoreInto(StreamCount& count) const {
+    count.bytes += table != nullptr ? table->m_llTotalSize : bytes;
+    count.chunks += table != nullptr ? static_cast<uint32_t>(table->Count()) : chunks;
+    if (smallerThanBlock) count.variableRate = true;
   }
 
  private:
   CIndexList* Straight() const { return firstLeft == 0 && belowBlock == 0 ? table : nullptr; }
 };
 
-}  // namespace
-
-std::vector<uint8_t> CAVInfo::ReadPayload(uint32_t size) {
-  // Never more than the file holds after this point; and read in steps, so
-  // that a source that lies about its size costs no more memory than the
-  // bytes really delivered.
-  if (m_pAviInfo != nullptr) size = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), m_llPos, size);
-  std::vector<uint8_t> payload;
-  uint32_t done = 0;
-  while (done < size) {
-    uint32_t step = std::min(size - done, kReadStep);
-    payload.resize(done + step);
-    uint32_t got = ReadSource(payload.data() + done, step);
-    done += got;
-    if (got < step) break;
-  }
-  payload.resize(done);
-  return payload;
-}
-
 // Every whole entry of the index whose payload starts at `offset`, as far as
 // the file holds them, read and handed on a block at a time.
 template <typename Visit>
-void CAVInfo::ForEachIdx1Block(int64_t offset, uint32_t size, Visit visit) {
+void ForEachIdx1Block(ByteSource& bytes, int64_t offset, uint32_t size, Visit visit) {
   uint8_t block[kBlock];
   uint32_t done = 0;
   while (size - done >= kEntrySize) {
-    SEEK_FILE(offset + done, 0);
+    SeekAbove0(bytes, offset + done);
     const uint32_t want = std::min(kBlock, (size - done) / kEntrySize * kEntrySize);
-    const uint32_t got = ReadSource(block, want);
+    const uint32_t got = bytes.Read(block, want);
     visit(static_cast<const uint8_t*>(block), got / kEntrySize);
     if (got < want) return;
     done += got;
   }
 }
-
-namespace {
 
 // Up to kSamplesAtEachEnd entries of each slot from a block of entries,
 // from its start on or (fromEnd) from its end back.
@@ -204,25 +179,27 @@ void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slot
   }
 }
 
-}  // namespace
-
 // Three reads: the first entries with the bytes before the index, the last
 // entries (when the first read does not hold them), and the first bytes of
 // "movi". Only when none of the entries looked at lies in those bytes under
 // any reading (a "movi" that starts with a long chunk of no stream), the
 // bytes around the first entry's chunk under each reading are read as well.
+// The entries' streams are slots 0 ... slots - 1 by slotOf(entry), -1 for none.
 template <typename SlotOf>
-IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t moviFourCC, size_t slots,
-                                      SlotOf slotOf) {
-  const uint32_t whole = HeldBefore(static_cast<int64_t>(m_pAviInfo->llFileSize), payload, size) / kEntrySize * kEntrySize;
+IndexReading CheckIdx1Offsets(ByteSource& file, int64_t fileSize, int64_t payload, uint32_t size, int64_t moviFourCC,
+                              size_t slots, SlotOf slotOf) {
+  const uint32_t whole = HeldBefore(fileSize, payload, size) / kEntrySize * kEntrySize;
+  auto readAt = [&](int64_t at, uint32_t count) {
+    SeekAbove0(file, at);
+    return ReadPayload(file, count, fileSize);
+  };
   std::vector<IndexSample> samples;
   std::vector<HeldSpan> spans(2);
 
   const int64_t before = std::max(moviFourCC, payload - 8 - static_cast<int64_t>(kBeforeIndexBytes));
   const uint32_t lead = static_cast<uint32_t>(payload - before);
   const uint32_t first = std::min(whole, kSampleBlock);
-  SEEK_FILE(before, 0);
-  std::vector<uint8_t> bytes = ReadPayload(lead + first);
+  std::vector<uint8_t> bytes = readAt(before, lead + first);
   if (bytes.size() > lead) {
     const uint8_t* entries = &bytes[lead];
     const size_t count = (bytes.size() - lead) / kEntrySize;
@@ -233,14 +210,12 @@ IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t m
   bytes.resize(std::min<size_t>(bytes.size(), lead >= 8 ? lead - 8 : 0));  // the chunks before the index, not its header
   spans[0] = HeldSpan{before, std::move(bytes)};
   if (whole > first) {
-    SEEK_FILE(payload + (whole - kSampleBlock), 0);
-    const std::vector<uint8_t> last = ReadPayload(kSampleBlock);
+    const std::vector<uint8_t> last = readAt(payload + (whole - kSampleBlock), kSampleBlock);
     TakeSamples(last.data(), last.size() / kEntrySize, true, slots, slotOf, samples);
   }
 
   const int64_t head = std::max<int64_t>(0, moviFourCC - kShiftRoom);
-  SEEK_FILE(head, 0);
-  spans[1] = HeldSpan{head, ReadPayload(kMoviHeadBytes)};
+  spans[1] = HeldSpan{head, readAt(head, kMoviHeadBytes)};
 
   // Offsets relative to the "movi" FourCC, or absolute: from the start of
   // the file to the chunk header.
@@ -249,8 +224,7 @@ IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t m
   if (reading.outcome == IndexReading::Outcome::kUnchecked && !samples.empty()) {
     for (const int64_t base : bases) {
       const int64_t at = std::max<int64_t>(0, base + samples[0].offset - 8 - kShiftRoom);
-      SEEK_FILE(at, 0);
-      spans.push_back(HeldSpan{at, ReadPayload(8 + 2 * kShiftRoom)});
+      spans.push_back(HeldSpan{at, readAt(at, 8 + 2 * kShiftRoom)});
     }
     reading = ChooseReading(samples, spans, bases);
     // Entries that point nowhere in the file under any reading name no chunks.
@@ -259,70 +233,61 @@ IndexReading CAVInfo::CheckIdx1Offsets(int64_t payload, uint32_t size, int64_t m
   return reading;
 }
 
-uint32_t CAVInfo::ReadAviIdx1() {
-  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
-  if (movi == nullptr) return 0;
-  const int64_t moviOffset = movi->llOffset;
-  MakeTableReady(m_pVidIndex);
-  MakeTableReady(m_pAudIndex);
+}  // namespace
 
-  SEEK_FILE(moviOffset + movi->dwSize, 0);
-  AVICHUNK chunk{};
-  for (;;) {
-    const uint32_t fourcc = NextTopLevelChunk(chunk);
-    if (fourcc == kIdx1) break;
-    if (fourcc == 0) return 0;
-    uint32_t skip = chunk.dwSize;
-    if (fourcc == kList || fourcc == kRiff) skip = skip > 4 ? skip - 4 : 0;
-    if (skip != 0) SkipForward(skip);
-  }
+IndexBuild ReadLegacyIndex(const IndexInputs& inputs, ByteSource& file, int64_t payload, uint32_t size,
+                           IndexTables held) {
+  const AVI_INFO& streams = inputs.streams;
+  const int64_t moviOffset = inputs.moviPayload;
+  IndexBuild build(streams, std::move(held));
+  build.video = ReadyTable(std::move(build.video));
+  build.audio = ReadyTable(std::move(build.audio));
+  CIndexList* const videoTable = build.video.get();
+  CIndexList* const audioTable = build.audio.get();
 
-  const VID_INFO* video = SelectedVideo();
-  const AUD_INFO* audio = SelectedAudio();
+  const VID_INFO* video = inputs.SelectedVideo();
+  const AUD_INFO* audio = inputs.SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
-  const bool twoCharacterNumbers = m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size() >= 6;
+  const bool twoCharacterNumbers = streams.VidList.size() + streams.AudList.size() >= 6;
 
   // One tally for each record, video first; each stream number a chunk name
   // can spell looks its tally up in a table worked out once (null for the
   // numbers no record has), so that the pass over the entries does no search.
-  std::vector<StreamTally> tallies(m_pAviInfo->VidList.size() + m_pAviInfo->AudList.size());
-  for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
-    StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];
-    tally.audio = &m_pAviInfo->AudList[i];
+  std::vector<StreamTally> tallies(streams.VidList.size() + streams.AudList.size());
+  for (size_t i = 0; i < streams.AudList.size(); ++i) {
+    StreamTally& tally = tallies[streams.VidList.size() + i];
+    tally.audio = &build.counts.audio[i];
     tally.firstLeft = AUD_INFO::kFirstChunks;
-    const uint32_t blockAlign = tally.audio->wfx.nBlockAlign;
+    const uint32_t blockAlign = streams.AudList[i].wfx.nBlockAlign;
     tally.belowBlock = blockAlign != 0 ? blockAlign - 1 : 0;
   }
   auto tallyAtPos = [&](uint32_t number, uint32_t pos) -> StreamTally* {
     if (pos == 0) return nullptr;
     const bool isVideo = (pos >> 16) == (kStreamPosVideo >> 16);
-    StreamTally& tally = tallies[(isVideo ? 0 : m_pAviInfo->VidList.size()) + (pos & 0xFFFF)];
+    StreamTally& tally = tallies[(isVideo ? 0 : streams.VidList.size()) + (pos & 0xFFFF)];
     // A record joins its kind's table when it is the selected one of its
     // kind: a DV type-1 file's sound has the number of the DV video, whose
     // chunks must not join another video's table when that sound is chosen.
-    if (number == (isVideo ? videoId : audioId)) tally.SetTable(isVideo ? m_pVidIndex : m_pAudIndex);
+    if (number == (isVideo ? videoId : audioId)) tally.SetTable(isVideo ? videoTable : audioTable);
     return &tally;
   };
-  auto tallyOf = [&](uint32_t number) { return tallyAtPos(number, StreamIDtoPos(number)); };
+  auto tallyOf = [&](uint32_t number) { return tallyAtPos(number, inputs.PosOf(number)); };
   // Palette changes are no frames: those of the selected video stream are
   // noted in its table, the others' counted nowhere.
   StreamTally selectedPalettes, otherPalettes;
-  selectedPalettes.palettes = m_pVidIndex;
+  selectedPalettes.palettes = videoTable;
   auto palettesOf = [&selectedPalettes, &otherPalettes, videoId](uint32_t number) {
     return number == videoId ? &selectedPalettes : &otherPalettes;
   };
   uint32_t positions[kNumbers];
-  StreamPositions(m_pAviInfo, positions);
+  StreamPositions(&streams, positions);
   StreamTally* tallyByNumber[kNumbers];
   for (uint32_t n = 0; n < kNumbers; ++n) tallyByNumber[n] = tallyAtPos(n, positions[n]);
 
   // One pass over the index, a block at a time; only the tables stay, never
   // a copy of the whole index. The tables grow as they fill (without copies:
   // see PackedEntries).
-  const int64_t payload = m_llPos;
-  const uint32_t size = chunk.dwSize;
-
   // The offsets are taken as the check of the first and last entries of
   // each stream reads them; an index that names no chunks under any reading
   // is no index (the data chunks are scanned instead).
@@ -332,21 +297,23 @@ uint32_t CAVInfo::ReadAviIdx1() {
     const StreamTally* tally = number < kNumbers ? tallyByNumber[number] : tallyOf(number);
     return tally != nullptr ? static_cast<int>(tally - tallies.data()) : -1;
   };
-  const IndexReading reading = CheckIdx1Offsets(payload, size, moviOffset - 4, tallies.size(), slotOf);
+  const int64_t fileSize = inputs.fileSize;
+  const IndexReading reading =
+      CheckIdx1Offsets(file, fileSize, payload, size, moviOffset - 4, tallies.size(), slotOf);
   using Outcome = IndexReading::Outcome;
-  if (ReadFaulted()) return 0;
+  if (file.Faulted()) return build;
   if (reading.outcome == Outcome::kNoneAgree) {
-    m_IndexChoice.table = IndexTable::kScanIdx1Unusable;
-    return 0;
+    build.choice.table = IndexTable::kScanIdx1Unusable;
+    return build;
   }
   // An index whose entries name no stream's chunks is taken as written.
   const bool unchecked = reading.outcome == Outcome::kUnchecked;
   const int64_t base = unchecked ? moviOffset + 4 : reading.base;
-  m_IndexChoice.table = reading.outcome == Outcome::kMended ? IndexTable::kIdx1Mended : IndexTable::kIdx1;
-  m_IndexChoice.idx1Base = base;
-  m_IndexChoice.idx1Absolute = !unchecked && reading.which == 1;
-  m_IndexChoice.shift = unchecked ? 0 : reading.shift;
-  ResetStreamTallies();
+  build.choice.table = reading.outcome == Outcome::kMended ? IndexTable::kIdx1Mended : IndexTable::kIdx1;
+  build.choice.idx1Base = base;
+  build.choice.idx1Absolute = !unchecked && reading.which == 1;
+  build.choice.shift = unchecked ? 0 : reading.shift;
+  build.counted = true;
 
   // Each entry is held back until the next one is seen: a chunk ends at the
   // latest where the next chunk the index names (of any stream) begins, and
@@ -354,9 +321,8 @@ uint32_t CAVInfo::ReadAviIdx1() {
   // is read where it lies in the block; across blocks, from a copy.
   StreamTally* heldTally = nullptr;  // null while nothing is held
   uint8_t heldCopy[kEntrySize] = {};
-  const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
   // The last chunk ends with "movi" at the latest.
-  const int64_t moviEnd = moviOffset + movi->dwSize;
+  const int64_t moviEnd = moviOffset + inputs.moviSize;
   auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
     tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
   };
@@ -370,7 +336,7 @@ uint32_t CAVInfo::ReadAviIdx1() {
       StreamTally* tally = number < kNumbers ? byNumber[number] : tallyOf(number);
       return tally != nullptr && IsPaletteChunk(ckid) ? palettesOf(number) : tally;
     };
-    ForEachIdx1Block(payload, size, [&](const uint8_t* block, uint32_t entries) {
+    ForEachIdx1Block(file, payload, size, [&](const uint8_t* block, uint32_t entries) {
       const uint8_t* const end = block + entries * kEntrySize;
       const uint8_t* p = block;
       for (; heldTally == nullptr && p != end; p += kEntrySize) {  // the first entry of the pass
@@ -407,13 +373,12 @@ uint32_t CAVInfo::ReadAviIdx1() {
     const bool inMovi = RangeFits(last, e.dwChunkLength, moviEnd);
     add(heldTally, e, base, inMovi ? HeldInChunk(last, e.dwChunkLength, moviEnd, fileSize) : 0);
   }
-  for (size_t i = 0; i < m_pAviInfo->VidList.size(); ++i) tallies[i].StoreInto(m_pAviInfo->VidList[i]);
-  for (size_t i = 0; i < m_pAviInfo->AudList.size(); ++i) {
-    const StreamTally& tally = tallies[m_pAviInfo->VidList.size() + i];
-    tally.StoreInto(m_pAviInfo->AudList[i]);
-    if (tally.smallerThanBlock) m_pAviInfo->AudList[i].bVBR = 1;
+  for (size_t i = 0; i < streams.VidList.size(); ++i) tallies[i].StoreInto(build.counts.video[i]);
+  for (size_t i = 0; i < streams.AudList.size(); ++i) {
+    tallies[streams.VidList.size() + i].StoreInto(build.counts.audio[i]);
   }
-  AppendContinuationParts(payload + size + (size & 1));
-  StoreIndexStatistics();
-  return 1;
+  build.built = true;
+  return build;
 }
+
+}  // namespace avi

@@ -1,19 +1,15 @@
-// The OpenDML indexes (OpenDML AVI File Format Extensions 1.02): a super
-// index "indx" in each stream's header list, pointing at standard index
-// chunks spread over the file, each with a 64-bit base offset.
+#include "index/odml_index.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
 #include "format/bounds.h"
-#include "aviplug/avinfo.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
-#include "avi/dv_profile.h"
 #include "index/index_check.h"
-#include "index/table_ready.h"
 
-using namespace avi;
+namespace avi {
 
 namespace {
 
@@ -81,24 +77,26 @@ IndexReading CheckStandardIndex(const IndexHeader& h, const std::vector<uint8_t>
   return ChooseReading(samples, spans, {base});
 }
 
-}  // namespace
-
 // Bytes of an entry table: what the count claims, but never more than the
 // chunk holds after its header.
-static uint32_t EntryTableBytes(int32_t entries, uint32_t entrySize, uint32_t chunkSize) {
+uint32_t EntryTableBytes(int32_t entries, uint32_t entrySize, uint32_t chunkSize) {
   const uint64_t claimed = static_cast<uint64_t>(entries) * entrySize;
   return static_cast<uint32_t>(HeldBefore(chunkSize, kIndexHeaderSize, claimed));
 }
 
-uint32_t CAVInfo::ParseSuperIndex(long long offset, unsigned long size, CIndexList* table) {
-  return ParseIndexChunk(offset, static_cast<uint32_t>(size), table, true);
+const ChunkOffset* IndexMark(const std::vector<ChunkOffset>& marks, uint32_t stream) {
+  for (const ChunkOffset& mark : marks) {
+    if (mark.dwFourCC == kIndx && mark.nStreamID == static_cast<int32_t>(stream)) return &mark;
+  }
+  return nullptr;
 }
 
-uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* table, bool superAllowed) {
-  if (table == nullptr) return 0;
-  SEEK_FILE(offset, 0);
+// One index chunk at offset; a super index only where superAllowed.
+uint32_t ParseIndexChunk(const IndexInputs& inputs, ByteSource& bytes, int64_t offset, uint32_t size,
+                         CIndexList& table, IndexChoice& choice, bool superAllowed) {
+  SeekAbove0(bytes, offset);
   uint8_t raw[kIndexHeaderSize] = {};
-  if (ReadSource(raw, kIndexHeaderSize) < kIndexHeaderSize) return 0;
+  if (bytes.Read(raw, kIndexHeaderSize) < kIndexHeaderSize) return 0;
   const IndexHeader h = HeaderAt(raw);
   if (h.nEntriesInUse <= 0) return 0;
 
@@ -107,8 +105,8 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     // entry pointing back at itself or at another super index cannot recurse.
     if (!superAllowed || h.wLongsPerEntry != 4) return 0;
     const std::vector<uint8_t> entries =
-        ReadPayload(EntryTableBytes(h.nEntriesInUse, kSuperEntrySize, size));
-    const int64_t fileSize = static_cast<int64_t>(m_pAviInfo->llFileSize);
+        ReadPayload(bytes, EntryTableBytes(h.nEntriesInUse, kSuperEntrySize, size), inputs.fileSize);
+    const int64_t fileSize = inputs.fileSize;
     // A standard index listed twice would add its samples twice, and a
     // super index that lists one again and again would cost time and memory
     // far beyond the file's size: each is read once.
@@ -121,7 +119,7 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
       // standard index.
       if (chunkSize < 8 || chunk >= static_cast<uint64_t>(fileSize)) return 0;
       if (!parsed.insert(chunk).second) continue;
-      result = ParseIndexChunk(static_cast<int64_t>(chunk) + 8, chunkSize - 8, table, false);
+      result = ParseIndexChunk(inputs, bytes, static_cast<int64_t>(chunk) + 8, chunkSize - 8, table, choice, false);
       if (result == 0) return 0;  // what came before stays in the table
     }
     return result;
@@ -129,27 +127,27 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
   if (h.bIndexType != kIndexOfChunks) return 0;
   if (h.wLongsPerEntry != 2 && h.wLongsPerEntry != 3 && h.wLongsPerEntry != 6) return 0;
   const uint32_t entrySize = h.wLongsPerEntry * 4u;
-  const std::vector<uint8_t> entries = ReadPayload(EntryTableBytes(h.nEntriesInUse, entrySize, size));
-  if (StreamIDtoPos(ChunkStreamNumber(h.dwChunkId)) == 0) return 1;
+  const std::vector<uint8_t> entries = ReadPayload(bytes, EntryTableBytes(h.nEntriesInUse, entrySize, size), inputs.fileSize);
+  if (inputs.PosOf(ChunkStreamNumber(h.dwChunkId)) == 0) return 1;
   // Entries whose chunks lie beyond the file are taken as written: a cut
   // file keeps the index of what it still holds. One whose checked entries
   // name no chunks is no index of this stream.
-  const IndexReading reading = CheckStandardIndex(h, entries, entrySize, [this](int64_t at, uint32_t n) {
-    SEEK_FILE(at, 0);
-    return ReadPayload(n);
+  const IndexReading reading = CheckStandardIndex(h, entries, entrySize, [&](int64_t at, uint32_t n) {
+    SeekAbove0(bytes, at);
+    return ReadPayload(bytes, n, inputs.fileSize);
   });
   if (reading.outcome == IndexReading::Outcome::kNoneAgree) {
-    m_IndexChoice.table = IndexTable::kScanOdmlUnusable;
+    choice.table = IndexTable::kScanOdmlUnusable;
     return 0;
   }
   uint64_t base = h.qwBaseOffset;
   if (reading.outcome == IndexReading::Outcome::kMended) {
     base = static_cast<uint64_t>(reading.base);
-    if (m_IndexChoice.shift == 0) m_IndexChoice.shift = reading.shift;
+    if (choice.shift == 0) choice.shift = reading.shift;
   }
   // A standard index of palette changes ("##pc") lists no frames.
   const bool palettes = IsPaletteChunk(h.dwChunkId);
-  if (!palettes) table->Reserve(entries.size() / entrySize);
+  if (!palettes) table.Reserve(entries.size() / entrySize);
   for (size_t at = 0; at + entrySize <= entries.size(); at += entrySize) {
     const uint8_t* e = &entries[at];
     const uint64_t sum = base + ReadLE32(e);
@@ -157,72 +155,78 @@ uint32_t CAVInfo::ParseIndexChunk(int64_t offset, uint32_t size, CIndexList* tab
     if (sum > static_cast<uint64_t>(INT64_MAX)) continue;
     const uint32_t key = h.wLongsPerEntry == 6 || (ReadLE32(e + 4) & kNotKeyFrame) == 0 ? 1 : 0;
     if (palettes) {
-      table->AddPaletteChange(static_cast<int64_t>(sum), EntrySizeOf(h, e));
+      table.AddPaletteChange(static_cast<int64_t>(sum), EntrySizeOf(h, e));
     } else {
-      table->Add(static_cast<int64_t>(sum), EntrySizeOf(h, e), key);
+      table.Add(static_cast<int64_t>(sum), EntrySizeOf(h, e), key);
     }
   }
   return 1;
 }
 
-// The streams not selected have their own indexes: read for their figures
-// only, into a table dropped at once.
-void CAVInfo::TallyOtherOdmlStreams(const VID_INFO* video, const AUD_INFO* audio) {
-  auto tally = [&](uint32_t id, uint32_t pos) {
-    const ChunkOffset* mark = GetChunkOffset(kIndx, static_cast<int>(id));
-    if (mark == nullptr) return;
-    CIndexList table;
-    ParseSuperIndex(mark->llOffset, mark->dwSize, &table);
-    TallyTable(pos, table);
-  };
-  for (const VID_INFO& other : m_pAviInfo->VidList) {
-    if (&other != video && PosOfVideo(other) != 0) tally(other.dwStreamID, PosOfVideo(other));
-  }
-  for (const AUD_INFO& other : m_pAviInfo->AudList) {
-    if (&other != audio && PosOfAudio(other) != 0) tally(other.dwStreamID, PosOfAudio(other));
-  }
+}  // namespace
+
+uint32_t ReadOdmlIndexChunk(const IndexInputs& inputs, ByteSource& bytes, int64_t offset, uint32_t size,
+                            CIndexList& table, IndexChoice& choice) {
+  return ParseIndexChunk(inputs, bytes, offset, size, table, choice, true);
 }
 
-uint32_t CAVInfo::ReadSuperIndex() {
-  VID_INFO* video = SelectedVideo();
-  AUD_INFO* audio = SelectedAudio();
-  const ChunkOffset* videoMark = video != nullptr ? GetChunkOffset(kIndx, static_cast<int>(video->dwStreamID)) : nullptr;
-  const ChunkOffset* audioMark = audio != nullptr ? GetChunkOffset(kIndx, static_cast<int>(audio->dwStreamID)) : nullptr;
-  if (videoMark == nullptr && audioMark == nullptr) return 0;
-  MakeTableReady(m_pVidIndex, videoMark != nullptr);
-  MakeTableReady(m_pAudIndex, audioMark != nullptr);
+IndexBuild ReadOdmlIndexes(const IndexInputs& inputs, ByteSource& bytes, const std::vector<ChunkOffset>& marks,
+                           IndexTables held) {
+  IndexBuild build(inputs.streams, std::move(held));
+  const VID_INFO* video = inputs.SelectedVideo();
+  const AUD_INFO* audio = inputs.SelectedAudio();
+  const ChunkOffset* videoMark = video != nullptr ? IndexMark(marks, video->dwStreamID) : nullptr;
+  const ChunkOffset* audioMark = audio != nullptr ? IndexMark(marks, audio->dwStreamID) : nullptr;
+  if (videoMark == nullptr && audioMark == nullptr) return build;
+  build.video = ReadyTable(std::move(build.video), videoMark != nullptr);
+  build.audio = ReadyTable(std::move(build.audio), audioMark != nullptr);
 
-  m_IndexChoice = IndexChoice{};
+  IndexChoice& choice = build.choice;
   uint32_t videoResult = 0, audioResult = 0;
-  if (videoMark != nullptr) videoResult = ParseSuperIndex(videoMark->llOffset, videoMark->dwSize, m_pVidIndex);
-  if (audioMark != nullptr) audioResult = ParseSuperIndex(audioMark->llOffset, audioMark->dwSize, m_pAudIndex);
+  if (videoMark != nullptr) {
+    videoResult = ReadOdmlIndexChunk(inputs, bytes, videoMark->llOffset, videoMark->dwSize, *build.video, choice);
+  }
+  if (audioMark != nullptr) {
+    audioResult = ReadOdmlIndexChunk(inputs, bytes, audioMark->llOffset, audioMark->dwSize, *build.audio, choice);
+  }
   // A standard index of a selected stream that names no chunks leaves the
   // whole file to the scan, as when it has no index: the stream would be
   // read from wrong places, or not at all.
-  if (m_IndexChoice.table == IndexTable::kScanOdmlUnusable || (videoResult != 1 && audioResult != 1)) {
-    m_IndexChoice.table = IndexTable::kScanOdmlUnusable;
-    return 0;
+  if (choice.table == IndexTable::kScanOdmlUnusable || (videoResult != 1 && audioResult != 1)) {
+    choice.table = IndexTable::kScanOdmlUnusable;
+    return build;
   }
-  const IndexChoice choice{m_IndexChoice.shift != 0 ? IndexTable::kOdmlMended : IndexTable::kOdml, 0, false,
-                           m_IndexChoice.shift};
+  choice = IndexChoice{choice.shift != 0 ? IndexTable::kOdmlMended : IndexTable::kOdml, 0, false, choice.shift};
   // The standard indexes come in the super index's order, not the file's.
-  if (videoMark != nullptr) m_pVidIndex->PlacePaletteChangesByOffset();
+  if (videoMark != nullptr) build.video->PlacePaletteChangesByOffset();
 
-  ++m_dwIndexGeneration;
-  if (video != nullptr && m_pVidIndex != nullptr) {
-    video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
-  }
-  ResetStreamTallies();
-  if (videoMark != nullptr && PosOfVideo(*video) != 0) TallyTable(PosOfVideo(*video), *m_pVidIndex);
-  if (audioMark != nullptr && PosOfAudio(*audio) != 0) TallyTable(PosOfAudio(*audio), *m_pAudIndex);
-  TallyOtherOdmlStreams(videoMark != nullptr ? video : nullptr, audioMark != nullptr ? audio : nullptr);
-  StoreVideoStatistics();
-  if (m_bDV1 == 1 && m_pDVProfile != nullptr) {
-    SizeDvAudio();
-  } else {
-    StoreAudioStatistics();
-  }
-  DropTablesUnlessKept();
-  m_IndexChoice = choice;  // what the other streams' indexes were found to be does not change it
-  return 1;
+  build.counted = true;
+  // (A position of 0 counts nothing.)
+  if (videoMark != nullptr) build.counts.Table(inputs.PosOf(StreamKind::kVideo, video->dwStreamID), *build.video);
+  if (audioMark != nullptr) build.counts.Table(inputs.PosOf(StreamKind::kAudio, audio->dwStreamID), *build.audio);
+  // The streams not selected have their own indexes: read for their counts
+  // only, into a table dropped at once; what they are found to be does not
+  // change the choice.
+  auto tally = [&](uint32_t id, uint32_t pos) {
+    const ChunkOffset* mark = IndexMark(marks, id);
+    if (mark == nullptr) return;
+    CIndexList table;
+    IndexChoice ignored;
+    ReadOdmlIndexChunk(inputs, bytes, mark->llOffset, mark->dwSize, table, ignored);
+    build.counts.Table(pos, table);
+  };
+  const VID_INFO* videoRead = videoMark != nullptr ? video : nullptr;
+  const AUD_INFO* audioRead = audioMark != nullptr ? audio : nullptr;
+  auto tallyOthers = [&](StreamKind kind, const auto& records, const void* read) {
+    for (const auto& other : records) {
+      const uint32_t pos = inputs.PosOf(kind, other.dwStreamID);
+      if (&other != read && pos != 0) tally(other.dwStreamID, pos);
+    }
+  };
+  tallyOthers(StreamKind::kVideo, inputs.streams.VidList, videoRead);
+  tallyOthers(StreamKind::kAudio, inputs.streams.AudList, audioRead);
+  build.built = true;
+  return build;
 }
+
+}  // namespace avi

@@ -1,6 +1,5 @@
-// The index rebuilt by scanning the data chunks from the start of "movi" to
-// the end of the file, for files whose index is missing or unusable; and the
-// same scan over the continuation parts that no index names.
+#include "index/rebuild_index.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -8,16 +7,14 @@
 
 #include "avi/avi_vocabulary.h"
 #include "format/bounds.h"
-#include "aviplug/avinfo.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
 #include "avi/chunk_search.h"
 #include "avi/intra_only.h"
 #include "index/frame_kind.h"
 #include "index/stream_positions.h"
-#include "index/table_ready.h"
 
-using namespace avi;
+namespace avi {
 
 namespace {
 
@@ -73,45 +70,45 @@ KeyFrameSource ScanKeyRule(const VID_INFO* video, InterCodec& codec) {
   return codec != InterCodec::kNone ? kKeysFromBitstream : kKeysAssumed;
 }
 
-}  // namespace
-
 // A stream whose Layer III frame headers at the start of its first chunks
 // give different bit rates has a variable bit rate; no index tells.
-void CAVInfo::DetectMp3VariableBitRate(AUD_INFO& audio) {
+bool HasMp3VariableBitRate(const CIndexList& table, ByteSource& bytes) {
   int32_t remembered = 0;
-  const size_t chunks = std::min(kVbrTestChunks, m_pAudIndex->Count());
+  const size_t chunks = std::min(kVbrTestChunks, table.Count());
   for (size_t i = 0; i < chunks; ++i) {
-    const SingleIndex entry = m_pAudIndex->Entry(i);
+    const SingleIndex entry = table.Entry(i);
     if (entry.dwSize <= 3) continue;
-    SEEK_FILE(entry.llOffset, 0);
+    SeekAbove0(bytes, entry.llOffset);
     uint8_t header[4] = {};
-    if (ReadSource(header, 4) < 4) continue;
+    if (bytes.Read(header, 4) < 4) continue;
     const int32_t rate = Layer3BitRate(header);
     if (rate < 0) continue;
     if (remembered == 0) {
       remembered = rate;
     } else if (rate != remembered) {
-      audio.bVBR = 1;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
-KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
-  const VID_INFO* video = SelectedVideo();
-  const AUD_INFO* audio = SelectedAudio();
+}  // namespace
+
+KeyFrameSource ScanDataChunks(const IndexInputs& inputs, ByteSource& file, int64_t from, IndexBuild& build) {
+  const VID_INFO* video = inputs.SelectedVideo();
+  const AUD_INFO* audio = inputs.SelectedAudio();
   const int64_t videoId = video != nullptr ? video->dwStreamID : -1;
   const int64_t audioId = audio != nullptr ? audio->dwStreamID : -1;
 
   // The parser's size: measured when the source cannot tell its own.
-  const int64_t length = static_cast<int64_t>(m_pAviInfo->llFileSize);
+  const int64_t length = inputs.fileSize;
   // The chunk headers are walked inside a block of the file held here: one
   // read of the source per block rather than a read and a seek per chunk.
   // After payloads that carry the walk far past the block the next refill is
   // small, since the chunks there are large and most of a full block would
   // be passed over; after a block that gave many headers it is large.
   struct HeldBlock {
-    CAVInfo& parser;
+    ByteSource& source;
     int64_t pos, start = 0;
     uint32_t length = 0;
     uint32_t takenHere = 0;  // reads the block held now served
@@ -143,17 +140,15 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
       const bool farPast = pos - start > static_cast<int64_t>(length) + kScanBlock;
       const uint32_t size = farPast ? kNearBlock : takenHere >= kDenseReads ? kDenseBlock : kScanBlock;
       takenHere = 0;
-      const bool faultedBefore = parser.m_bReadFault;
-      parser.SEEK_FILE(pos, 0);
+      SeekAbove0(source, pos);
       start = pos;
-      length = parser.ReadSource(data.data(), size);
+      // The block may reach bytes the source cannot give, which the walk
+      // may never need (a payload it passes): only the bytes asked for
+      // decide, as when each header was read alone.
+      length = source.ReadUnjudged(data.data(), size);
       if (length == 0) {
-        // The block reached bytes the source could not give, which the walk
-        // may never need (a payload it passes): only the bytes asked for
-        // decide, as when each header was read alone.
-        parser.m_bReadFault = faultedBefore;
-        parser.SEEK_FILE(pos, 0);
-        length = parser.ReadSource(data.data(), std::min(needed, kScanBlock));
+        SeekAbove0(source, pos);
+        length = source.Read(data.data(), std::min(needed, kScanBlock));
       }
       return length != 0;
     }
@@ -172,22 +167,22 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
       if (const uint8_t* held = Holding(at, count)) return FrameKindOf(read, held, count, size);
       uint8_t first[kFrameKindBytes];
       if (count < kSmallestPicture) return FrameKindOf(read, first, 0, size);
-      const bool faultedBefore = parser.m_bReadFault;
-      parser.SEEK_FILE(at, 0);
-      const uint32_t got = parser.ReadSource(first, count);
-      parser.m_bReadFault = faultedBefore;
+      SeekAbove0(source, at);
+      const uint32_t got = source.ReadUnjudged(first, count);
       return FrameKindOf(read, first, got, size);
     }
     void Skip(int64_t count) { pos += count; }
     int64_t Pos() const { return pos; }
-  } block{*this, from};
+  } block{file, from};
   // Each stream number a chunk name can spell, looked up once.
   uint32_t posByNumber[kStreamNumbers];
-  StreamPositions(m_pAviInfo, posByNumber);
-  const int64_t fileSize = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : -1;
+  StreamPositions(&inputs.streams, posByNumber);
+  const int64_t fileSize = inputs.fileSize;
   InterCodec codec = InterCodec::kNone;
   const KeyFrameSource keyRule = ScanKeyRule(video, codec);
   const FrameKindReader readKind = FrameKindReaderOf(codec);
+  CIndexList& videoTable = *build.video;
+  CIndexList& audioTable = *build.audio;
   size_t keysDecided = 0;
   // The key-frame flag of a video frame, by the stream's rule.
   auto videoKeyFlag = [&](int64_t payload, uint32_t size) -> unsigned int {
@@ -202,13 +197,13 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
     const uint32_t pos = posByNumber[number];
     const bool audioChunk = IsAudioChunk(fourcc) && (pos >> 16) == (kStreamPosAudio >> 16);
     const bool videoChunk = IsVideoChunk(fourcc) && (pos >> 16) == (kStreamPosVideo >> 16);
-    if (audioChunk || videoChunk) TallyChunk(pos, payload, size);
+    if (audioChunk || videoChunk) build.counts.Chunk(pos, payload, size);
     if (IsAudioChunk(fourcc) && number == audioId) {
-      m_pAudIndex->Add(payload, size, 0);
+      audioTable.Add(payload, size, 0);
     } else if (IsVideoChunk(fourcc) && number == videoId) {
-      m_pVidIndex->Add(payload, size, videoKeyFlag(payload, size));
+      videoTable.Add(payload, size, videoKeyFlag(payload, size));
     } else if (IsPaletteChunk(fourcc) && number == videoId) {
-      m_pVidIndex->AddPaletteChange(payload, size);
+      videoTable.AddPaletteChange(payload, size);
     }
   };
   // The ends of the lists the walk is in ("movi" first, passed at once by a
@@ -221,7 +216,7 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
   constexpr size_t kMostLists = 8;
   int64_t listEnds[kMostLists];
   size_t lists = 0;
-  if (const ChunkOffset* movi = GetChunkOffset(kMovi, -1)) listEnds[lists++] = movi->llOffset + movi->dwSize;
+  listEnds[lists++] = inputs.moviPayload + inputs.moviSize;
   auto listEnd = [&] {
     while (lists > 0 && listEnds[lists - 1] <= block.pos) --lists;
     return lists > 0 ? listEnds[lists - 1] : length;
@@ -320,46 +315,30 @@ KeyFrameSource CAVInfo::ScanDataChunks(int64_t from) {
     }
     if (chunk.dwSize != 0) block.Skip(chunk.dwSize);
   }
-  SEEK_FILE(block.pos, 0);  // the source stands where the walk ended
+  SeekAbove0(file, block.pos);  // the source stands where the walk ended
   // A stream none of whose frames the bitstream shows to be a key frame is
   // not the codec its format names, or not read right.
   return keyRule == kKeysFromBitstream && keysDecided == 0 ? kKeysAssumed : keyRule;
 }
 
-uint32_t CAVInfo::ReBuildAviIndex() {
-  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
-  if (movi == nullptr) return 0;
-  MakeTableReady(m_pVidIndex);
-  MakeTableReady(m_pAudIndex);
-  ResetStreamTallies();
+IndexBuild RebuildIndex(const IndexInputs& inputs, ByteSource& bytes, IndexTables held) {
+  IndexBuild build(inputs.streams, std::move(held));
+  build.video = ReadyTable(std::move(build.video));
+  build.audio = ReadyTable(std::move(build.audio));
+  build.counted = true;
+  CIndexList& videoTable = *build.video;
   // Where the picture headers showed no key frame, every frame is one (a
   // codec not read has them all marked already).
-  m_pVidIndex->m_dwKeySource = ScanDataChunks(movi->llOffset);
-  if (m_pVidIndex->m_dwKeySource == kKeysAssumed && m_pVidIndex->m_KeyFrames.size() != m_pVidIndex->Count()) {
-    m_pVidIndex->MarkEveryKeyFrame();
+  videoTable.m_dwKeySource = ScanDataChunks(inputs, bytes, inputs.moviPayload, build);
+  if (videoTable.m_dwKeySource == kKeysAssumed && videoTable.m_KeyFrames.size() != videoTable.Count()) {
+    videoTable.MarkEveryKeyFrame();
   }
-  VID_INFO* video = SelectedVideo();
-  AUD_INFO* audio = SelectedAudio();
-  if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3) DetectMp3VariableBitRate(*audio);
-  if (video != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
-  const uint32_t result = m_pVidIndex->Count() != 0 || m_pAudIndex->Count() != 0 ? 1 : 0;
-  StoreIndexStatistics();
-  return result;
+  const AUD_INFO* audio = inputs.SelectedAudio();
+  if (audio != nullptr && audio->wfx.wFormatTag == kWaveMp3 && HasMp3VariableBitRate(*build.audio, bytes)) {
+    build.counts.audio[inputs.streams.dwAudSel].variableRate = true;
+  }
+  build.built = videoTable.Count() != 0 || build.audio->Count() != 0;
+  return build;
 }
 
-void CAVInfo::AppendContinuationParts(int64_t from) {
-  if (!RangeFits(from, 12, static_cast<int64_t>(m_pAviInfo->llFileSize))) return;
-  SEEK_FILE(from, 0);
-  AVICHUNK chunk{};
-  if (NextTopLevelChunk(chunk) != kRiff || chunk.dwListType != kAvix) return;
-  const int64_t part = m_llPos - 12;
-  // An index whose entries reach into the parts already named their chunks.
-  for (const CIndexList* table : {m_pVidIndex, m_pAudIndex}) {
-    if (table != nullptr && table->Count() != 0 && table->Entry(table->Count() - 1).llOffset > part) return;
-  }
-  // The key frames of the parts come by the scan's rule; the table's source
-  // stays that of the index, which named most of them.
-  ScanDataChunks(part);
-  // The stream headers count the chunks of the first part only.
-  m_dwFlags |= AVINFO_LENGTH_FROM_INDEX;
-}
+}  // namespace avi

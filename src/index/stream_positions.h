@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "aviplug/avi_records.h"
-#include "aviplug/avinfo.h"
 
 namespace avi {
 
-// positions[n] = what CAVInfo::StreamIDtoPos(n) answers (the first video
+// positions[n] = what IndexInputs::PosOf(n) answers (the first video
 // record of that number, else the first sound record, else 0), in one pass
 // over the records instead of a search for each number: the records are
 // entered last to first, sound before video, so that the one the search

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "avi/avi_vocabulary.h"
+#include "avi/byte_source.h"
 
 CAVIReader::CAVIReader()
     : CAVInfo(1),
@@ -14,7 +15,8 @@ CAVIReader::CAVIReader()
       m_pDstFormat(nullptr),
       m_dwAudCursorBlock(0),
       m_llAudCursorPos(0),
-      m_dwCursorGeneration(0) {
+      m_dwCursorGeneration(0),
+      m_dwReaderFlags(0) {
   ResetData();
 }
 
@@ -24,7 +26,12 @@ unsigned int CAVIReader::Open(STREAM_READER reader) {
   if (IsOpened()) Close();
   m_dwAudCursorBlock = 0;
   m_llAudCursorPos = 0;
-  if (CAVInfo::Open(reader, 1) == 0) return 0;
+  if (CAVInfo::Open(reader, 1) == 0) {
+    // An open that started reading and failed keeps nothing; a source that
+    // cannot be read from is refused before anything changes.
+    if (avi::ByteSource::CanRead(reader)) m_dwReaderFlags = 0;
+    return 0;
+  }
   // A file is worth reading when it has a video stream or named audio.
   return vid_GetDecoder() != nullptr || aud_GetDecoder() != nullptr ? 1 : 0;
 }
@@ -32,12 +39,13 @@ unsigned int CAVIReader::Open(STREAM_READER reader) {
 void CAVIReader::Close() {
   ResetData();
   Clear();
+  m_dwReaderFlags = 0;
   m_dwAudCursorBlock = 0;
   m_llAudCursorPos = 0;
 }
 
 void CAVIReader::ResetData() {
-  m_dwFlags &= ~(AVIREADER_STOP_IMMEDIATELY | AVIREADER_VCM_INIT);
+  m_dwReaderFlags &= ~(AVIREADER_STOP_IMMEDIATELY | AVIREADER_VCM_INIT);
   m_dwDecodedFrame = avi::kNoFrame;
   m_dwRunKeyFrame = avi::kNoFrame;
   m_FrameBuf.clear();

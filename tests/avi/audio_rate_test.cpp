@@ -93,3 +93,36 @@ TEST(AudioRate, StartDelayAndUnits) {
 }
 
 }  // namespace
+
+// The rate a record keeps, by what is known of the stream's data: the DV
+// sound's pack rate whatever its format says otherwise, a FLAC stream's
+// bytes over its counted samples' time, the effective rate for the rest.
+TEST(AudioRate, TheRecordKeepsOneRate) {
+  AUD_INFO flac = Audio(0xF1AC, 2, 44100, 16, 1000, 1);
+  const audio::FrameHeader mp3Frame{128000, 44100, 1152, 417};
+  AUD_INFO mp3 = WithHeader(Audio(0x55, 2, 44100, 0, 16000, 1), 1000, 15776750, 1);
+  AUD_INFO dvMp3 = mp3;
+  avi::StreamData dv;
+  dv.dvFrames = true;
+  const struct {
+    const char* name;
+    AUD_INFO audio;
+    avi::StreamData data;
+    double expected;
+  } cases[] = {
+      {"headers only: the stream header's rate", mp3, avi::StreamData{}, 15776.75},
+      {"with the index: the frame header's", mp3, avi::StreamData{4170, 10, &mp3Frame}, 16000.0},
+      {"DV frames: the pack's, not the stream header's", dvMp3, dv, 16000.0},
+      {"FLAC with counted samples: its bytes over their time", flac,
+       avi::StreamData{441000, 50, nullptr, 2 * 44100}, 441000 / 2.0},
+      {"FLAC without a count: nAvgBytesPerSec", flac, avi::StreamData{441000, 50}, 1000.0},
+  };
+  for (const auto& c : cases) {
+    AUD_INFO audio = c.audio;
+    avi::KeepByteRate(audio, c.data);
+    EXPECT_DOUBLE_EQ(audio.dBytesPerSec, c.expected) << c.name;
+  }
+  EXPECT_DOUBLE_EQ(avi::CountedSeconds(flac, avi::StreamData{441000, 50, nullptr, 2 * 44100}), 2.0);
+  EXPECT_DOUBLE_EQ(avi::CountedSeconds(mp3, avi::StreamData{441000, 50, nullptr, 2 * 44100}), 0.0)
+      << "only FLAC counts its samples";
+}

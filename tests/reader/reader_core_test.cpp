@@ -140,6 +140,29 @@ TEST(ReaderCore, FlagsAndReset) {
   EXPECT_EQ(reader.m_dwDecodedFrame, 0xFFFFFFFFu);
 }
 
+// The reader's flags are its own: the parser's stage flags never see them,
+// and what closes the file (Close, an open that fails) clears them, while a
+// source that cannot be read from is refused before anything changes.
+TEST(ReaderCore, ReaderFlagsStayApartFromTheParserFlags) {
+  ReaderFile f;
+  ASSERT_EQ(f.reader.Open(f.source.Reader()), 1u);
+  const uint32_t parserFlags = f.reader.m_dwFlags;
+  f.reader.SetDecompressBeginFlag(1);
+  f.reader.SetStopImmediatelyFlag(1);
+  f.reader.SetVCMInitFlag(1);
+  EXPECT_EQ(f.reader.m_dwFlags, parserFlags);
+  f.reader.Close();
+  EXPECT_EQ(f.reader.m_dwFlags, static_cast<uint32_t>(AVINFO_KEEP_READER));
+  EXPECT_EQ(f.reader.GetDecompressBeginFlag(), 0u) << "Close clears them all";
+
+  f.reader.SetDecompressBeginFlag(1);
+  EXPECT_EQ(f.reader.Open(STREAM_READER{}), 0u);
+  EXPECT_EQ(f.reader.GetDecompressBeginFlag(), 1u) << "refused before anything changed";
+  aviplug_host::MemorySource notAvi(std::vector<uint8_t>(64, 0));
+  EXPECT_EQ(f.reader.Open(notAvi.Reader()), 0u);
+  EXPECT_EQ(f.reader.GetDecompressBeginFlag(), 0u) << "a failed open keeps nothing";
+}
+
 TEST(ReaderCore, AFileWithoutADecoderNameIsRefused) {
   AviSpec layout;
   layout.streams.push_back(AudioStream(0x161, 2, 44100, 16));

@@ -1,14 +1,21 @@
 // The index stage: walk from the end of the stream headers to "movi", pick
-// up the "INFO" text on the way, then fill the selected streams' tables from
-// the OpenDML index, from "idx1", or by scanning.
+// up the "INFO" text on the way, then have the selected streams' tables
+// built from the OpenDML index, from "idx1", or by scanning (src/index), and
+// keep what was built.
 #include <algorithm>
 #include <vector>
 
 #include "aviplug/avinfo.h"
 #include "avi/boundary.h"
 #include "format/bounds.h"
+#include "avi/byte_source.h"
 #include "format/chunk_names.h"
+#include "format/little_endian.h"
 #include "avi/chunk_search.h"
+#include "index/index_build.h"
+#include "index/legacy_index.h"
+#include "index/odml_index.h"
+#include "index/rebuild_index.h"
 
 using namespace avi;
 
@@ -143,4 +150,109 @@ uint32_t CAVInfo::ReadIndexInfo() {
   if (result == 0 || reads.Failed()) return 0;
   m_dwFlags |= AVINFO_INDEX_READ;
   return result;
+}
+
+avi::IndexInputs CAVInfo::IndexInputsOfFile() {
+  avi::IndexInputs inputs{*m_pAviInfo, static_cast<int64_t>(m_pAviInfo->llFileSize)};
+  if (const ChunkOffset* movi = GetChunkOffset(kMovi, -1)) {
+    inputs.moviPayload = movi->llOffset;
+    inputs.moviSize = movi->dwSize;
+  }
+  return inputs;
+}
+
+avi::IndexTables CAVInfo::LendTables() {
+  avi::IndexTables tables{std::unique_ptr<CIndexList>(m_pVidIndex), std::unique_ptr<CIndexList>(m_pAudIndex)};
+  m_pVidIndex = nullptr;
+  m_pAudIndex = nullptr;
+  return tables;
+}
+
+void CAVInfo::KeepIndexBuild(avi::IndexBuild& build) {
+  m_pVidIndex = build.video.release();
+  m_pAudIndex = build.audio.release();
+  if (build.counted) StoreStreamCounts(build.counts);
+}
+
+uint32_t CAVInfo::ReadAviIdx1() {
+  const ChunkOffset* movi = GetChunkOffset(kMovi, -1);
+  if (movi == nullptr || m_pAviInfo == nullptr) return 0;
+  SEEK_FILE(movi->llOffset + movi->dwSize, 0);
+  AVICHUNK chunk{};
+  for (;;) {
+    const uint32_t fourcc = NextTopLevelChunk(chunk);
+    if (fourcc == kIdx1) break;
+    if (fourcc == 0) {
+      // No index: the tables stand empty for the scan, as a read one leaves them.
+      avi::IndexTables held = LendTables();
+      m_pVidIndex = avi::ReadyTable(std::move(held.video)).release();
+      m_pAudIndex = avi::ReadyTable(std::move(held.audio)).release();
+      return 0;
+    }
+    uint32_t skip = chunk.dwSize;
+    if (fourcc == kList || fourcc == kRiff) skip = skip > 4 ? skip - 4 : 0;
+    if (skip != 0) SkipForward(skip);
+  }
+  const int64_t payload = m_llPos;
+  const uint32_t size = chunk.dwSize;
+  avi::IndexBuild build = avi::ReadLegacyIndex(IndexInputsOfFile(), Source(), payload, size, LendTables());
+  if (build.built) AppendContinuationParts(payload + size + (size & 1), build);
+  KeepIndexBuild(build);
+  if (build.choice.table != IndexTable::kNotRead) m_IndexChoice = build.choice;
+  if (!build.built) return 0;
+  StoreIndexStatistics();
+  return 1;
+}
+
+uint32_t CAVInfo::ReadSuperIndex() {
+  if (m_pAviInfo == nullptr) return 0;
+  avi::IndexBuild build = avi::ReadOdmlIndexes(IndexInputsOfFile(), Source(), m_ChunkOffsets, LendTables());
+  KeepIndexBuild(build);
+  // Without an index for either selected stream nothing was read.
+  if (build.choice.table == IndexTable::kNotRead) return 0;
+  m_IndexChoice = build.choice;
+  if (!build.built) return 0;
+  ++m_dwIndexGeneration;
+  VID_INFO* video = SelectedVideo();
+  if (video != nullptr && m_pVidIndex != nullptr) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
+  StoreVideoStatistics();
+  if (m_bDV1 == 1 && m_pDVProfile != nullptr) {
+    SizeDvAudio();
+  } else {
+    StoreAudioStatistics();
+  }
+  DropTablesUnlessKept();
+  return 1;
+}
+
+uint32_t CAVInfo::ParseSuperIndex(long long offset, unsigned long size, CIndexList* table) {
+  if (table == nullptr || m_pAviInfo == nullptr) return 0;
+  return avi::ReadOdmlIndexChunk(IndexInputsOfFile(), Source(), offset, static_cast<uint32_t>(size), *table,
+                                 m_IndexChoice);
+}
+
+uint32_t CAVInfo::ReBuildAviIndex() {
+  if (GetChunkOffset(kMovi, -1) == nullptr || m_pAviInfo == nullptr) return 0;
+  avi::IndexBuild build = avi::RebuildIndex(IndexInputsOfFile(), Source(), LendTables());
+  KeepIndexBuild(build);
+  if (VID_INFO* video = SelectedVideo()) video->dwLength = static_cast<uint32_t>(m_pVidIndex->Count());
+  StoreIndexStatistics();
+  return build.built ? 1 : 0;
+}
+
+void CAVInfo::AppendContinuationParts(int64_t from, avi::IndexBuild& build) {
+  if (!RangeFits(from, 12, static_cast<int64_t>(m_pAviInfo->llFileSize))) return;
+  SEEK_FILE(from, 0);
+  AVICHUNK chunk{};
+  if (NextTopLevelChunk(chunk) != kRiff || chunk.dwListType != kAvix) return;
+  const int64_t part = m_llPos - 12;
+  // An index whose entries reach into the parts already named their chunks.
+  for (const CIndexList* table : {build.video.get(), build.audio.get()}) {
+    if (table != nullptr && table->Count() != 0 && table->Entry(table->Count() - 1).llOffset > part) return;
+  }
+  // The key frames of the parts come by the scan's rule; the table's source
+  // stays that of the index, which named most of them.
+  avi::ScanDataChunks(IndexInputsOfFile(), Source(), part, build);
+  // The stream headers count the chunks of the first part only.
+  m_dwFlags |= AVINFO_LENGTH_FROM_INDEX;
 }

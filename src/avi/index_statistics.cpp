@@ -10,6 +10,7 @@
 #include "avi/avi_vocabulary.h"
 #include "format/bounds.h"
 #include "avi/intra_only.h"
+#include "index/index_build.h"
 
 namespace {
 
@@ -33,54 +34,23 @@ float KbitsOf(double bytesPerSecond) {
 
 }  // namespace
 
-uint32_t CAVInfo::PosOfVideo(const VID_INFO& video) {
-  const uint32_t pos = StreamIDtoPos(video.dwStreamID);
-  return (pos >> 16) == (kStreamPosVideo >> 16) ? pos : 0;
-}
-
-uint32_t CAVInfo::PosOfAudio(const AUD_INFO& audio) {
-  // The sound of a DV type-1 stream shares the video's number: it is sized
-  // by its own rule, not counted here.
-  const uint32_t pos = StreamIDtoPos(audio.dwStreamID);
-  return (pos >> 16) == (kStreamPosAudio >> 16) ? pos : 0;
-}
-
-void CAVInfo::ResetStreamTallies() {
-  for (VID_INFO& video : m_pAviInfo->VidList) {
-    video.llIndexBytes = 0;
-    video.dwIndexChunks = 0;
+void CAVInfo::StoreStreamCounts(const avi::StreamCounts& counts) {
+  for (size_t i = 0; i < m_pAviInfo->VidList.size() && i < counts.video.size(); ++i) {
+    VID_INFO& video = m_pAviInfo->VidList[i];
+    video.llIndexBytes = counts.video[i].bytes;
+    video.dwIndexChunks = counts.video[i].chunks;
   }
-  for (AUD_INFO& audio : m_pAviInfo->AudList) {
-    audio.llIndexBytes = 0;
-    audio.dwIndexChunks = 0;
-    audio.dwFirstChunks = 0;
-  }
-}
-
-void CAVInfo::TallyChunk(uint32_t pos, int64_t offset, uint32_t size) {
-  const size_t n = pos & 0xFFFF;
-  if ((pos >> 16) == (kStreamPosVideo >> 16)) {
-    if (n >= m_pAviInfo->VidList.size()) return;
-    VID_INFO& video = m_pAviInfo->VidList[n];
-    video.llIndexBytes += size;
-    ++video.dwIndexChunks;
-  } else if ((pos >> 16) == (kStreamPosAudio >> 16)) {
-    if (n >= m_pAviInfo->AudList.size()) return;
-    AUD_INFO& audio = m_pAviInfo->AudList[n];
-    audio.llIndexBytes += size;
-    ++audio.dwIndexChunks;
-    if (audio.dwFirstChunks < AUD_INFO::kFirstChunks && size != 0) {
-      audio.llFirstChunk[audio.dwFirstChunks] = offset;
-      audio.dwFirstChunkSize[audio.dwFirstChunks] = size;
-      ++audio.dwFirstChunks;
+  for (size_t i = 0; i < m_pAviInfo->AudList.size() && i < counts.audio.size(); ++i) {
+    AUD_INFO& audio = m_pAviInfo->AudList[i];
+    const avi::StreamCount& count = counts.audio[i];
+    audio.llIndexBytes = count.bytes;
+    audio.dwIndexChunks = count.chunks;
+    audio.dwFirstChunks = count.firstChunks;
+    for (uint32_t n = 0; n < count.firstChunks; ++n) {
+      audio.llFirstChunk[n] = count.firstOffset[n];
+      audio.dwFirstChunkSize[n] = count.firstSize[n];
     }
-  }
-}
-
-void CAVInfo::TallyTable(uint32_t pos, const CIndexList& table) {
-  for (size_t i = 0; i < table.Count(); ++i) {
-    const SingleIndex entry = table.Entry(i);
-    TallyChunk(pos, entry.llOffset, entry.dwSize);
+    if (count.variableRate) audio.bVBR = 1;
   }
 }
 
@@ -110,8 +80,9 @@ bool CAVInfo::ReadFirstFrameHeader(const AUD_INFO& audio, audio::FrameHeader& fr
 }
 
 void CAVInfo::StoreVideoStatistics() {
+  const avi::IndexInputs inputs = IndexInputsOfFile();
   for (VID_INFO& video : m_pAviInfo->VidList) {
-    if (PosOfVideo(video) == 0) continue;
+    if (inputs.PosOf(StreamKind::kVideo, video.dwStreamID) == 0) continue;
     if ((m_dwFlags & AVINFO_LENGTH_FROM_INDEX) != 0) video.dwLength = video.dwIndexChunks;
     video.fBitRate = VideoBitRate(video.llIndexBytes, video.dwLength, video.fFrameRate);
   }
@@ -128,8 +99,11 @@ void CAVInfo::StoreVideoStatistics() {
 }
 
 void CAVInfo::StoreAudioStatistics() {
+  const avi::IndexInputs inputs = IndexInputsOfFile();
   for (AUD_INFO& audio : m_pAviInfo->AudList) {
-    if (PosOfAudio(audio) == 0) continue;
+    // The sound of a DV type-1 stream shares the video's number: it is
+    // sized by its own rule, not counted here.
+    if (inputs.PosOf(StreamKind::kAudio, audio.dwStreamID) == 0) continue;
     // A header length its writer never came back to (a placeholder, or the
     // first part's alone): the length is what the index holds, in the
     // header's units (chunks without a sample size, else samples).
@@ -140,22 +114,23 @@ void CAVInfo::StoreAudioStatistics() {
     }
     audio::FrameHeader frame;
     const bool framed = avi::CodecByteRate(audio) == 0.0 && ReadFirstFrameHeader(audio, frame);
-    audio.dBytesPerSec =
-        avi::EffectiveByteRate(audio, framed ? &frame : nullptr, audio.llIndexBytes, audio.dwIndexChunks);
-    audio.dChunkSeconds = avi::ChunkSeconds(audio, framed ? &frame : nullptr, audio.dwIndexChunks);
-    if (audio.dwIndexChunks == 0) {
+    avi::StreamData data{audio.llIndexBytes, audio.dwIndexChunks, framed ? &frame : nullptr};
+    uint64_t samples = 0;
+    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
+        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples)) {
+      data.samples = samples;
+    }
+    avi::KeepByteRate(audio, data);
+    audio.dChunkSeconds = avi::ChunkSeconds(audio, data.frame, data.chunks);
+    const double counted = avi::CountedSeconds(audio, data);
+    if (counted > 0.0) {
+      audio.dLength = counted;
+    } else if (audio.dwIndexChunks == 0) {
       audio.dLength = avi::HeaderSeconds(audio);  // nothing indexed: the header's word
     } else if (audio.dChunkSeconds > 0.0) {
       audio.dLength = audio.dwIndexChunks * audio.dChunkSeconds;
     } else {
       audio.dLength = audio.dBytesPerSec > 0.0 ? static_cast<double>(audio.llIndexBytes) / audio.dBytesPerSec : 0.0;
-    }
-    uint64_t samples = 0;
-    if (avi::CodecTag(audio) == avi::kWaveFlac && audio.wfx.nSamplesPerSec != 0 && &audio == SelectedAudio() &&
-        m_pAudIndex != nullptr && CountFlacSamples(*m_pAudIndex, samples) && samples != 0) {
-      // FLAC frames state their sample counts: the stream lasts what they hold.
-      audio.dLength = static_cast<double>(samples) / audio.wfx.nSamplesPerSec;
-      audio.dBytesPerSec = static_cast<double>(audio.llIndexBytes) / audio.dLength;
     }
     audio.fBitRate = KbitsOf(audio.dBytesPerSec);
   }
