@@ -8,6 +8,7 @@
 
 #include "format/bounds.h"
 #include "format/chunk_names.h"
+#include "format/idx1_entry.h"
 #include "format/little_endian.h"
 #include "index/index_check.h"
 #include "index/stream_positions.h"
@@ -16,8 +17,7 @@ namespace avi {
 
 namespace {
 
-constexpr uint32_t kEntrySize = 16;
-constexpr uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
+constexpr uint32_t kEntrySize = Idx1Entry::kSize;
 constexpr uint32_t kBlock = 4096 * kEntrySize;  // entries read at a time
 // The check of the offsets: so many of the first and of the last entries
 // of each stream, against the chunk headers in the first bytes of "movi"
@@ -35,17 +35,6 @@ constexpr uint32_t kShiftRoom = 2 * kLargestShift;
 // give (at most 165), and every one of the older reading but those of
 // characters below '0'.
 constexpr uint32_t kNumbers = 256;
-
-struct Idx1Entry {
-  uint32_t ckid;
-  uint32_t dwFlags;
-  uint32_t dwChunkOffset;
-  uint32_t dwChunkLength;
-};
-
-Idx1Entry EntryAt(const uint8_t* p) {
-  return Idx1Entry{ReadLE32(p), ReadLE32(p + 4), ReadLE32(p + 8), ReadLE32(p + 12)};
-}
 
 // A chunk's size as far as the file holds it and as far as `end`, the
 // first byte that belongs to something else (the next chunk's header, or
@@ -174,7 +163,8 @@ void TakeSamples(const uint8_t* block, size_t entries, bool fromEnd, size_t slot
     const uint8_t* e = block + (fromEnd ? entries - 1 - i : i) * kEntrySize;
     const int slot = slotOf(e);
     if (slot < 0 || taken[slot] == kSamplesAtEachEnd) continue;
-    samples.push_back(IndexSample{ReadLE32(e), ReadLE32(e + 8), ReadLE32(e + 12)});
+    const Idx1Entry entry = Idx1Entry::At(e);
+    samples.push_back(IndexSample{entry.ckid, entry.dwChunkOffset, entry.dwChunkLength});
     if (++taken[slot] == kSamplesAtEachEnd) ++full;
   }
 }
@@ -324,7 +314,7 @@ IndexBuild ReadLegacyIndex(const IndexInputs& inputs, ByteSource& file, int64_t 
   // The last chunk ends with "movi" at the latest.
   const int64_t moviEnd = moviOffset + inputs.moviSize;
   auto add = [](StreamTally* tally, const Idx1Entry& e, int64_t offsetBase, uint32_t chunkSize) {
-    tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & kKeyFrameFlag);
+    tally->Add(offsetBase, e.dwChunkOffset, chunkSize, e.dwChunkLength, e.dwFlags & Idx1Entry::kKeyFrame);
   };
   // The pass itself, once for each reading of the stream number, so that
   // the reading is no question asked of every entry.
@@ -350,7 +340,7 @@ IndexBuild ReadLegacyIndex(const IndexInputs& inputs, ByteSource& file, int64_t 
       for (; p != end; p += kEntrySize) {
         StreamTally* next = tallyAt(p);
         if (next == nullptr) continue;
-        const Idx1Entry e = EntryAt(heldAt);
+        const Idx1Entry e = Idx1Entry::At(heldAt);
         add(tally, e, offsetBase, limits.Size(e.dwChunkOffset, e.dwChunkLength, ReadLE32(p + 8)));
         tally = next;
         heldAt = p;
@@ -368,7 +358,7 @@ IndexBuild ReadLegacyIndex(const IndexInputs& inputs, ByteSource& file, int64_t 
     // The last chunk ends with "movi", which the index follows: one that
     // claims to reach past it is damaged and its content unknown (what lies
     // there is the index, or other chunks), so none of it is delivered.
-    const Idx1Entry e = EntryAt(heldCopy);
+    const Idx1Entry e = Idx1Entry::At(heldCopy);
     const int64_t last = base + e.dwChunkOffset;
     const bool inMovi = RangeFits(last, e.dwChunkLength, moviEnd);
     add(heldTally, e, base, inMovi ? HeldInChunk(last, e.dwChunkLength, moviEnd, fileSize) : 0);

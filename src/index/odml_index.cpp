@@ -7,42 +7,19 @@
 #include "format/bounds.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
+#include "format/odml_index.h"
 #include "index/index_check.h"
 
 namespace avi {
 
 namespace {
 
-constexpr uint32_t kIndexHeaderSize = 24;
-constexpr uint8_t kIndexOfIndexes = 0;  // AVI_INDEX_OF_INDEXES
-constexpr uint8_t kIndexOfChunks = 1;   // AVI_INDEX_OF_CHUNKS
-constexpr uint32_t kSuperEntrySize = 16;
-constexpr uint32_t kNotKeyFrame = 0x80000000;
+constexpr uint32_t kIndexHeaderSize = OdmlIndexHeader::kSize;
 
-struct IndexHeader {
-  uint16_t wLongsPerEntry;
-  uint8_t bIndexSubType;
-  uint8_t bIndexType;
-  int32_t nEntriesInUse;
-  uint32_t dwChunkId;
-  uint64_t qwBaseOffset;
-};
-
-IndexHeader HeaderAt(const uint8_t* p) {
-  IndexHeader h;
-  h.wLongsPerEntry = ReadLE16(p);
-  h.bIndexSubType = p[2];
-  h.bIndexType = p[3];
-  h.nEntriesInUse = static_cast<int32_t>(ReadLE32(p + 4));
-  h.dwChunkId = ReadLE32(p + 8);
-  h.qwBaseOffset = ReadLE64(p + 12);
-  return h;
-}
-
-// A standard index entry's size: without the key-frame bit of the 2- and
-// 3-word entries; the 6-word entries of field indexes carry it apart.
-uint32_t EntrySizeOf(const IndexHeader& h, const uint8_t* e) {
-  return h.wLongsPerEntry == 6 ? ReadLE32(e + 8) : ReadLE32(e + 4) & ~kNotKeyFrame;
+// The entry of a standard index at e: the payload's offset from the base,
+// its size without the key-frame bit, and whether it is a key frame.
+StandardIndexEntry EntryAt(const OdmlIndexHeader& h, const uint8_t* e) {
+  return StandardIndexEntry::At(e, h.wLongsPerEntry);
 }
 
 // The check of a standard index as "idx1" is checked at open: its first and
@@ -54,7 +31,7 @@ constexpr uint32_t kAroundBytes = 4096;
 constexpr int64_t kShiftRoom = 2 * kLargestShift;
 
 template <typename ReadAt>
-IndexReading CheckStandardIndex(const IndexHeader& h, const std::vector<uint8_t>& entries, uint32_t entrySize,
+IndexReading CheckStandardIndex(const OdmlIndexHeader& h, const std::vector<uint8_t>& entries, uint32_t entrySize,
                                 ReadAt readAt) {
   const size_t count = entries.size() / entrySize;
   // A base no reading tries: where its entries lie is not worked out here,
@@ -64,7 +41,7 @@ IndexReading CheckStandardIndex(const IndexHeader& h, const std::vector<uint8_t>
   for (size_t i = 0; i < count; ++i) {
     if (i >= kSamplesAtEachEnd && i < count - kSamplesAtEachEnd) i = count - kSamplesAtEachEnd;
     const uint8_t* e = &entries[i * entrySize];
-    samples.push_back(IndexSample{h.dwChunkId, ReadLE32(e), EntrySizeOf(h, e)});
+    samples.push_back(IndexSample{h.dwChunkId, EntryAt(h, e).dwOffset, EntryAt(h, e).Size()});
   }
   const int64_t base = static_cast<int64_t>(h.qwBaseOffset);
   const int64_t first = base + samples.front().offset - 8;
@@ -97,24 +74,26 @@ uint32_t ParseIndexChunk(const IndexInputs& inputs, ByteSource& bytes, int64_t o
   SeekAbove0(bytes, offset);
   uint8_t raw[kIndexHeaderSize] = {};
   if (bytes.Read(raw, kIndexHeaderSize) < kIndexHeaderSize) return 0;
-  const IndexHeader h = HeaderAt(raw);
-  if (h.nEntriesInUse <= 0) return 0;
+  const OdmlIndexHeader h = OdmlIndexHeader::At(raw);
+  // A count past 2^31 is taken, as a signed count, for none.
+  if (static_cast<int32_t>(h.nEntriesInUse) <= 0) return 0;
 
-  if (h.bIndexType == kIndexOfIndexes) {
+  if (h.bIndexType == OdmlIndexHeader::kIndexOfIndexes) {
     // A super index leads to standard indexes only: one level, so that an
     // entry pointing back at itself or at another super index cannot recurse.
-    if (!superAllowed || h.wLongsPerEntry != 4) return 0;
+    if (!superAllowed || !h.IsSuperIndex()) return 0;
     const std::vector<uint8_t> entries =
-        ReadPayload(bytes, EntryTableBytes(h.nEntriesInUse, kSuperEntrySize, size), inputs.fileSize);
+        ReadPayload(bytes, EntryTableBytes(static_cast<int32_t>(h.nEntriesInUse), SuperIndexEntry::kSize, size), inputs.fileSize);
     const int64_t fileSize = inputs.fileSize;
     // A standard index listed twice would add its samples twice, and a
     // super index that lists one again and again would cost time and memory
     // far beyond the file's size: each is read once.
     std::unordered_set<uint64_t> parsed;
     uint32_t result = 0;
-    for (size_t at = 0; at + kSuperEntrySize <= entries.size(); at += kSuperEntrySize) {
-      const uint64_t chunk = ReadLE64(&entries[at]);
-      const uint32_t chunkSize = ReadLE32(&entries[at + 8]);
+    for (size_t at = 0; at + SuperIndexEntry::kSize <= entries.size(); at += SuperIndexEntry::kSize) {
+      const SuperIndexEntry entry = SuperIndexEntry::At(&entries[at]);
+      const uint64_t chunk = entry.qwOffset;
+      const uint32_t chunkSize = entry.dwSize;
       // A size below the chunk header's, or a chunk beyond the file, is no
       // standard index.
       if (chunkSize < 8 || chunk >= static_cast<uint64_t>(fileSize)) return 0;
@@ -124,10 +103,10 @@ uint32_t ParseIndexChunk(const IndexInputs& inputs, ByteSource& bytes, int64_t o
     }
     return result;
   }
-  if (h.bIndexType != kIndexOfChunks) return 0;
-  if (h.wLongsPerEntry != 2 && h.wLongsPerEntry != 3 && h.wLongsPerEntry != 6) return 0;
-  const uint32_t entrySize = h.wLongsPerEntry * 4u;
-  const std::vector<uint8_t> entries = ReadPayload(bytes, EntryTableBytes(h.nEntriesInUse, entrySize, size), inputs.fileSize);
+  if (!h.IsStandardIndex()) return 0;
+  const uint32_t entrySize = h.EntryBytes();
+  const std::vector<uint8_t> entries =
+      ReadPayload(bytes, EntryTableBytes(static_cast<int32_t>(h.nEntriesInUse), entrySize, size), inputs.fileSize);
   if (inputs.PosOf(ChunkStreamNumber(h.dwChunkId)) == 0) return 1;
   // Entries whose chunks lie beyond the file are taken as written: a cut
   // file keeps the index of what it still holds. One whose checked entries
@@ -149,15 +128,14 @@ uint32_t ParseIndexChunk(const IndexInputs& inputs, ByteSource& bytes, int64_t o
   const bool palettes = IsPaletteChunk(h.dwChunkId);
   if (!palettes) table.Reserve(entries.size() / entrySize);
   for (size_t at = 0; at + entrySize <= entries.size(); at += entrySize) {
-    const uint8_t* e = &entries[at];
-    const uint64_t sum = base + ReadLE32(e);
+    const StandardIndexEntry e = EntryAt(h, &entries[at]);
+    const uint64_t sum = base + e.dwOffset;
     // An offset that wraps past 2^63 points nowhere in any file.
     if (sum > static_cast<uint64_t>(INT64_MAX)) continue;
-    const uint32_t key = h.wLongsPerEntry == 6 || (ReadLE32(e + 4) & kNotKeyFrame) == 0 ? 1 : 0;
     if (palettes) {
-      table.AddPaletteChange(static_cast<int64_t>(sum), EntrySizeOf(h, e));
+      table.AddPaletteChange(static_cast<int64_t>(sum), e.Size());
     } else {
-      table.Add(static_cast<int64_t>(sum), EntrySizeOf(h, e), key);
+      table.Add(static_cast<int64_t>(sum), e.Size(), e.IsKeyFrame() ? 1 : 0);
     }
   }
   return 1;
