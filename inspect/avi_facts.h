@@ -3,8 +3,8 @@
 // index are (the legacy "idx1" and the OpenDML super and standard indexes),
 // with what resolves each entry to the file offset it names. The entries
 // themselves are read as they are gone through (entry_reader.h).
-#ifndef AVIPLUG_TOOL_AVI_FACTS_H
-#define AVIPLUG_TOOL_AVI_FACTS_H
+#ifndef AVIPLUG_INSPECT_AVI_FACTS_H
+#define AVIPLUG_INSPECT_AVI_FACTS_H
 
 #include <cstdint>
 #include <map>
@@ -46,7 +46,7 @@ struct IndexRun {
 struct StreamFacts {
   int number = 0;
   uint32_t type = 0, handler = 0;  // from "strh"
-  uint32_t scale = 0, rate = 0, start = 0, length = 0, sampleSize = 0;
+  uint32_t scale = 0, rate = 0, start = 0, length = 0, suggestedBufferSize = 0, sampleSize = 0;
   std::vector<uint8_t> format;     // the "strf" payload (at most 64 KB of it)
   bool hasHeader = false;
   bool hasSuperIndex = false;      // "indx" present

@@ -105,6 +105,7 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
       s.rate = Le32(&h[24]);
       s.start = Le32(&h[28]);
       s.length = Le32(&h[32]);
+      s.suggestedBufferSize = Le32(&h[36]);
       s.sampleSize = h.size() >= 48 ? Le32(&h[44]) : 0;
     }
   }
@@ -184,7 +185,7 @@ int StreamFacts::SubFormatTag() const {
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   facts.tree = &tree;
-  facts.source = &bytes.Source();
+  facts.source = bytes.Source();
   if (tree.Empty()) return facts;
   const ChunkHead first = tree.First();
   facts.firstId = first.id;

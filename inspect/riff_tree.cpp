@@ -29,10 +29,9 @@ uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p 
 uint32_t Fcc(const char (&t)[5]) { return Le32(reinterpret_cast<const uint8_t*>(t)); }
 
 uint32_t FileBytes::Read(int64_t offset, void* buffer, uint32_t n) {
-  STREAM_READER r = source_.Reader();
-  if (offset < 0 || offset > source_.Size()) return 0;
-  r.Seek(r.handle, offset, 0);
-  return r.Read(r.handle, buffer, n);
+  if (offset < 0 || offset > size_) return 0;
+  reader_.Seek(reader_.handle, offset, 0);
+  return reader_.Read(reader_.handle, buffer, n);
 }
 
 std::vector<uint8_t> FileBytes::ReadVector(int64_t offset, uint32_t n) {

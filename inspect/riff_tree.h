@@ -3,8 +3,8 @@
 // skips what it does not need; a checker and the layout must see it all,
 // including what is wrong: sizes beyond a parent, a cut, bytes that are no
 // chunk. Reads go through the host's byte source.
-#ifndef AVIPLUG_TOOL_RIFF_TREE_H
-#define AVIPLUG_TOOL_RIFF_TREE_H
+#ifndef AVIPLUG_INSPECT_RIFF_TREE_H
+#define AVIPLUG_INSPECT_RIFF_TREE_H
 
 #include <algorithm>
 #include <cstdint>
@@ -167,17 +167,24 @@ uint64_t Le64(const uint8_t* p);
 // A FourCC of four characters the way a person reads it.
 uint32_t Fcc(const char (&text)[5]);
 
+// The bytes of a file, read through a byte source: a file the host layer
+// opened, or any STREAM_READER (the Python package's file objects).
 class FileBytes {
  public:
-  explicit FileBytes(aviplug_host::FileSource& source) : source_(source) {}
+  explicit FileBytes(aviplug_host::FileSource& source)
+      : reader_(source.Reader()), size_(source.Size()), source_(&source) {}
+  explicit FileBytes(const STREAM_READER& reader) : reader_(reader), size_(reader.GetSize(reader.handle)) {}
   // Up to n bytes at offset; fewer at the end of the file.
   uint32_t Read(int64_t offset, void* buffer, uint32_t n);
   std::vector<uint8_t> ReadVector(int64_t offset, uint32_t n);
-  int64_t Size() const { return source_.Size(); }
-  aviplug_host::FileSource& Source() const { return source_; }
+  int64_t Size() const { return size_; }
+  // The file source read, null for another reader.
+  aviplug_host::FileSource* Source() const { return source_; }
 
  private:
-  aviplug_host::FileSource& source_;
+  STREAM_READER reader_;
+  int64_t size_ = 0;
+  aviplug_host::FileSource* source_ = nullptr;
 };
 
 // Walks the whole file, or with `headersOnly` all but the data lists (and
