@@ -108,7 +108,7 @@ CheckReport CheckInput(const FILE_INFO_ENTRY* aviType, const std::string& path, 
     auto namesItsChunk = [&](const IndexRun& run, uint64_t base) {
       uint8_t record[4];
       if (run.count == 0 || bytes.Read(run.at, record, 4) < 4) return false;
-      const size_t at = DataChunkAt(facts, static_cast<int64_t>(base + Le32(record)) - 8);
+      const size_t at = DataChunkAt(facts, static_cast<int64_t>(base + avi::ReadLE32(record)) - 8);
       return at != SIZE_MAX && StreamOfChunk(tree.leaves[at].Id()) == StreamOfChunk(run.chunkId);
     };
     for (StreamFacts& s : facts.streams) {

@@ -30,16 +30,16 @@
 using namespace tool;
 
 // The chunk findings of the interface are the walk's, in its order.
-static_assert(AVIPLUG_CHUNK_CUT == static_cast<uint32_t>(Anomaly::kCut), "");
-static_assert(AVIPLUG_CHUNK_BEYOND_PARENT == static_cast<uint32_t>(Anomaly::kBeyondParent), "");
-static_assert(AVIPLUG_CHUNK_NOT_A_CHUNK == static_cast<uint32_t>(Anomaly::kNotAChunk), "");
-static_assert(AVIPLUG_CHUNK_NO_FILLER == static_cast<uint32_t>(Anomaly::kNoFiller), "");
-static_assert(AVIPLUG_CHUNK_TOO_FEW_BYTES == static_cast<uint32_t>(Anomaly::kTooFewBytes), "");
-static_assert(AVIPLUG_CHUNK_HEADER_CUT == static_cast<uint32_t>(Anomaly::kHeaderCut), "");
-static_assert(AVIPLUG_CHUNK_TOO_DEEP == static_cast<uint32_t>(Anomaly::kTooDeep), "");
-static_assert(AVIPLUG_CHUNK_UNWRITTEN == static_cast<uint32_t>(Anomaly::kUnwritten), "");
-static_assert(AVIPLUG_CHUNK_ZEROS == static_cast<uint32_t>(Anomaly::kZeros), "");
-static_assert(AVIPLUG_CHUNK_ZERO_ID == static_cast<uint32_t>(Anomaly::kZeroId), "");
+static_assert(AVIPLUG_CHUNK_CUT == static_cast<uint32_t>(avi::Finding::kCut), "");
+static_assert(AVIPLUG_CHUNK_BEYOND_PARENT == static_cast<uint32_t>(avi::Finding::kBeyondParent), "");
+static_assert(AVIPLUG_CHUNK_NOT_A_CHUNK == static_cast<uint32_t>(avi::Finding::kNotAChunk), "");
+static_assert(AVIPLUG_CHUNK_NO_FILLER == static_cast<uint32_t>(avi::Finding::kNoFiller), "");
+static_assert(AVIPLUG_CHUNK_TOO_FEW_BYTES == static_cast<uint32_t>(avi::Finding::kTooFewBytes), "");
+static_assert(AVIPLUG_CHUNK_HEADER_CUT == static_cast<uint32_t>(avi::Finding::kHeaderCut), "");
+static_assert(AVIPLUG_CHUNK_TOO_DEEP == static_cast<uint32_t>(avi::Finding::kTooDeep), "");
+static_assert(AVIPLUG_CHUNK_UNWRITTEN == static_cast<uint32_t>(avi::Finding::kUnwritten), "");
+static_assert(AVIPLUG_CHUNK_ZEROS == static_cast<uint32_t>(avi::Finding::kZeros), "");
+static_assert(AVIPLUG_CHUNK_ZERO_ID == static_cast<uint32_t>(avi::Finding::kZeroId), "");
 
 struct AVIPLUG_INSPECTION {
   std::string path;  // empty when opened on a reader
@@ -167,8 +167,8 @@ const std::vector<AVIPLUG_INSPECT_CHUNK>& Chunks(AVIPLUG_INSPECTION& in) {
   return *in.chunks;
 }
 
-uint16_t Field16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? Le16(&f[at]) : 0; }
-uint32_t Field32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? Le32(&f[at]) : 0; }
+uint16_t Field16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? avi::ReadLE16(&f[at]) : 0; }
+uint32_t Field32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? avi::ReadLE32(&f[at]) : 0; }
 
 AVIPLUG_INSPECT_STREAM StreamRecord(const StreamFacts& s) {
   AVIPLUG_INSPECT_STREAM r{};
@@ -364,8 +364,8 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectChunks(AVIPLUG_INSPECTION* inspection
 }
 
 AVIPLUG_INSPECT_API const char* AviplugInspectChunkFindingText(uint32_t finding) {
-  if (finding > static_cast<uint32_t>(Anomaly::kZeroId)) return "";
-  return AnomalyText(static_cast<Anomaly>(finding));
+  if (finding > static_cast<uint32_t>(avi::Finding::kZeroId)) return "";
+  return avi::FindingText(static_cast<avi::Finding>(finding));
 }
 
 AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamCount(AVIPLUG_INSPECTION* inspection) {
