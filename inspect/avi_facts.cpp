@@ -8,6 +8,7 @@
 #include "format/bounds.h"
 #include "format/chunk_header.h"
 #include "format/odml_index.h"
+#include "format/stream_format.h"
 
 namespace tool {
 
@@ -160,24 +161,27 @@ bool StreamFacts::IsVideo() const { return type == avi::kVids; }
 bool StreamFacts::IsAudio() const { return type == avi::kAuds; }
 bool StreamFacts::IsDvType1() const { return type == avi::kIavs; }
 
-bool StreamFacts::IsExtensible() const { return IsAudio() && FormatTag() == 0xFFFE && format.size() >= 40; }
+bool StreamFacts::IsExtensible() const {
+  avi::WaveFormatExtensible x;
+  return IsAudio() && avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x);
+}
 uint16_t StreamFacts::ValidBitsPerSample() const { return FormatField16(format, 18); }
 uint32_t StreamFacts::ChannelMask() const { return FormatField32(format, 20); }
 
 std::string StreamFacts::SubFormat() const {
-  if (!IsExtensible()) return "";
-  const uint8_t* g = &format[24];
+  avi::WaveFormatExtensible x;
+  if (!IsAudio() || !avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x)) return "";
+  const uint8_t* g = x.subFormat;
   char text[40];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", avi::ReadLE32(g), avi::ReadLE16(g + 4),
-                avi::ReadLE16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", avi::ReadLE32(g),
+                avi::ReadLE16(g + 4), avi::ReadLE16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
   return text;
 }
 
 int StreamFacts::SubFormatTag() const {
-  // The base GUID of wave format tags: xxxxxxxx-0000-0010-8000-00aa00389b71.
-  static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
-  if (!IsExtensible() || std::memcmp(&format[28], kBase, 12) != 0 || avi::ReadLE32(&format[24]) > 0xFFFF) return -1;
-  return static_cast<int>(avi::ReadLE32(&format[24]));
+  avi::WaveFormatExtensible x;
+  if (!IsAudio() || !avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x)) return -1;
+  return x.SubFormatTag();
 }
 
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {

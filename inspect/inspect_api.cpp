@@ -23,6 +23,7 @@
 #include "check_input.h"
 #include "check_report.h"
 #include "entry_reader.h"
+#include "format/stream_format.h"
 #include "output.h"
 #include "readable.h"
 #include "riff_tree.h"
@@ -167,9 +168,6 @@ const std::vector<AVIPLUG_INSPECT_CHUNK>& Chunks(AVIPLUG_INSPECTION& in) {
   return *in.chunks;
 }
 
-uint16_t Field16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? avi::ReadLE16(&f[at]) : 0; }
-uint32_t Field32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? avi::ReadLE32(&f[at]) : 0; }
-
 AVIPLUG_INSPECT_STREAM StreamRecord(const StreamFacts& s) {
   AVIPLUG_INSPECT_STREAM r{};
   r.number = static_cast<uint32_t>(s.number);
@@ -187,31 +185,36 @@ AVIPLUG_INSPECT_STREAM StreamRecord(const StreamFacts& s) {
   if (s.hasSuperIndex) r.flags |= AVIPLUG_STREAM_SUPER_INDEX;
   const std::vector<uint8_t>& f = s.format;
   if (s.IsAudio()) {
-    // WAVEFORMATEX: tag, channels, rate, byte rate, block align, bits.
-    if (f.size() >= 16) r.flags |= AVIPLUG_STREAM_WAVE_FORMAT;
     r.formatTag = s.FormatTag();
-    r.channels = s.Channels();
-    r.samplesPerSec = Field32(f, 4);
-    r.avgBytesPerSec = s.AvgBytesPerSec();
-    r.blockAlign = s.BlockAlign();
-    r.bitsPerSample = s.BitsPerSample();
-    if (s.IsExtensible()) {
+    if (f.size() >= 16) {
+      const WAVEFORMATEX w = avi::WaveFormatFrom(f.data(), f.size());
+      r.flags |= AVIPLUG_STREAM_WAVE_FORMAT;
+      r.channels = w.nChannels;
+      r.samplesPerSec = w.nSamplesPerSec;
+      r.avgBytesPerSec = w.nAvgBytesPerSec;
+      r.blockAlign = w.nBlockAlign;
+      r.bitsPerSample = w.wBitsPerSample;
+    }
+    avi::WaveFormatExtensible x;
+    if (avi::WaveFormatExtensible::Parse(f.data(), f.size(), &x)) {
       r.flags |= AVIPLUG_STREAM_EXTENSIBLE;
-      r.validBitsPerSample = s.ValidBitsPerSample();
-      r.channelMask = s.ChannelMask();
-      std::copy_n(f.begin() + 24, 16, r.subFormat);
-      r.subFormatTag = s.SubFormatTag();
+      r.validBitsPerSample = x.wValidBitsPerSample;
+      r.channelMask = x.dwChannelMask;
+      std::copy_n(x.subFormat, sizeof r.subFormat, r.subFormat);
+      r.subFormatTag = x.SubFormatTag();
     }
   }
   if (s.IsVideo()) {
-    // BITMAPINFOHEADER: size, width, height, planes, bit count, compression, image size.
-    if (f.size() >= 40) r.flags |= AVIPLUG_STREAM_BITMAP;
-    r.width = static_cast<int32_t>(Field32(f, 4));
-    r.height = static_cast<int32_t>(Field32(f, 8));
-    r.planes = Field16(f, 12);
-    r.bitCount = Field16(f, 14);
     r.compression = s.Compression();
-    r.sizeImage = Field32(f, 20);
+    if (f.size() >= avi::kBitmapInfoHeaderSize) {
+      const BITMAPINFOHEADER b = avi::BitmapInfoHeaderFrom(f.data(), f.size());
+      r.flags |= AVIPLUG_STREAM_BITMAP;
+      r.width = b.biWidth;
+      r.height = b.biHeight;
+      r.planes = b.biPlanes;
+      r.bitCount = b.biBitCount;
+      r.sizeImage = b.biSizeImage;
+    }
   }
   return r;
 }

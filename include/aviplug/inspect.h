@@ -124,8 +124,12 @@ AVIPLUG_U32_ENUM(AVIPLUG_INSPECT_STREAM_FLAGS){
   AVIPLUG_STREAM_SUPER_INDEX = 16,    /* its list holds an OpenDML index ("indx") */
 };
 
-/* One stream ("strl" of the header list), in stream order. The format's
-   fields hold 0 where its bytes end before them. */
+/* One stream ("strl" of the header list), in stream order. The wave
+   fields are those of an audio stream's format when it holds them
+   (AVIPLUG_STREAM_WAVE_FORMAT, AVIPLUG_STREAM_EXTENSIBLE), the bitmap fields
+   those of a video stream's (AVIPLUG_STREAM_BITMAP); formatTag and
+   compression are read wherever the format holds them; every other field is
+   0. */
 typedef struct AVIPLUG_INSPECT_STREAM {
   uint32_t number;
   uint32_t flags;  /* AVIPLUG_INSPECT_STREAM_FLAGS */
