@@ -10,14 +10,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "format/chunk_header.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
 
 namespace floor_walk {
 
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
+using avi::ReadLE32;
 
 struct File {
   int fd = -1;
@@ -41,13 +41,13 @@ inline bool FindMovi(const File& f, int64_t& start, int64_t& end) {
   int64_t at = 12;
   uint8_t h[12];
   while (at + 12 <= f.size && f.ReadAt(at, h, 12) == 12) {
-    const uint32_t size = Le32(h + 4);
-    if (std::memcmp(h, "LIST", 4) == 0 && std::memcmp(h + 8, "movi", 4) == 0) {
+    const avi::ChunkHeader c = avi::ChunkHeader::At(h);
+    if (c.id == avi::kList && ReadLE32(h + 8) == avi::kMovi) {
       start = at + 12;
-      end = at + 8 + size;
+      end = at + 8 + c.size;
       return true;
     }
-    at += 8 + size + (size & 1);
+    at += 8 + static_cast<int64_t>(c.PaddedSize());
   }
   return false;
 }

@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
       if (length < 8) break;
     }
     const uint8_t* p = block + (at - start);
-    const uint32_t size = Le32(p + 4);
-    if (std::memcmp(p, "LIST", 4) == 0 || std::memcmp(p, "RIFF", 4) == 0) {
+    const avi::ChunkHeader c = avi::ChunkHeader::At(p);
+    if (c.IsList()) {
       at += 12;  // entered
       continue;
     }
     const unsigned number = (p[0] - '0') * 10u + (p[1] - '0');
-    if (number < 100) streams[number].push_back(Entry{static_cast<uint32_t>(at + 8), size});
-    at += 8 + size + (size & 1);
+    if (number < 100) streams[number].push_back(Entry{static_cast<uint32_t>(at + 8), c.size});
+    at += 8 + static_cast<int64_t>(c.PaddedSize());
   }
   for (unsigned s = 0; s < 100; ++s) {
     if (!streams[s].empty()) std::printf("%02u %zu\n", s, streams[s].size());

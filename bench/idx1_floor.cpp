@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "floor_common.h"
+#include "format/idx1_entry.h"
 
 using namespace floor_walk;
 
@@ -14,8 +15,10 @@ int main(int argc, char** argv) {
   if (argc != 2 || !f.Open(argv[1]) || !FindMovi(f, movi, moviEnd)) return 1;
   uint8_t h[8];
   int64_t at = moviEnd + (moviEnd & 1);
-  if (f.ReadAt(at, h, 8) != 8 || std::memcmp(h, "idx1", 4) != 0) return 1;
-  const uint32_t size = Le32(h + 4);
+  if (f.ReadAt(at, h, 8) != 8) return 1;
+  const avi::ChunkHeader idx1 = avi::ChunkHeader::At(h);
+  if (idx1.id != avi::kIdx1) return 1;
+  const uint32_t size = idx1.size;
   struct Entry {
     uint32_t offset, size;
   };
@@ -26,9 +29,9 @@ int main(int argc, char** argv) {
     const uint32_t got = f.ReadAt(at + 8 + done, block, want);
     if (got < 16) break;
     for (uint32_t e = 0; e + 16 <= got; e += 16) {
-      const uint8_t* p = block + e;
-      const unsigned number = (p[0] - '0') * 10u + (p[1] - '0');
-      if (number < 100) streams[number].push_back(Entry{Le32(p + 8), Le32(p + 12)});
+      const avi::Idx1Entry entry = avi::Idx1Entry::At(block + e);
+      const unsigned number = (block[e] - '0') * 10u + (block[e + 1] - '0');
+      if (number < 100) streams[number].push_back(Entry{entry.dwChunkOffset, entry.dwChunkLength});
     }
     done += got;
   }

@@ -17,8 +17,8 @@
 
 namespace avi {
 
-constexpr size_t kBitmapInfoHeaderSize = 40;
-constexpr size_t kWaveFormatSize = 18;
+constexpr uint32_t kBitmapInfoHeaderSize = 40;
+constexpr uint32_t kWaveFormatSize = 18;
 static_assert(sizeof(BITMAPINFOHEADER) == kBitmapInfoHeaderSize, "the record is its bytes");
 static_assert(sizeof(WAVEFORMATEX) == kWaveFormatSize, "the record is its bytes");
 

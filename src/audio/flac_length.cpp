@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "audio/flac_frames.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
 
 bool CAVInfo::ReadFlacHeader(const SingleIndex& entry, audio::FlacFrameHeader& header) {

@@ -5,7 +5,7 @@
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
 
 using avi::kMpeg1FrameSamples;

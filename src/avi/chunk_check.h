@@ -15,13 +15,11 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "avi/bounds.h"
-#include "avi/chunk_names.h"
-#include "index/chunk_stream.h"
+#include "format/bounds.h"
+#include "format/chunk_header.h"
+#include "format/chunk_names.h"
 
 namespace avi {
-
-constexpr uint32_t kChunkHeaderSize = 8;
 
 // Whether a chunk name is one of the stream's data chunks: its number, and
 // a data type of the stream's kind ("dc"/"db" for video, "wb" for audio).
@@ -37,8 +35,9 @@ constexpr bool IsOwnChunk(uint32_t fourcc, uint32_t stream, bool video) {
 // The common case, asked of every sample: the header names one of the
 // stream's chunks and the entry's size.
 inline bool HeaderAgrees(const uint8_t* header, uint32_t size, uint32_t stream, bool video) {
-  if (ReadLE32(header + 4) != size) return false;
-  const uint32_t fourcc = ReadLE32(header);
+  const ChunkHeader h = ChunkHeader::At(header);
+  if (h.size != size) return false;
+  const uint32_t fourcc = h.id;
   // Nearly always the name in two decimal digits, as writers spell it.
   if (stream < 100 && (fourcc & 0xFFFF) == (('0' + stream / 10) | ('0' + stream % 10) << 8)) {
     return IsOwnKind(fourcc, video);
@@ -77,9 +76,9 @@ struct ChunkVerdict {
 // chunk ends, and not the middle of some other payload.
 template <typename LookAfter>
 ChunkVerdict JudgeChunk(const uint8_t* header, const EntryPlace& e, LookAfter lookAfter) {
-  const uint32_t fourcc = ReadLE32(header);
-  const uint32_t claimed = ReadLE32(header + 4);
-  if (!IsOwnChunk(fourcc, e.stream, e.video)) return {0, false};
+  const ChunkHeader h = ChunkHeader::At(header);
+  const uint32_t claimed = h.size;
+  if (!IsOwnChunk(h.id, e.stream, e.video)) return {0, false};
   if (claimed == e.size) return {e.size, true};
   // The bytes before whatever follows: the next entry's header (when it
   // lies after this payload) and the file's end.
@@ -92,7 +91,7 @@ ChunkVerdict JudgeChunk(const uint8_t* header, const EntryPlace& e, LookAfter lo
     // next entry's header, the file's end, or a chunk of those that stand
     // among data chunks.
     const int64_t end = e.offset + static_cast<int64_t>(claimed);
-    for (int64_t at : {end + (claimed & 1), end}) {
+    for (int64_t at : {e.offset + static_cast<int64_t>(PaddedSize(claimed)), end}) {
       if (at == e.fileEnd || at == e.nextHeader) return {claimed, false};
       if (at < e.fileEnd && StandsAmongData(lookAfter(at))) return {claimed, false};
     }

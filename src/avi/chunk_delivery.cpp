@@ -9,26 +9,26 @@
 #include "aviplug/avinfo.h"
 
 bool CAVInfo::ReadChunkHeader(int64_t offset, uint32_t size, const CIndexList& table, size_t next, uint8_t* header) {
-  if (offset < static_cast<int64_t>(avi::kChunkHeaderSize)) return false;
-  const int64_t at = offset - avi::kChunkHeaderSize;
+  if (offset < static_cast<int64_t>(avi::ChunkHeader::kSize)) return false;
+  const int64_t at = offset - avi::ChunkHeader::kSize;
   const avi::SampleWindow* window = m_pSampleWindow;
-  if (window == nullptr || !window->Holds(at, avi::kChunkHeaderSize)) {
+  if (window == nullptr || !window->Holds(at, avi::ChunkHeader::kSize)) {
     // A small sample comes with its header in one read of a span; a large
     // one is read alone, after its header.
     window = HoldSpanAt(offset, size, table, next) ? m_pSampleWindow : nullptr;
-    if (window == nullptr || !window->Holds(at, avi::kChunkHeaderSize)) {
+    if (window == nullptr || !window->Holds(at, avi::ChunkHeader::kSize)) {
       SEEK_FILE(at, 0);
-      return ReadSource(header, avi::kChunkHeaderSize) == avi::kChunkHeaderSize;
+      return ReadSource(header, avi::ChunkHeader::kSize) == avi::ChunkHeader::kSize;
     }
   }
-  std::memcpy(header, window->At(at), avi::kChunkHeaderSize);
+  std::memcpy(header, window->At(at), avi::ChunkHeader::kSize);
   return true;
 }
 
 uint32_t CAVInfo::DeliveredSize(const CIndexList& table, size_t n, bool video, bool& agrees) {
   agrees = false;
   const SingleIndex entry = table.Entry(n);
-  uint8_t header[avi::kChunkHeaderSize];
+  uint8_t header[avi::ChunkHeader::kSize];
   if (!ReadChunkHeader(entry.llOffset, entry.dwSize, table, n + 1, header)) return 0;
   const VID_INFO* videoRecord = video ? SelectedVideo() : nullptr;
   const AUD_INFO* audioRecord = video ? nullptr : SelectedAudio();
@@ -48,7 +48,7 @@ uint32_t CAVInfo::DeliveredSize(const CIndexList& table, size_t n, bool video, b
   }
   const avi::EntryPlace place{entry.llOffset,
                               entry.dwSize,
-                              n + 1 < table.Count() ? table.Entry(n + 1).llOffset - avi::kChunkHeaderSize : -1,
+                              n + 1 < table.Count() ? table.Entry(n + 1).llOffset - avi::ChunkHeader::kSize : -1,
                               end,
                               stream,
                               video};
@@ -81,7 +81,7 @@ uint32_t CAVInfo::CountDisagreeingEntries(bool video, uint32_t* emptied) {
     // An entry whose header lies outside the file names no chunk at all: it
     // delivers nothing, and `check` reports it as past the end.
     const int64_t offset = table->Entry(n).llOffset;
-    if (offset < static_cast<int64_t>(avi::kChunkHeaderSize) || !avi::RangeFits(offset, 0, fileEnd)) continue;
+    if (offset < static_cast<int64_t>(avi::ChunkHeader::kSize) || !avi::RangeFits(offset, 0, fileEnd)) continue;
     bool agrees = false;
     const uint32_t size = DeliveredSize(*table, n, video, agrees);
     if (agrees) continue;

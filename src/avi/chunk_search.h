@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "avi/bounds.h"
 #include "aviplug/avi_records.h"
-#include "avi/chunk_names.h"
+#include "format/bounds.h"
+#include "format/chunk_header.h"
+#include "format/chunk_names.h"
 
 namespace avi {
 
@@ -25,6 +26,12 @@ inline bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 inline bool StopsTheSearch(uint32_t fourcc) {
   return fourcc == kAvih || fourcc == kStrh || fourcc == kStrf || fourcc == kIndx || fourcc == kIdx1 ||
          fourcc == kIsft;
+}
+
+// The record of the 8-byte header at `header`, no list type read yet.
+inline AVICHUNK ChunkRecord(const uint8_t* header) {
+  const ChunkHeader h = ChunkHeader::At(header);
+  return AVICHUNK{h.id, h.size, 0};
 }
 
 // Drops the first byte of the header, making room for one more at the end.
@@ -47,9 +54,9 @@ constexpr uint32_t kResyncWindow = 64 * 1024;
 // top-level lists ("LIST", "RIFF", "JUNK", "idx1") and whose payload fits
 // the `room` bytes the file holds after the header.
 inline bool IsTopLevelHeader(const uint8_t* header, uint64_t room) {
-  const uint32_t fourcc = ReadLE32(header);
-  const bool known = fourcc == kList || fourcc == kRiff || fourcc == kJunk || fourcc == kIdx1;
-  return known && ReadLE32(header + 4) <= room;
+  const ChunkHeader h = ChunkHeader::At(header);
+  const bool known = h.id == kList || h.id == kRiff || h.id == kJunk || h.id == kIdx1;
+  return known && h.size <= room;
 }
 
 // The offset in `bytes` (n of them, the file holding `fileRoom` bytes from
@@ -91,11 +98,8 @@ uint32_t NextChunk(Bytes& in, AVICHUNK* chunk, bool skip, bool stopAtData, int64
         *chunk = AVICHUNK{0, 0, 0};
         return 0;
       }
-      std::memcpy(chunk, header, 8);
-      if (header[0] < 0x20 || header[1] < 0x20 || header[2] < 0x20 || header[3] < 0x20) {
-        chunk->dwListType = 0;
-        return 0;
-      }
+      *chunk = ChunkRecord(header);
+      if (header[0] < 0x20 || header[1] < 0x20 || header[2] < 0x20 || header[3] < 0x20) return 0;
     }
     // An "indx" header standing a few bytes off is taken whole.
     if (uint32_t at = FindIndxInside(header, n)) {
@@ -105,8 +109,7 @@ uint32_t NextChunk(Bytes& in, AVICHUNK* chunk, bool skip, bool stopAtData, int64
         return 0;
       }
     }
-    std::memcpy(chunk, header, 8);
-    chunk->dwListType = 0;
+    *chunk = ChunkRecord(header);
 
     const uint32_t fourcc = chunk->dwFourCC;
     if (fourcc == kRiff || fourcc == kList) {

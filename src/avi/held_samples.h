@@ -51,8 +51,8 @@ inline bool CopyHeldVideoSample(CAVInfo& parser, uint32_t stream, uint32_t n, vo
   const SingleIndex entry = table->Entry(n);
   size = std::min(entry.dwSize, limit);
   // The header and the sample, held together.
-  const int64_t header = entry.llOffset - kChunkHeaderSize;
-  if (size > UINT32_MAX - kChunkHeaderSize || !window->Holds(header, size + kChunkHeaderSize) ||
+  const int64_t header = entry.llOffset - ChunkHeader::kSize;
+  if (size > UINT32_MAX - ChunkHeader::kSize || !window->Holds(header, size + ChunkHeader::kSize) ||
       !HeaderAgrees(window->At(header), entry.dwSize, stream, true)) {
     return false;
   }

@@ -4,7 +4,7 @@
 #include "aviplug/avinfo.h"
 #include "avi/boundary.h"
 #include "avi/sample_window.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
 #include "avi/chunk_search.h"
 #include "avi/source_checks.h"
 

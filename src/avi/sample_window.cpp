@@ -67,7 +67,7 @@ bool CAVInfo::HoldSpanAt(int64_t offset, uint32_t size, const CIndexList& table,
   // sample, and on over the run of samples after it, within the room and
   // the file: a sample with no run after it is held alone, so that its
   // header comes in the same read.
-  const int64_t from = offset >= avi::kChunkHeaderSize ? offset - avi::kChunkHeaderSize : offset;
+  const int64_t from = offset >= avi::ChunkHeader::kSize ? offset - avi::ChunkHeader::kSize : offset;
   const int64_t fileEnd = m_pAviInfo != nullptr ? static_cast<int64_t>(m_pAviInfo->llFileSize) : 0;
   const int64_t limit = std::min(std::max(from + static_cast<int64_t>(room), sampleEnd), fileEnd);
   const int64_t spanEnd = std::min(RunEnd(table, next, sampleEnd, limit), limit);

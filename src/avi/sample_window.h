@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "avi/bounds.h"
+#include "format/bounds.h"
 
 namespace avi {
 

@@ -1,19 +1,18 @@
 // The four stream format readers: video, audio, DV type 1 and the rest.
 #include <cctype>
 #include <cmath>
-#include <cstring>
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
+#include "format/stream_format.h"
 
 using namespace avi;
 
 namespace {
 
-constexpr uint32_t kBitmapHeaderSize = sizeof(BITMAPINFOHEADER);  // 40
-constexpr uint32_t kWaveFormatSize = sizeof(WAVEFORMATEX);        // 18
 // Far enough into the extension to hold the extensible format's subformat tag.
 constexpr uint32_t kWaveFormatWithTag = 26;
 constexpr uint32_t kLargestVideoExtra = 1073741823;
@@ -80,25 +79,27 @@ void CAVInfo::ReadVidFormat(int stream, AVISTREAMHEADER const* header) {
     const uint32_t size = chunk.dwSize;
     const int64_t formatPos = m_llPos;
     const uint32_t extraOffset =
-        static_cast<uint32_t>(SourceTell() + kBitmapHeaderSize);
-    ReadSource(&video.bmih, size < kBitmapHeaderSize ? size : kBitmapHeaderSize);
+        static_cast<uint32_t>(SourceTell() + kBitmapInfoHeaderSize);
+    uint8_t format[kBitmapInfoHeaderSize];
+    const uint32_t got = ReadSource(format, size < kBitmapInfoHeaderSize ? size : kBitmapInfoHeaderSize);
+    video.bmih = BitmapInfoHeaderFrom(format, got);
     const uint32_t extraSize =
-        size > kBitmapHeaderSize && size <= kLargestVideoExtra ? size - kBitmapHeaderSize : 0;
+        size > kBitmapInfoHeaderSize && size <= kLargestVideoExtra ? size - kBitmapInfoHeaderSize : 0;
     m_ExtraData.push_back(strExtraData{extraOffset, extraSize, video.dwStreamID});
     if (!IsValidBitCount(video.bmih.biBitCount)) video.bmih.biBitCount = 24;
     // A palette or codec data behind the fixed header: whoever needs the
     // whole format reads it again from the "strf" mark.
-    if (video.bmih.biBitCount <= 8 || size > kBitmapHeaderSize ||
-        video.bmih.biSize > kBitmapHeaderSize) {
+    if (video.bmih.biBitCount <= 8 || size > kBitmapInfoHeaderSize ||
+        video.bmih.biSize > kBitmapInfoHeaderSize) {
       AddChunkMark(stream, kStrf, size, formatPos);
       video.bRereadFormat = 1;
     }
-    if (size > kBitmapHeaderSize) SkipForward(size - kBitmapHeaderSize);
+    if (size > kBitmapInfoHeaderSize) SkipForward(size - kBitmapInfoHeaderSize);
   } else if (!IsValidBitCount(video.bmih.biBitCount)) {
     video.bmih.biBitCount = 24;
   }
   if (!KeepsItsHandler(video.fccHandler)) video.fccHandler = video.bmih.biCompression;
-  video.bmih.biSize = kBitmapHeaderSize;
+  video.bmih.biSize = kBitmapInfoHeaderSize;
   m_pAviInfo->VidList.push_back(video);
 }
 
@@ -118,7 +119,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
         static_cast<uint32_t>(SourceTell() + kWaveFormatSize);
     uint8_t format[kWaveFormatWithTag] = {};
     const uint32_t got = ReadSource(format, size < kWaveFormatWithTag ? size : kWaveFormatWithTag);
-    std::memcpy(&audio.wfx, format, kWaveFormatSize);
+    audio.wfx = WaveFormatFrom(format, got);
     if (audio.wfx.cbSize != 0) {
       m_ExtraData.push_back(strExtraData{extraOffset, audio.wfx.cbSize, audio.dwStreamID});
     }
@@ -139,7 +140,7 @@ void CAVInfo::ReadAudFormat(int stream, AVISTREAMHEADER const* header) {
 void CAVInfo::ReadDV1Format(int stream, AVISTREAMHEADER const* header) {
   VID_INFO video = VideoRecordFrom(stream, *header);
   video.bRereadFormat = 1;
-  video.bmih.biSize = kBitmapHeaderSize;
+  video.bmih.biSize = kBitmapInfoHeaderSize;
   video.bmih.biWidth = header->rcFrame.right;
   video.bmih.biHeight = header->rcFrame.bottom;
   video.bmih.biPlanes = 1;

@@ -1,11 +1,11 @@
 // Stream selection, the per-stream queries and the decoder-name probes.
 #include <iterator>
 
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
 #include "avi/avi_vocabulary.h"
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
 
 using namespace avi;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "aviplug/host_api.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avidemux.h"
 #include "demux/multi_thread_off.h"
 

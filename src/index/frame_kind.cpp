@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
 
 namespace avi {
 

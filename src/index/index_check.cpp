@@ -1,6 +1,7 @@
 #include "index/index_check.h"
 
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
 
 namespace avi {
 

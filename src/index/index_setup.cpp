@@ -6,10 +6,9 @@
 
 #include "aviplug/avinfo.h"
 #include "avi/boundary.h"
-#include "avi/bounds.h"
-#include "avi/chunk_names.h"
+#include "format/bounds.h"
+#include "format/chunk_names.h"
 #include "avi/chunk_search.h"
-#include "index/chunk_stream.h"
 
 using namespace avi;
 

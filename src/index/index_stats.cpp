@@ -8,7 +8,7 @@
 
 #include "avi/audio_rate.h"
 #include "avi/avi_vocabulary.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "avi/intra_only.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
-#include "index/chunk_stream.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
 #include "index/index_check.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"

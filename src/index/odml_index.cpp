@@ -5,11 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
 #include "avi/dv_profile.h"
-#include "index/chunk_stream.h"
 #include "index/index_check.h"
 #include "index/table_ready.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "avi/avi_vocabulary.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avinfo.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
+#include "format/little_endian.h"
 #include "avi/chunk_search.h"
 #include "avi/intra_only.h"
 #include "index/frame_kind.h"
-#include "index/chunk_stream.h"
 #include "index/stream_positions.h"
 #include "index/table_ready.h"
 

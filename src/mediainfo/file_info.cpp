@@ -10,7 +10,7 @@
 #include "aviplug/host_api.h"
 #include "avi/avi_vocabulary.h"
 #include "avi/boundary.h"
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
 #include "mediainfo/codec_vocabulary.h"
 #include "aviplug/avireader.h"
 

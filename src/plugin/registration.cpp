@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "avi/chunk_names.h"
+#include "format/chunk_names.h"
 
 namespace {
 constexpr uint32_t kAttributes = 0x0F;  // meaningful to the host only

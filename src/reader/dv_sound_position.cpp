@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "aviplug/avireader.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "avi/dv_profile.h"
 
 uint32_t CAVIReader::ReadDvSoundFrom(const SingleIndex& entry, uint32_t offset, void* buf, uint32_t room,

@@ -6,6 +6,7 @@
 #include "aviplug/picture_api.h"
 #include "aviplug/picture_size.h"
 #include "aviplug/avireader.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ class Channel {
   uint32_t m_top = 0;
 };
 
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The depths this conversion reads; 24 bits are already the target's.
 bool IsConvertedDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 32; }
 
@@ -78,16 +74,15 @@ extern "C" void WriteToRgb24(tagBITMAPINFO* format, unsigned char* src, unsigned
   const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(afterHeader);
   const uint32_t colours = ColourCount(h);
   const bool masked = h.biCompression == AVIPLUG_BI_BITFIELDS;
-  const Channel red(masked ? Read32(afterHeader) : 0);
-  const Channel green(masked ? Read32(afterHeader + 4) : 0);
-  const Channel blue(masked ? Read32(afterHeader + 8) : 0);
+  const Channel red(masked ? avi::ReadLE32(afterHeader) : 0);
+  const Channel green(masked ? avi::ReadLE32(afterHeader + 4) : 0);
+  const Channel blue(masked ? avi::ReadLE32(afterHeader + 8) : 0);
   for (uint32_t r = 0; r < size.rows; ++r) {
     const uint8_t* in = src + r * size.stride;
     uint8_t* out = dst + r * size.rgbStride;
     for (uint32_t i = 0; i < size.width; ++i, out += 3) {
       if (masked) {
-        const uint32_t v = bits == 16 ? static_cast<uint32_t>(in[2 * i]) | static_cast<uint32_t>(in[2 * i + 1]) << 8
-                                      : Read32(in + 4 * i);
+        const uint32_t v = bits == 16 ? avi::ReadLE16(in + 2 * i) : avi::ReadLE32(in + 4 * i);
         out[0] = blue(v);
         out[1] = green(v);
         out[2] = red(v);
@@ -104,7 +99,7 @@ extern "C" void WriteToRgb24(tagBITMAPINFO* format, unsigned char* src, unsigned
           Colour(table, colours, in[i], out);
           break;
         case 16: {
-          const uint32_t v = static_cast<uint32_t>(in[2 * i]) | static_cast<uint32_t>(in[2 * i + 1]) << 8;
+          const uint32_t v = avi::ReadLE16(in + 2 * i);
           out[0] = Scale5(v);
           out[1] = Scale5(v >> 5);
           out[2] = Scale5(v >> 10);

@@ -4,7 +4,7 @@
 
 #include "aviplug/reader_api.h"
 #include "avi/avi_vocabulary.h"
-#include "avi/bounds.h"
+#include "format/bounds.h"
 #include "aviplug/avireader.h"
 #include "aviplug/picture_size.h"
 

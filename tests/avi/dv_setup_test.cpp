@@ -22,7 +22,7 @@ TEST(DvSetup, AnEmptyFrameRectangleTakesTheSizeFromTheRate) {
     ASSERT_NE(bmih, nullptr);
     EXPECT_EQ(bmih->biWidth, 720);
     EXPECT_EQ(bmih->biHeight, c.height) << c.rate << "/" << c.scale;
-    EXPECT_EQ(bmih->biCompression, FCC("dvsd"));
+    EXPECT_EQ(bmih->biCompression, FourCC("dvsd"));
     EXPECT_EQ(file.parser.vid_GetRereadFormatFlag(), 1u);
     EXPECT_EQ(file.parser.IsDV1(), 1u);
     EXPECT_EQ(MarkOf(file.parser, "strf", 0).dwSize, 32u);
@@ -132,7 +132,7 @@ TEST(DvSetup, AFileWithOnlyIdx1StillOpens) {
   EXPECT_EQ(file.parser.m_pVidIndex->Count(), 4u);
   const char* decoder = file.parser.vid_GetDecoder();
   ASSERT_NE(decoder, nullptr);
-  EXPECT_EQ(file.parser.vid_GetFccHandle(), FCC("dvsd"));
+  EXPECT_EQ(file.parser.vid_GetFccHandle(), FourCC("dvsd"));
 }
 
 TEST(DvSetup, TheProfileTablesAreThoseOfTheStandard) {
@@ -157,7 +157,7 @@ TEST(DvSetup, AStreamWithoutAHandlerIsNamedAfterItsCompression) {
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_NE(file.parser.vid_GetDecoder(), nullptr);
-  EXPECT_EQ(file.parser.vid_GetFccHandle(), FCC("dvsd"));
+  EXPECT_EQ(file.parser.vid_GetFccHandle(), FourCC("dvsd"));
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ Bytes AvihPayload(uint32_t streams, size_t size = 56) {
 // A RIFF header, then whatever the test writes, then one video stream list.
 Bytes Handmade(uint32_t form, bool junkBeforeHdrl, bool junkBeforeAvih) {
   RiffBuilder r;
-  size_t top = r.BeginList(FCC("RIFF"), form);
-  if (junkBeforeHdrl) r.Chunk(FCC("JUNK"), Bytes(4));
-  size_t hdrl = r.BeginList(FCC("LIST"), FCC("hdrl"));
-  if (junkBeforeAvih) r.Chunk(FCC("JUNK"), Bytes(6));
-  r.Chunk(FCC("avih"), AvihPayload(0));
+  size_t top = r.BeginList(FourCC("RIFF"), form);
+  if (junkBeforeHdrl) r.Chunk(FourCC("JUNK"), Bytes(4));
+  size_t hdrl = r.BeginList(FourCC("LIST"), FourCC("hdrl"));
+  if (junkBeforeAvih) r.Chunk(FourCC("JUNK"), Bytes(6));
+  r.Chunk(FourCC("avih"), AvihPayload(0));
   r.EndList(hdrl);
   r.EndList(top);
   return r.Take();
@@ -29,7 +29,7 @@ Bytes Handmade(uint32_t form, bool junkBeforeHdrl, bool junkBeforeAvih) {
 
 Bytes IndxChunk() {
   RiffBuilder r;
-  r.Chunk(FCC("indx"), Pattern(32, 1));
+  r.Chunk(FourCC("indx"), Pattern(32, 1));
   return r.Take();
 }
 
@@ -41,23 +41,23 @@ struct OpenCase {
 
 TEST(RiffWalk, OpenChecksTheFirstThreeHeaders) {
   const OpenCase cases[] = {
-      {"a plain header", Handmade(FCC("AVI "), false, false), 1},
-      {"JUNK between the header list and avih is skipped", Handmade(FCC("AVI "), false, true), 1},
-      {"a continuation part (form AVIX)", Handmade(FCC("AVIX"), false, false), 0},
-      {"a WAVE file", Handmade(FCC("WAVE"), false, false), 0},
-      {"JUNK between RIFF and the header list", Handmade(FCC("AVI "), true, false), 0},
+      {"a plain header", Handmade(FourCC("AVI "), false, false), 1},
+      {"JUNK between the header list and avih is skipped", Handmade(FourCC("AVI "), false, true), 1},
+      {"a continuation part (form AVIX)", Handmade(FourCC("AVIX"), false, false), 0},
+      {"a WAVE file", Handmade(FourCC("WAVE"), false, false), 0},
+      {"JUNK between RIFF and the header list", Handmade(FourCC("AVI "), true, false), 0},
       {"an empty source", Bytes(), 0},
       {"a LIST first", [] {
          RiffBuilder r;
-         r.BeginList(FCC("LIST"), FCC("hdrl"));
-         r.Chunk(FCC("avih"), AvihPayload(0));
+         r.BeginList(FourCC("LIST"), FourCC("hdrl"));
+         r.Chunk(FourCC("avih"), AvihPayload(0));
          return r.Take();
        }(), 0},
       {"a header list without avih", [] {
          RiffBuilder r;
-         r.BeginList(FCC("RIFF"), FCC("AVI "));
-         size_t hdrl = r.BeginList(FCC("LIST"), FCC("hdrl"));
-         r.BeginList(FCC("LIST"), FCC("strl"));
+         r.BeginList(FourCC("RIFF"), FourCC("AVI "));
+         size_t hdrl = r.BeginList(FourCC("LIST"), FourCC("hdrl"));
+         r.BeginList(FourCC("LIST"), FourCC("strl"));
          r.EndList(hdrl);
          return r.Take();
        }(), 0},
@@ -71,7 +71,7 @@ TEST(RiffWalk, OpenChecksTheFirstThreeHeaders) {
       EXPECT_EQ(file.parser.m_Reader.handle, nullptr) << c.name;
     } else {
       ASSERT_FALSE(file.parser.m_ChunkOffsets.empty());
-      EXPECT_EQ(file.parser.m_ChunkOffsets[0].dwFourCC, FCC("avih")) << c.name;
+      EXPECT_EQ(file.parser.m_ChunkOffsets[0].dwFourCC, FourCC("avih")) << c.name;
     }
   }
 }
@@ -110,7 +110,7 @@ TEST(RiffWalk, StreamHeadersAreReadOnce) {
 TEST(RiffWalk, EveryStreamListCountsTowardsTheNumbers) {
   AviSpec layout = SimpleAvi(1);
   StreamSpec text;
-  text.type = FCC("txts");
+  text.type = FourCC("txts");
   text.format = Bytes(8);
   layout.streams.insert(layout.streams.begin() + 1, text);
   layout.chunks[1].stream = 2;
@@ -156,9 +156,9 @@ TEST(RiffWalk, AnEmptyStreamHeaderFailsTheWalkAndLeavesNoTrace) {
 
 TEST(RiffWalk, AShortMainHeaderHasNoStreams) {
   RiffBuilder r;
-  size_t top = r.BeginList(FCC("RIFF"), FCC("AVI "));
-  size_t hdrl = r.BeginList(FCC("LIST"), FCC("hdrl"));
-  r.Chunk(FCC("avih"), AvihPayload(1, 40));
+  size_t top = r.BeginList(FourCC("RIFF"), FourCC("AVI "));
+  size_t hdrl = r.BeginList(FourCC("LIST"), FourCC("hdrl"));
+  r.Chunk(FourCC("avih"), AvihPayload(1, 40));
   r.EndList(hdrl);
   r.EndList(top);
   ParsedFile file(r.Take());
@@ -204,7 +204,7 @@ TEST(RiffWalk, IndxChunksMarkEachStreamAndTheEnd) {
   layout.streams[0].afterFormat = IndxChunk();
   layout.streams[1].afterFormat = IndxChunk();
   RiffBuilder junk;
-  junk.Chunk(FCC("JUNK"), Bytes(16));
+  junk.Chunk(FourCC("JUNK"), Bytes(16));
   layout.streams[1].afterFormat.insert(layout.streams[1].afterFormat.end(), junk.bytes().begin(),
                                      junk.bytes().end());
   BuiltAvi built = BuildAvi(layout);
@@ -264,14 +264,14 @@ struct FillerCase {
 
 TEST(RiffWalk, StepsOverFillerBytesAndOversizedJunk) {
   RiffBuilder odd;
-  odd.Chunk(FCC("JUNK"), Bytes(3), /*pad=*/true);
+  odd.Chunk(FourCC("JUNK"), Bytes(3), /*pad=*/true);
   RiffBuilder unpadded;
-  unpadded.Chunk(FCC("JUNK"), Bytes(3), /*pad=*/false);
+  unpadded.Chunk(FourCC("JUNK"), Bytes(3), /*pad=*/false);
   RiffBuilder stray;
-  stray.Chunk(FCC("JUNK"), Bytes(3), /*pad=*/true);
+  stray.Chunk(FourCC("JUNK"), Bytes(3), /*pad=*/true);
   stray.U8(0);
   RiffBuilder oversized;
-  oversized.ChunkHeader(FCC("JUNK"), 0x7FFFFFF0);
+  oversized.ChunkHeader(FourCC("JUNK"), 0x7FFFFFF0);
   const FillerCase cases[] = {
       {"an odd chunk and its filler", odd.Take()},
       {"an odd chunk without filler", unpadded.Take()},
@@ -312,11 +312,11 @@ TEST(RiffWalk, AnIndxHeaderAFewBytesOffIsFoundWhole) {
   RiffBuilder r;
   r.U8('x');
   r.U8('y');
-  r.Chunk(FCC("indx"), Bytes(8));
+  r.Chunk(FourCC("indx"), Bytes(8));
   ParsedFile file(r.Take());
   AVICHUNK chunk{};
   file.parser.m_Reader = file.source.Reader();
-  EXPECT_EQ(file.parser.ReadAviChunk(&chunk, 0, 0), FCC("indx"));
+  EXPECT_EQ(file.parser.ReadAviChunk(&chunk, 0, 0), FourCC("indx"));
   EXPECT_EQ(chunk.dwSize, 8u);
   EXPECT_EQ(file.parser.m_llPos, 10);
 }

@@ -19,17 +19,17 @@ struct VideoCase {
 
 TEST(StreamFormats, VideoFormats) {
   const VideoCase cases[] = {
-      {"40 bytes, 24 bits", BitmapFormat(8, 8, 24, 0), FCC("DIB "), 24, FCC("DIB "), 0, 0},
-      {"8-bit palette of 1024 bytes", BitmapFormat(8, 8, 8, 0, Bytes(1024, 7)), FCC("DIB "), 8,
-       FCC("DIB "), 1024, 1},
-      {"4 bits, no extra bytes", BitmapFormat(8, 8, 4, 0), FCC("dib "), 4, FCC("dib "), 0, 1},
-      {"12 bits becomes 24", BitmapFormat(8, 8, 12, FCC("YV12")), 0, 24, FCC("YV12"), 0, 0},
-      {"0 bits becomes 24", BitmapFormat(8, 8, 0, FCC("mp4v")), FCC("mp4v"), 24, FCC("mp4v"), 0, 0},
-      {"a codec handler is replaced by the compression", BitmapFormat(8, 8, 24, FCC("dx50")),
-       FCC("msvc"), 24, FCC("dx50"), 0, 0},
-      {"RLE keeps its handler", BitmapFormat(8, 8, 8, 1), FCC("RLE "), 8, FCC("RLE "), 0, 1},
-      {"codec data behind the header", BitmapFormat(8, 8, 24, FCC("H264"), Bytes(30, 1)), 0, 24,
-       FCC("H264"), 30, 1},
+      {"40 bytes, 24 bits", BitmapFormat(8, 8, 24, 0), FourCC("DIB "), 24, FourCC("DIB "), 0, 0},
+      {"8-bit palette of 1024 bytes", BitmapFormat(8, 8, 8, 0, Bytes(1024, 7)), FourCC("DIB "), 8,
+       FourCC("DIB "), 1024, 1},
+      {"4 bits, no extra bytes", BitmapFormat(8, 8, 4, 0), FourCC("dib "), 4, FourCC("dib "), 0, 1},
+      {"12 bits becomes 24", BitmapFormat(8, 8, 12, FourCC("YV12")), 0, 24, FourCC("YV12"), 0, 0},
+      {"0 bits becomes 24", BitmapFormat(8, 8, 0, FourCC("mp4v")), FourCC("mp4v"), 24, FourCC("mp4v"), 0, 0},
+      {"a codec handler is replaced by the compression", BitmapFormat(8, 8, 24, FourCC("dx50")),
+       FourCC("msvc"), 24, FourCC("dx50"), 0, 0},
+      {"RLE keeps its handler", BitmapFormat(8, 8, 8, 1), FourCC("RLE "), 8, FourCC("RLE "), 0, 1},
+      {"codec data behind the header", BitmapFormat(8, 8, 24, FourCC("H264"), Bytes(30, 1)), 0, 24,
+       FourCC("H264"), 30, 1},
   };
   for (const VideoCase& c : cases) {
     AviSpec layout;
@@ -142,7 +142,7 @@ TEST(StreamFormats, AShortAudioFormatLeavesTheRestZero) {
 TEST(StreamFormats, OtherStreamTypesMakeNoRecord) {
   AviSpec layout = SimpleAvi(1);
   StreamSpec midi;
-  midi.type = FCC("mids");
+  midi.type = FourCC("mids");
   midi.format = Bytes(9);  // odd, with its filler
   layout.streams.insert(layout.streams.begin(), midi);
   layout.chunks[0].stream = 1;
@@ -156,11 +156,11 @@ TEST(StreamFormats, OtherStreamTypesMakeNoRecord) {
 TEST(StreamFormats, UncompressedRgbAndLowerCase) {
   CAVInfo parser(1);
   EXPECT_EQ(parser.IsUncompressedRGB(0), 1u);
-  EXPECT_EQ(parser.IsUncompressedRGB(FCC("    ")), 1u);
-  EXPECT_EQ(parser.IsUncompressedRGB(FCC("dib ")), 1u);
-  EXPECT_EQ(parser.IsUncompressedRGB(FCC("DIB ")), 1u);
-  EXPECT_EQ(parser.IsUncompressedRGB(FCC("RLE ")), 0u);
-  EXPECT_EQ(LowerFcc(FCC("DX50")), FCC("dx50"));
+  EXPECT_EQ(parser.IsUncompressedRGB(FourCC("    ")), 1u);
+  EXPECT_EQ(parser.IsUncompressedRGB(FourCC("dib ")), 1u);
+  EXPECT_EQ(parser.IsUncompressedRGB(FourCC("DIB ")), 1u);
+  EXPECT_EQ(parser.IsUncompressedRGB(FourCC("RLE ")), 0u);
+  EXPECT_EQ(LowerFcc(FourCC("DX50")), FourCC("dx50"));
   EXPECT_EQ(LowerFcc(0x0A5A00FFu), 0x0A7A00FFu) << "bytes without a lower case stay";
 }
 

@@ -51,7 +51,7 @@ TEST(StreamQueries, VideoThenAudio) {
   EXPECT_EQ(p.aud_GetID(), 1);
   EXPECT_EQ(p.vid_GetLength(), 3u);
   EXPECT_FLOAT_EQ(p.vid_GetFrameRate(), 25.0f);
-  EXPECT_EQ(p.vid_GetFccHandle(), FCC("DIB "));
+  EXPECT_EQ(p.vid_GetFccHandle(), FourCC("DIB "));
   EXPECT_EQ(p.aud_GetBytePerSecond(), 176400u);
   EXPECT_EQ(p.vid_GetMaxSampleSize(), 0u) << "set by the index stage, which has not run";
   EXPECT_EQ(p.aud_GetMaxBlockSize(), 0u);
@@ -146,10 +146,10 @@ TEST(StreamQueries, VideoHandlerNormalisation) {
   struct Case {
     uint32_t handler, compression, normalised;
   } cases[] = {
-      {FCC("DX50"), FCC("DX50"), FCC("divx")},
-      {FCC("dx50"), FCC("DX50"), FCC("divx")},
-      {0, FCC("XVID"), FCC("xvid")},  // the reader copied the compression already
-      {FCC("DIB "), 0, FCC("DIB ")},
+      {FourCC("DX50"), FourCC("DX50"), FourCC("divx")},
+      {FourCC("dx50"), FourCC("DX50"), FourCC("divx")},
+      {0, FourCC("XVID"), FourCC("xvid")},  // the reader copied the compression already
+      {FourCC("DIB "), 0, FourCC("DIB ")},
   };
   for (const Case& c : cases) {
     AviSpec layout;
@@ -161,7 +161,7 @@ TEST(StreamQueries, VideoHandlerNormalisation) {
     EXPECT_EQ(file.parser.m_VidDecoder.size(), 6u);
     if (c.handler == 0) {
       // The format reader gave the empty handler the compression, in capitals.
-      EXPECT_EQ(file.parser.vid_GetFccHandle(), FCC("XVID"));
+      EXPECT_EQ(file.parser.vid_GetFccHandle(), FourCC("XVID"));
     } else {
       EXPECT_EQ(file.parser.vid_GetFccHandle(), c.normalised);
     }

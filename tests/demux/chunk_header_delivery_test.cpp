@@ -12,22 +12,15 @@
 #include "aviplug/aviplug.h"
 #include "aviplug/host/memory_source.h"
 #include "demux_helpers.h"
+#include "format/little_endian.h"
 
 using namespace avitest;
 
 namespace {
 
-void PutLE32(Bytes& bytes, int64_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at) + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t LE32(const Bytes& bytes, int64_t at) {
-  const size_t p = static_cast<size_t>(at);
-  return static_cast<uint32_t>(bytes[p] | bytes[p + 1] << 8 | bytes[p + 2] << 16 |
-                               static_cast<uint32_t>(bytes[p + 3]) << 24);
-}
 // Fields of idx1 entry n: 8 its offset, 12 its size.
-int64_t EntryField(const BuiltAvi& built, size_t n, int64_t field) {
-  return built.idx1Offset + 16 * static_cast<int64_t>(n) + field;
+size_t EntryField(const BuiltAvi& built, size_t n, size_t field) {
+  return static_cast<size_t>(built.idx1Offset) + 16 * n + field;
 }
 
 // Four frames of 64 bytes ("00db"), a 31-byte sound chunk ("01wb") after
@@ -96,17 +89,17 @@ TEST(ChunkHeaderDelivery, AVideoEntryThatDisagreesWithItsChunk) {
   } cases[] = {
       {"frame 6's entry names sound chunk 6 (its offset and size)", plain,
        [&](const BuiltAvi& b, Bytes& f) {
-         PutLE32(f, EntryField(b, frame, 8), LE32(f, EntryField(b, sound, 8)));
-         PutLE32(f, EntryField(b, frame, 12), 31);
+         PutU32At(f, EntryField(b, frame, 8), avi::ReadLE32(&f[EntryField(b, sound, 8)]));
+         PutU32At(f, EntryField(b, frame, 12), 31);
        },
        without, emptied},
       {"frame 6's entry has size 0, its chunk 64 bytes", plain,
-       [&](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, frame, 12), 0); }, whole, whole},
+       [&](const BuiltAvi& b, Bytes& f) { PutU32At(f, EntryField(b, frame, 12), 0); }, whole, whole},
       {"frame 6's entry claims 2 GiB, a chunk no entry names after it", unindexedSound,
-       [&](const BuiltAvi& b, Bytes& f) { PutLE32(f, EntryField(b, frame, 12), 0x7FFFFFF0u); }, whole, whole},
+       [&](const BuiltAvi& b, Bytes& f) { PutU32At(f, EntryField(b, frame, 12), 0x7FFFFFF0u); }, whole, whole},
       {"frame 6's entry points 4 bytes into its payload", plain,
        [&](const BuiltAvi& b, Bytes& f) {
-         PutLE32(f, EntryField(b, frame, 8), LE32(f, EntryField(b, frame, 8)) + 4);
+         PutU32At(f, EntryField(b, frame, 8), avi::ReadLE32(&f[EntryField(b, frame, 8)]) + 4);
        },
        without, emptied},
   };
@@ -131,7 +124,7 @@ TEST(ChunkHeaderDelivery, ASoundEntryClaimingTooMuch) {
   const BuiltAvi built = BuildAvi(layout);
   Bytes file = built.bytes;
   const size_t entry = 2 * kMiddle + 1;  // sound chunk 6
-  PutLE32(file, EntryField(built, entry, 12), 0x7FFFFFF0u);
+  PutU32At(file, EntryField(built, entry, 12), 0x7FFFFFF0u);
   Bytes sound;
   for (int k = 0; k < kFrames; ++k) {
     const Bytes& chunk = layout.chunks[static_cast<size_t>(2 * k + 1)].data;
@@ -160,7 +153,7 @@ TEST(ChunkHeaderDelivery, ASoundEntryShorterThanItsChunkReadInSmallPieces) {
   const AviSpec layout = TwelveFrames();
   const BuiltAvi built = BuildAvi(layout);
   Bytes file = built.bytes;
-  PutLE32(file, EntryField(built, 2 * kMiddle + 1, 12), 20);
+  PutU32At(file, EntryField(built, 2 * kMiddle + 1, 12), 20);
   aviplug_host::MemorySource source(file);
   CAVIReader reader;
   ASSERT_EQ(reader.Open(source.Reader()), 1u);
@@ -193,10 +186,9 @@ TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
   const std::string text(built.bytes.begin(), built.bytes.end());
   // The second part's video index: its first entry is frame 2 (payload
   // offset from the base, then size), its fifth frame 6.
-  const int64_t first = static_cast<int64_t>(text.find("ix00", text.find("AVIX"))) + 8 + 24;
-  const int64_t base = static_cast<int64_t>(LE32(built.bytes, first - 12)) |
-                       static_cast<int64_t>(LE32(built.bytes, first - 8)) << 32;
-  const int64_t entry = first + 8 * static_cast<int64_t>(kMiddle - 2);
+  const size_t first = text.find("ix00", text.find("AVIX")) + 8 + 24;
+  const int64_t base = static_cast<int64_t>(avi::ReadLE64(&built.bytes[first - 12]));
+  const size_t entry = first + 8 * (kMiddle - 2);
   const size_t frame = 2 * kMiddle;
   const struct Case {
     const char* name;
@@ -210,8 +202,8 @@ TEST(ChunkHeaderDelivery, OpenDmlEntriesOfAFurtherPart) {
   };
   for (const Case& c : cases) {
     Bytes file = built.bytes;
-    PutLE32(file, entry, c.offset);
-    PutLE32(file, entry + 4, c.size);
+    PutU32At(file, entry, c.offset);
+    PutU32At(file, entry + 4, c.size);
     DemuxFile f(file);
     ASSERT_EQ(f.Open(), 1u) << c.name;
     EXPECT_EQ(Payloads(f.All(AV_STREAM_TYPE_VIDEO, 0)), c.packets) << c.name;
@@ -244,17 +236,17 @@ TEST(ChunkHeaderDelivery, ALastChunkReachingPastMoviDeliversNothing) {
     // Inside movi after the last sound chunk: 200 bytes of no stream.
     DataChunk junk{-1, "dc", Bytes(200, 0xEE)};
     junk.indexed = false;
-    layout.chunks.push_back(junk.Named(FCC("JUNK")));
+    layout.chunks.push_back(junk.Named(FourCC("JUNK")));
     layout.afterIdx1 = Bytes(8, 0);  // a chunk after movi for the scan's file to go on with
-    PutLE32(layout.afterIdx1, 0, FCC("JUNK"));
+    PutU32At(layout.afterIdx1, 0, FourCC("JUNK"));
     layout.afterIdx1.resize(8 + 400, 0xEE);
-    PutLE32(layout.afterIdx1, 4, 400);
+    PutU32At(layout.afterIdx1, 4, 400);
     const BuiltAvi built = BuildAvi(layout);
     Bytes file = built.bytes;
     const uint32_t claim =
         c.claim != 0 ? c.claim : static_cast<uint32_t>(static_cast<int64_t>(file.size()) - built.payloadOffsets[7]);
-    PutLE32(file, built.payloadOffsets[7] - 4, claim);
-    if (c.index != Idx1Mode::kNone) PutLE32(file, EntryField(built, 7, 12), claim);
+    PutU32At(file, static_cast<size_t>(built.payloadOffsets[7]) - 4, claim);
+    if (c.index != Idx1Mode::kNone) PutU32At(file, EntryField(built, 7, 12), claim);
 
     Bytes sound;
     for (int k = 0; k < 3; ++k) {
@@ -292,10 +284,10 @@ TEST(ChunkHeaderDelivery, AFrameCutByTheEndOfTheFileIsDeliveredToTheEnd) {
   auto withIndex = [&](uint64_t ixAt, const std::vector<StdIndexEntry>& entries) {
     AviSpec out = layout;
     RiffBuilder indx;
-    indx.Chunk(FCC("indx"), SuperIndexPayload(frameName, {{ixAt, 8 + 24 + 8 * 4, 4}}));
+    indx.Chunk(FourCC("indx"), SuperIndexPayload(frameName, {{ixAt, 8 + 24 + 8 * 4, 4}}));
     out.streams[0].afterFormat = indx.Take();
     RiffBuilder ix;
-    ix.Chunk(FCC("ix00"), StandardIndexPayload(frameName, 0, entries));
+    ix.Chunk(FourCC("ix00"), StandardIndexPayload(frameName, 0, entries));
     out.beforeMovi = ix.Take();
     return out;
   };

@@ -9,8 +9,8 @@ namespace {
 
 AviSpec WithExtraData() {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, FCC("H264"), 0));
-  layout.streams[0].format = BitmapFormat(8, 8, 24, FCC("H264"), Pattern(30, 7));
+  layout.streams.push_back(VideoStream(8, 8, 24, FourCC("H264"), 0));
+  layout.streams[0].format = BitmapFormat(8, 8, 24, FourCC("H264"), Pattern(30, 7));
   layout.streams.push_back(AudioStream(0xFF, 2, 48000, 16).WithFormat(WaveFormat(0xFF, 2, 48000, 16, 0, 0, Pattern(5, 90))));
   layout.chunks.push_back(DataChunk{0, "dc", Bytes(100)});
   layout.chunks.push_back(DataChunk{1, "wb", Bytes(100)});

@@ -73,7 +73,7 @@ TEST(Seek, VideoGoesBackToAKeyFrame) {
 // headers place the key frames, an I frame every 25.
 TEST(Seek, WithoutAnIndexVideoGoesBackToTheKeyFrameItsHeadersShow) {
   for (auto make : {Mpeg4Frame, H264Frame}) {
-    DemuxFile f(InterFramesWithoutIndex(make == Mpeg4Frame ? FCC("XVID") : FCC("H264"), 60, 25, make));
+    DemuxFile f(InterFramesWithoutIndex(make == Mpeg4Frame ? FourCC("XVID") : FourCC("H264"), 60, 25, make));
     Start(f, AV_STREAM_TYPE_VIDEO, 0);
     EXPECT_EQ(f.demux.Seek(12000000, 0, 0), 10000000) << "frame 30: back to frame 25";
     EXPECT_EQ(f.demux.m_llPos, 25);

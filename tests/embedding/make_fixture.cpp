@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   Bytes palette;
   for (int i = 0; i < 256; ++i) PutU32(palette, static_cast<uint32_t>(i * 0x010305));
   AviSpec layout;
-  StreamSpec video = VideoStream(32, 16, 8, 0, FCC("DIB "));
+  StreamSpec video = VideoStream(32, 16, 8, 0, FourCC("DIB "));
   video.format = BitmapFormat(32, 16, 8, 0, palette);
   layout.streams.push_back(video);
   layout.streams.push_back(AudioStream(1, 2, 8000, 16));

@@ -76,7 +76,7 @@ AviSpec ScannedFile() {
 // demultiplexer (by byte position, by frame, regrouped into whole frames).
 AviSpec SeveralAudioFile() {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FourCC("DIB ")));
   layout.streams.push_back(AudioStream(1, 2, 8000, 16));
   StreamSpec mp3 = AudioStream(0x55, 2, 44100, 0);
   mp3.format = WaveFormat(0x55, 2, 44100, 0, 16000, 1152, Bytes(12, 1));

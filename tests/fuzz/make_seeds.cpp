@@ -6,6 +6,7 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "fixture_folder.h"
+#include "format/little_endian.h"
 #include "video_frames.h"
 
 using namespace avitest;
@@ -47,14 +48,6 @@ AviSpec PaletteChanges() {
   return layout;
 }
 
-void PutLE32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t LE32(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
 // The file of `layout` with idx1 entry k's field at `at` (8: the offset,
 // 12: the size) changed by `change`, for every k that `which` picks.
 template <typename Which, typename Change>
@@ -65,10 +58,8 @@ Bytes WithIdx1Fields(const AviSpec& layout, size_t at, Which which, Change chang
   for (const DataChunk& c : layout.chunks) {
     if (!c.indexed) continue;
     if (which(k)) {
-      uint8_t* field = &b[static_cast<size_t>(built.idx1Offset) + 16 * k + at];
-      const uint32_t v = change(static_cast<uint32_t>(field[0] | field[1] << 8 | field[2] << 16 |
-                                                      static_cast<uint32_t>(field[3]) << 24));
-      for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(v >> (8 * i));
+      const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * k + at;
+      PutU32At(b, field, change(avi::ReadLE32(&b[field])));
     }
     ++k;
   }
@@ -96,8 +87,8 @@ int main(int argc, char** argv) {
   scan.recLists = true;
   seed("no_index_rec", scan);
   // Inter-coded video without an index: the scan reads each frame's picture header.
-  seed("mpeg4_no_index", InterFramesWithoutIndex(FCC("XVID"), 12, 5, Mpeg4Frame));
-  seed("h264_no_index", InterFramesWithoutIndex(FCC("H264"), 12, 5, H264Frame));
+  seed("mpeg4_no_index", InterFramesWithoutIndex(FourCC("XVID"), 12, 5, Mpeg4Frame));
+  seed("h264_no_index", InterFramesWithoutIndex(FourCC("H264"), 12, 5, H264Frame));
   AviSpec odml = Small(3);
   odml.odml = true;
   odml.idx1 = Idx1Mode::kNone;
@@ -156,7 +147,7 @@ int main(int argc, char** argv) {
   AviSpec info = Small(2);
   info.infoText = {'s', 'e', 'e', 'd'};
   StreamSpec text;
-  text.type = FCC("txts");
+  text.type = FourCC("txts");
   text.rate = 1;
   text.format = Bytes(4);
   info.streams.push_back(text);
@@ -168,14 +159,14 @@ int main(int argc, char** argv) {
     const BuiltAvi built = BuildAvi(Small(4));
     Bytes b = built.bytes;
     const size_t entries = static_cast<size_t>(built.idx1Offset);
-    PutLE32(b, entries + 16 * 2 + 8, LE32(b, entries + 16 * 3 + 8));
-    PutLE32(b, entries + 16 * 2 + 12, 32);
-    PutLE32(b, entries + 16 * 4 + 12, 0);
+    PutU32At(b, entries + 16 * 2 + 8, avi::ReadLE32(&b[entries + 16 * 3 + 8]));
+    PutU32At(b, entries + 16 * 2 + 12, 32);
+    PutU32At(b, entries + 16 * 4 + 12, 0);
     folder.Put("idx1_entries_disagreeing", b);
     Bytes past = built.bytes;
     const size_t last = 7;
-    PutLE32(past, static_cast<size_t>(built.payloadOffsets[last]) - 4, 32 + 100);
-    PutLE32(past, entries + 16 * last + 12, 32 + 100);
+    PutU32At(past, static_cast<size_t>(built.payloadOffsets[last]) - 4, 32 + 100);
+    PutU32At(past, entries + 16 * last + 12, 32 + 100);
     folder.Put("last_chunk_beyond_movi", past);
   }
   const Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
@@ -199,17 +190,14 @@ int main(int argc, char** argv) {
   AviSpec zeros = Small(3);
   zeros.beforeMovi = Bytes(4, 0);
   seed("zeros_before_movi", zeros);
-  const auto putU32 = [](Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
   const BuiltAvi piped = BuildAvi(Small(4));
   Bytes atTheHeaders = piped.bytes;
-  putU32(atTheHeaders, 4, static_cast<uint32_t>(piped.moviOffset - 8));
-  putU32(atTheHeaders, static_cast<size_t>(piped.moviOffset) - 8, 4);
+  PutU32At(atTheHeaders, 4, static_cast<uint32_t>(piped.moviOffset - 8));
+  PutU32At(atTheHeaders, static_cast<size_t>(piped.moviOffset) - 8, 4);
   folder.Put("pipe_sizes_at_the_headers", atTheHeaders);
   Bytes unwritten = piped.bytes;
-  putU32(unwritten, 4, 0xFFFFFFFF);
-  putU32(unwritten, static_cast<size_t>(piped.moviOffset) - 8, 0xFFFFFFFF);
+  PutU32At(unwritten, 4, 0xFFFFFFFF);
+  PutU32At(unwritten, static_cast<size_t>(piped.moviOffset) - 8, 0xFFFFFFFF);
   folder.Put("pipe_sizes_unwritten", unwritten);
   AviSpec parts = Small(3);
   for (int part = 1; part < 3; ++part) {

@@ -10,6 +10,7 @@
 #include "avi_writer.h"
 #include "corpus.h"
 #include "dv_writer.h"
+#include "format/little_endian.h"
 #include "front_ends.h"
 #include "aviplug/host/memory_source.h"
 #include "aviplug/avireader.h"
@@ -25,7 +26,7 @@ TEST(BadFiles, EveryChunkSizeThatLies) {
     const std::vector<size_t> fields = SizeFields(good);
     ASSERT_GT(fields.size(), 8u) << kind.name;
     for (size_t field : fields) {
-      for (uint32_t lie : SizeLies(U32At(good, field), good.size())) {
+      for (uint32_t lie : SizeLies(avi::ReadLE32(&good[field]), good.size())) {
         Bytes bad = good;
         PutU32At(bad, field, lie);
         SCOPED_TRACE(std::string(kind.name) + ": size at " + std::to_string(field) + " = " + std::to_string(lie));

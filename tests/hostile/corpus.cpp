@@ -5,6 +5,7 @@
 
 #include "audio_frames.h"
 #include "dv_writer.h"
+#include "format/chunk_header.h"
 
 using namespace avitest;
 
@@ -33,14 +34,12 @@ AviSpec Dv() {
 }
 
 void CollectSizeFields(const Bytes& b, size_t from, size_t to, std::vector<size_t>& out, int depth) {
-  size_t at = from;
-  while (at + 8 <= to && depth < 8) {
-    const uint32_t fourcc = U32At(b, at);
-    const uint32_t size = U32At(b, at + 4);
-    out.push_back(at + 4);
-    const size_t end = std::min<size_t>(to, at + 8 + size);
-    if (fourcc == FCC("RIFF") || fourcc == FCC("LIST")) CollectSizeFields(b, at + 12, end, out, depth + 1);
-    at = end + (size % 2);
+  if (depth >= 8) return;
+  avi::ChunkWalk walk(b.data(), to, from);
+  avi::BufferChunk c;
+  while (walk.Next(&c) && c.finding != avi::Finding::kHeaderCut) {
+    out.push_back(c.offset + 4);
+    if (c.header.IsList()) CollectSizeFields(b, c.PayloadOffset() + 4, c.HeldEnd(), out, depth + 1);
   }
 }
 
@@ -52,7 +51,7 @@ Bytes WithIdx1Entries(const std::vector<std::array<uint32_t, 4>>& entries) {
   for (const auto& e : entries) {
     for (uint32_t v : e) PutU32(payload, v);
   }
-  idx1.Chunk(FCC("idx1"), payload);
+  idx1.Chunk(FourCC("idx1"), payload);
   layout.afterIdx1 = idx1.Take();
   return BuildAvi(layout).bytes;
 }
@@ -77,14 +76,6 @@ const std::vector<Kind>& Kinds() {
   return kinds;
 }
 
-uint32_t U32At(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void PutU32At(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::vector<size_t> SizeFields(const Bytes& file) {
   std::vector<size_t> out;
   CollectSizeFields(file, 0, file.size(), out, 0);
@@ -100,14 +91,14 @@ const std::vector<Pattern>& Patterns() {
       {"lists nested 20 000 deep before movi", [] { return DeepLists(20000); }, true},
       {"idx1 entries of no stream, past the end and wrapping 32 bits",
        [] {
-         return WithIdx1Entries({{FCC("07dc"), 0x10, 4, 64},
-                                 {FCC("00db"), 0x10, 0xFFFFFFF0, 64},
-                                 {FCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
-                                 {FCC("01wb"), 0, 0xFFFFFFFF, 31}});
+         return WithIdx1Entries({{FourCC("07dc"), 0x10, 4, 64},
+                                 {FourCC("00db"), 0x10, 0xFFFFFFF0, 64},
+                                 {FourCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
+                                 {FourCC("01wb"), 0, 0xFFFFFFFF, 31}});
        },
        true},  // no entry names a chunk: the data chunks are scanned
       {"an idx1 whose offsets are neither relative nor absolute",
-       [] { return WithIdx1Entries({{FCC("00db"), 0x10, 12345, 64}, {FCC("01wb"), 0, 999999, 31}}); },
+       [] { return WithIdx1Entries({{FourCC("00db"), 0x10, 12345, 64}, {FourCC("01wb"), 0, 999999, 31}}); },
        true},  // both entries lie past the end: the data chunks are scanned
       {"a DV type-1 file whose first frame is empty",
        [] {

@@ -24,8 +24,6 @@ const std::vector<Kind>& Kinds();
 
 // Offsets of every chunk's size field, found by walking the RIFF tree.
 std::vector<size_t> SizeFields(const avitest::Bytes& file);
-uint32_t U32At(const avitest::Bytes& b, size_t at);
-void PutU32At(avitest::Bytes& b, size_t at, uint32_t v);
 // The lies told in place of a size field's true value.
 std::vector<uint32_t> SizeLies(uint32_t original, size_t fileSize);
 

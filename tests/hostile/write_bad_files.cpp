@@ -8,6 +8,7 @@
 
 #include "corpus.h"
 #include "fixture_folder.h"
+#include "format/little_endian.h"
 
 using avitest::Bytes;
 
@@ -24,9 +25,9 @@ int main(int argc, char** argv) {
   for (const hostile::Kind& kind : hostile::Kinds()) {
     const Bytes good = avitest::BuildAvi(kind.make()).bytes;
     for (size_t field : hostile::SizeFields(good)) {
-      for (uint32_t lie : hostile::SizeLies(hostile::U32At(good, field), good.size())) {
+      for (uint32_t lie : hostile::SizeLies(avi::ReadLE32(&good[field]), good.size())) {
         Bytes bad = good;
-        hostile::PutU32At(bad, field, lie);
+        avitest::PutU32At(bad, field, lie);
         folder.Put(std::string(kind.name) + "-size-at-" + std::to_string(field) + "-" + std::to_string(lie), bad);
       }
     }

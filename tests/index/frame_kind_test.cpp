@@ -9,7 +9,7 @@
 
 using avi::FrameKind;
 using avi::InterCodec;
-using avitest::FCC;
+using aviplug::FourCC;
 
 namespace {
 
@@ -388,14 +388,14 @@ TEST(FrameKind, CutAndGarbageFramesAreReadWithinTheirBytes) {
 }
 
 TEST(FrameKind, CodecsAreKnownByTheirFourCCInEitherCase) {
-  EXPECT_EQ(avi::InterCodecOf(FCC("XVID")), InterCodec::kMpeg4Visual);
-  EXPECT_EQ(avi::InterCodecOf(FCC("fmp4")), InterCodec::kMpeg4Visual);
-  EXPECT_EQ(avi::InterCodecOf(FCC("H264")), InterCodec::kH264);
-  EXPECT_EQ(avi::InterCodecOf(FCC("HEVC")), InterCodec::kHevc);
-  EXPECT_EQ(avi::InterCodecOf(FCC("mpg2")), InterCodec::kMpegVideo);
-  EXPECT_EQ(avi::InterCodecOf(FCC("U263")), InterCodec::kH263);
-  EXPECT_EQ(avi::InterCodecOf(FCC("DIV3")), InterCodec::kMsMpeg4);
-  for (uint32_t other : {FCC("MJPG"), FCC("dvsd"), FCC("HFYU"), FCC("cvid"), FCC("VP80"), 0u}) {
+  EXPECT_EQ(avi::InterCodecOf(FourCC("XVID")), InterCodec::kMpeg4Visual);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("fmp4")), InterCodec::kMpeg4Visual);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("H264")), InterCodec::kH264);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("HEVC")), InterCodec::kHevc);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("mpg2")), InterCodec::kMpegVideo);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("U263")), InterCodec::kH263);
+  EXPECT_EQ(avi::InterCodecOf(FourCC("DIV3")), InterCodec::kMsMpeg4);
+  for (uint32_t other : {FourCC("MJPG"), FourCC("dvsd"), FourCC("HFYU"), FourCC("cvid"), FourCC("VP80"), 0u}) {
     EXPECT_EQ(avi::InterCodecOf(other), InterCodec::kNone) << other;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "format/little_endian.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -18,12 +19,6 @@ namespace {
 size_t EntryField(const BuiltAvi& built, size_t entry, size_t at) {
   return static_cast<size_t>(built.idx1Offset) + 16 * entry + at;
 }
-uint32_t Le32At(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
-void PutLe32(Bytes& b, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 size_t EntryCount(const AviSpec& layout) {
   size_t n = 0;
   for (const DataChunk& c : layout.chunks) n += c.indexed ? 1 : 0;
@@ -33,7 +28,7 @@ size_t EntryCount(const AviSpec& layout) {
 void MoveOffsets(const AviSpec& layout, const BuiltAvi& built, Bytes& bytes, int32_t by) {
   for (size_t k = 0; k < EntryCount(layout); ++k) {
     const size_t field = EntryField(built, k, 8);
-    PutLe32(bytes, field, Le32At(bytes, field) + static_cast<uint32_t>(by));
+    PutU32At(bytes, field, avi::ReadLE32(&bytes[field]) + static_cast<uint32_t>(by));
   }
 }
 
@@ -72,7 +67,7 @@ TEST(Idx1Check, EachIndexIsTakenMendedOrScannedAndEveryChunkIsRead) {
   // "movi" opens with a chunk of no stream, longer than the bytes the check
   // reads at its start.
   AviSpec junkFirst = small;
-  junkFirst.chunks.insert(junkFirst.chunks.begin(), DataChunk{0, "dc", Bytes(40000)}.Named(FCC("JUNK")));
+  junkFirst.chunks.insert(junkFirst.chunks.begin(), DataChunk{0, "dc", Bytes(40000)}.Named(FourCC("JUNK")));
   junkFirst.chunks.front().indexed = false;
   const Change none = [](const AviSpec&, const BuiltAvi&, Bytes&) {};
 
@@ -98,23 +93,23 @@ TEST(Idx1Check, EachIndexIsTakenMendedOrScannedAndEveryChunkIsRead) {
        IndexTable::kIdx1Mended, 4, false},
       {"the first video and audio entries swap their ids", small,
        [](const AviSpec&, const BuiltAvi& b, Bytes& bytes) {
-         const uint32_t video = Le32At(bytes, EntryField(b, 0, 0));
-         PutLe32(bytes, EntryField(b, 0, 0), Le32At(bytes, EntryField(b, 1, 0)));
-         PutLe32(bytes, EntryField(b, 1, 0), video);
+         const uint32_t video = avi::ReadLE32(&bytes[EntryField(b, 0, 0)]);
+         PutU32At(bytes, EntryField(b, 0, 0), avi::ReadLE32(&bytes[EntryField(b, 1, 0)]));
+         PutU32At(bytes, EntryField(b, 1, 0), video);
        },
        IndexTable::kScanIdx1Unusable, 0, false},
       {"every video entry has size 0", small,
        [](const AviSpec& l, const BuiltAvi& b, Bytes& bytes) {
-         for (size_t k = 0; k < EntryCount(l); k += 2) PutLe32(bytes, EntryField(b, k, 12), 0);
+         for (size_t k = 0; k < EntryCount(l); k += 2) PutU32At(bytes, EntryField(b, k, 12), 0);
        },
        IndexTable::kScanIdx1Unusable, 0, false},
       {"the first entry claims nearly 2 GiB", small,
-       [](const AviSpec&, const BuiltAvi& b, Bytes& bytes) { PutLe32(bytes, EntryField(b, 0, 12), 0x7FFFFFF0u); },
+       [](const AviSpec&, const BuiltAvi& b, Bytes& bytes) { PutU32At(bytes, EntryField(b, 0, 12), 0x7FFFFFF0u); },
        IndexTable::kScanIdx1Unusable, 0, false},
       {"the last video entry names the last audio chunk, an index of many blocks", many,
        [](const AviSpec& l, const BuiltAvi& b, Bytes& bytes) {
          const size_t last = EntryCount(l) - 1;
-         PutLe32(bytes, EntryField(b, last - 1, 8), Le32At(bytes, EntryField(b, last, 8)));
+         PutU32At(bytes, EntryField(b, last - 1, 8), avi::ReadLE32(&bytes[EntryField(b, last, 8)]));
        },
        IndexTable::kScanIdx1Unusable, 0, false},
   };
@@ -165,13 +160,13 @@ TEST(OdmlCheck, EachStandardIndexIsTakenMendedOrScannedAndEveryChunkIsRead) {
       {"as written", [](Bytes&) {}, IndexTable::kOdml, 0},
       {"every base 4 bytes short",
        [](Bytes& b) {
-         for (size_t at : StandardIndexes(b)) PutLe32(b, at + 12, Le32At(b, at + 12) - 4);
+         for (size_t at : StandardIndexes(b)) PutU32At(b, at + 12, avi::ReadLE32(&b[at + 12]) - 4);
        },
        IndexTable::kOdmlMended, 4},
       {"the video entries of the second part have size 0",
        [](Bytes& b) {
          const size_t at = StandardIndexes(b)[1];  // ix00 of the second part
-         for (size_t k = 0; k < 3; ++k) PutLe32(b, at + 24 + 8 * k + 4, 0);
+         for (size_t k = 0; k < 3; ++k) PutU32At(b, at + 24 + 8 * k + 4, 0);
        },
        IndexTable::kScanOdmlUnusable, 0},
   };

@@ -43,13 +43,13 @@ TEST(IndexLookup, StreamPositionsAnswerAsTheSearch) {
 
 TEST(IndexLookup, GetChunkOffsetFindsTheFirstRecorded) {
   CAVInfo parser(1);
-  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FCC("movi"), 10, 100});
-  parser.m_ChunkOffsets.push_back(ChunkOffset{2, FCC("indx"), 20, 200});
-  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FCC("movi"), 30, 300});
-  ASSERT_NE(parser.GetChunkOffset(FCC("movi"), -1), nullptr);
-  EXPECT_EQ(parser.GetChunkOffset(FCC("movi"), -1)->llOffset, 100);
-  EXPECT_EQ(parser.GetChunkOffset(FCC("indx"), 2)->dwSize, 20u);
-  EXPECT_EQ(parser.GetChunkOffset(FCC("indx"), -1), nullptr);
+  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FourCC("movi"), 10, 100});
+  parser.m_ChunkOffsets.push_back(ChunkOffset{2, FourCC("indx"), 20, 200});
+  parser.m_ChunkOffsets.push_back(ChunkOffset{-1, FourCC("movi"), 30, 300});
+  ASSERT_NE(parser.GetChunkOffset(FourCC("movi"), -1), nullptr);
+  EXPECT_EQ(parser.GetChunkOffset(FourCC("movi"), -1)->llOffset, 100);
+  EXPECT_EQ(parser.GetChunkOffset(FourCC("indx"), 2)->dwSize, 20u);
+  EXPECT_EQ(parser.GetChunkOffset(FourCC("indx"), -1), nullptr);
 }
 
 TEST(IndexLookup, IsKeyFrameFollowsTheVideoTable) {
@@ -124,7 +124,7 @@ TEST(IndexStatistics, IntraOnlyVideoWithoutKeyFlags) {
     const char* fourcc;
     uint32_t code;
     size_t keys;
-  } cases[] = {{"MJPG", FCC("MJPG"), 4}, {"mjpg", FCC("mjpg"), 4}, {"dvsd", FCC("dvsd"), 4}, {"FMP4", FCC("FMP4"), 0}};
+  } cases[] = {{"MJPG", FourCC("MJPG"), 4}, {"mjpg", FourCC("mjpg"), 4}, {"dvsd", FourCC("dvsd"), 4}, {"FMP4", FourCC("FMP4"), 0}};
   for (const auto& c : cases) {
     AviSpec layout;
     layout.streams.push_back(VideoStream(16, 16, 24, c.code, c.code));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dv_writer.h"
+#include "format/little_endian.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
@@ -55,7 +56,7 @@ TEST(LegacyIndex, NonKeyEntriesAndOtherStreams) {
 TEST(LegacyIndex, FewStreamsReadOnlyTheSecondCharacter) {
   AviSpec layout = SimpleAvi(2);
   layout.streams.push_back(AudioStream(1, 1, 8000, 8));
-  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80)}.Named(FCC("12wb")));
+  layout.chunks.push_back(DataChunk{2, "wb", Bytes(80)}.Named(FourCC("12wb")));
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(2), 1);
@@ -68,9 +69,9 @@ TEST(LegacyIndex, SixOrMoreStreamsReadBothCharacters) {
   layout.streams.push_back(VideoStream(16, 16, 24, 0, 0));
   for (int i = 1; i <= 10; ++i) layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   layout.chunks.push_back(DataChunk{0, "dc", Bytes(10)});
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(11)}.Named(FCC("10wb")));
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(12)}.Named(FCC("0Awb")));
-  layout.chunks.push_back(DataChunk{10, "wb", Bytes(13)}.Named(FCC("0awb")));  // stream 0
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(11)}.Named(FourCC("10wb")));
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(12)}.Named(FourCC("0Awb")));
+  layout.chunks.push_back(DataChunk{10, "wb", Bytes(13)}.Named(FourCC("0awb")));  // stream 0
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
   ASSERT_EQ(file.parser.aud_SelectStream(10), 1);
@@ -109,7 +110,7 @@ TEST(LegacyIndex, AnIndexWithoutTheSelectedStreamsStillCounts) {
 // chunks only, and each video counts its own bytes.
 TEST(LegacyIndex, TheDvSoundsNumberBringsNoChunksIntoAnotherVideosTable) {
   AviSpec layout = DvType1Avi(DvFrameSpec{}, 3, 25, 1);
-  layout.streams.push_back(VideoStream(8, 8, 8, FCC("Y800"), FCC("Y800")));
+  layout.streams.push_back(VideoStream(8, 8, 8, FourCC("Y800"), FourCC("Y800")));
   for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{1, "dc", Bytes(64)});
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);
@@ -176,10 +177,7 @@ TEST(LegacyIndex, TheNextEntryHoldsAChunkOnlyFromItsPayloadOn) {
   const AviSpec layout = SimpleAvi(8);
   const BuiltAvi built = BuildAvi(layout);
   auto field = [&](size_t entry, size_t at) { return static_cast<size_t>(built.idx1Offset) + 16 * entry + at; };
-  auto le32 = [](const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-  };
-  const uint32_t heldOffset = le32(built.bytes, field(7, 8));
+  const uint32_t heldOffset = avi::ReadLE32(&built.bytes[field(7, 8)]);
   const uint32_t toTheFileEnd = static_cast<uint32_t>(built.bytes.size() - built.payloadOffsets[7]);
   const struct {
     const char* name;
@@ -196,7 +194,7 @@ TEST(LegacyIndex, TheNextEntryHoldsAChunkOnlyFromItsPayloadOn) {
     // points where the case says.
     for (size_t i = 0; i < 4; ++i) bytes[field(7, 12) + i] = i == 3 ? 0x7F : 0xF0;
     const uint32_t next = static_cast<uint32_t>(heldOffset + c.nextAbove);
-    for (size_t i = 0; i < 4; ++i) bytes[field(8, 8) + i] = static_cast<uint8_t>(next >> (8 * i));
+    PutU32At(bytes, field(8, 8), next);
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     ASSERT_EQ(file.parser.m_pAudIndex->Count(), 8u) << c.name;
@@ -226,9 +224,9 @@ TEST(LegacyIndex, TheIndexIsReadOnceUntilAnotherStreamIsSelected) {
 TEST(LegacyIndex, JunkAndOtherListsBeforeMoviAreWalked) {
   AviSpec layout = SimpleAvi(2);
   RiffBuilder before;
-  before.Chunk(FCC("JUNK"), Bytes(100));
-  size_t odml = before.BeginList(FCC("LIST"), FCC("odml"));
-  before.Chunk(FCC("dmlh"), Bytes(248));
+  before.Chunk(FourCC("JUNK"), Bytes(100));
+  size_t odml = before.BeginList(FourCC("LIST"), FourCC("odml"));
+  before.Chunk(FourCC("dmlh"), Bytes(248));
   before.EndList(odml);
   layout.beforeMovi = before.Take();
   BuiltAvi built = BuildAvi(layout);

@@ -2,20 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "dv_writer.h"
+#include "format/little_endian.h"
 #include "parser_helpers.h"
 
 using namespace avitest;
 
 namespace {
 
-uint32_t ReadU32(const Bytes& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 // The offset of the chunk the first entry of a super index names.
-uint64_t ReadFirstEntry(const Bytes& b, size_t payload) {
-  return ReadU32(b, payload + 24) | static_cast<uint64_t>(ReadU32(b, payload + 28)) << 32;
-}
+uint64_t ReadFirstEntry(const Bytes& b, size_t payload) { return avi::ReadLE64(&b[payload + 24]); }
 
 // Video and audio over three RIFF parts, indexed only by OpenDML indexes.
 AviSpec ThreeParts(int framesPerPart = 4) {
@@ -76,10 +71,10 @@ HandmadeIndex WithStandardIndex(const Bytes& payload) {
   BuiltAvi built = BuildAvi(layout);
   HandmadeIndex h{built.bytes, static_cast<int64_t>(built.bytes.size())};
   RiffBuilder extra;
-  extra.Chunk(FCC("ix00"), payload);
+  extra.Chunk(FourCC("ix00"), payload);
   h.file.insert(h.file.end(), extra.bytes().begin(), extra.bytes().end());
   // Point the video stream's super index at it alone.
-  Bytes super = SuperIndexPayload(FCC("00db"), {{static_cast<uint64_t>(h.chunkOffset),
+  Bytes super = SuperIndexPayload(FourCC("00db"), {{static_cast<uint64_t>(h.chunkOffset),
                                                  static_cast<uint32_t>(payload.size() + 8), 1}});
   std::copy(super.begin(), super.end(), h.file.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
   // The emptied entries of the old index stay zero, beyond nEntriesInUse.
@@ -89,7 +84,7 @@ HandmadeIndex WithStandardIndex(const Bytes& payload) {
 TEST(OdmlIndex, StandardIndexEntries) {
   const int64_t far = int64_t{5} << 32;
   const Bytes payload = StandardIndexPayload(
-      FCC("00db"), static_cast<uint64_t>(far),
+      FourCC("00db"), static_cast<uint64_t>(far),
       {{far + 8, 0x1234, false}, {far + 0x10000, 0x1234, true}});
   HandmadeIndex h = WithStandardIndex(payload);
   ParsedFile file(h.file);
@@ -109,7 +104,7 @@ struct BadIndexCase {
 };
 
 Bytes Patched(Bytes payload, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) payload[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  PutU32At(payload, at, value);
   return payload;
 }
 
@@ -117,13 +112,13 @@ TEST(OdmlIndex, ABadStandardIndexFailsOnlyItsStream) {
   // Chunks beyond the file's end: entries the check at open cannot hold
   // against a header, taken as written.
   const std::vector<StdIndexEntry> two = {{1000000, 10, true}, {2000000, 10, true}};
-  const Bytes good = StandardIndexPayload(FCC("00db"), 0, two);
+  const Bytes good = StandardIndexPayload(FourCC("00db"), 0, two);
   const BadIndexCase cases[] = {
       {"no entries in use", Patched(good, 4, 0), 0},
       {"an entry size of 5 words", [&] { Bytes b = good; b[0] = 5; return b; }(), 0},
       {"an index type of 2", [&] { Bytes b = good; b[3] = 2; return b; }(), 0},
       {"a count far beyond the chunk: the entries it holds", Patched(good, 4, 0x7FFFFFFF), 2},
-      {"a stream no record has: nothing added", Patched(good, 8, FCC("07db")), 0},
+      {"a stream no record has: nothing added", Patched(good, 8, FourCC("07db")), 0},
       // Base and offset add up past 2^63: the entries point nowhere, and the
       // check at open must not work out where.
       {"a base at the top of 63 bits", Patched(Patched(good, 12, 0xFFFFFFFF), 16, 0x7FFFFFFF), 0},
@@ -154,7 +149,7 @@ TEST(OdmlIndex, ASuperIndexLeadsToStandardIndexesOnly) {
   };
   for (const Case& c : cases) {
     Bytes bytes = built.bytes;
-    Bytes super = SuperIndexPayload(FCC("00db"), {{c.offset, c.size, 1}});
+    Bytes super = SuperIndexPayload(FourCC("00db"), {{c.offset, c.size, 1}});
     std::copy(super.begin(), super.end(), bytes.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
@@ -175,8 +170,8 @@ TEST(OdmlIndex, AStandardIndexListedManyTimesIsReadOnce) {
   // Every entry of the video super index names its first standard index.
   Bytes bytes = built.bytes;
   const uint64_t chunk = ReadFirstEntry(bytes, static_cast<size_t>(built.superIndexOffsets[0]));
-  const uint32_t size = ReadU32(bytes, static_cast<size_t>(built.superIndexOffsets[0]) + 24 + 8);
-  Bytes super = SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(3, SuperIndexEntry{chunk, size, 2}));
+  const uint32_t size = avi::ReadLE32(&bytes[static_cast<size_t>(built.superIndexOffsets[0]) + 24 + 8]);
+  Bytes super = SuperIndexPayload(FourCC("00db"), std::vector<SuperIndexEntry>(3, SuperIndexEntry{chunk, size, 2}));
   std::copy(super.begin(), super.end(), bytes.begin() + static_cast<std::ptrdiff_t>(built.superIndexOffsets[0]));
   ParsedFile file(bytes);
   ASSERT_EQ(file.Open(), 1u);
@@ -187,7 +182,7 @@ TEST(OdmlIndex, AnIndxOnlyForAnotherStreamSendsTheStageToTheScan) {
   AviSpec layout = SimpleAvi(3);
   layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   RiffBuilder indx;
-  indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("02wb"), {}));
+  indx.Chunk(FourCC("indx"), SuperIndexPayload(FourCC("02wb"), {}));
   layout.streams[2].afterFormat = indx.Take();
   ParsedFile file(layout);
   ASSERT_EQ(file.Open(), 1u);

@@ -122,7 +122,7 @@ TEST(RebuildIndex, GroupingListsAndFurtherPartsAreEntered) {
 TEST(RebuildIndex, GarbageEndsTheScanAndJunkDoesNot) {
   AviSpec layout = SimpleAvi(3);
   layout.idx1 = Idx1Mode::kNone;
-  layout.chunks.insert(layout.chunks.begin() + 2, DataChunk{0, "db", Bytes(4)}.Named(FCC("JUNK")));
+  layout.chunks.insert(layout.chunks.begin() + 2, DataChunk{0, "db", Bytes(4)}.Named(FourCC("JUNK")));
   BuiltAvi built = BuildAvi(layout);
   ParsedFile junk(built.bytes);
   ASSERT_EQ(junk.Open(), 1u);
@@ -162,15 +162,13 @@ TEST(RebuildIndex, AChunkOfZeroIdIsPassedByItsSize) {
     AviSpec layout = SimpleAvi(3);
     layout.idx1 = Idx1Mode::kNone;
     DataChunk zero{0, "db", c.payload};
-    zero.Named(FCC("ZERO")).indexed = false;
+    zero.Named(FourCC("ZERO")).indexed = false;
     layout.chunks.insert(layout.chunks.begin() + 2, zero);
     BuiltAvi built = BuildAvi(layout);
     Bytes bytes = built.bytes;
     const size_t header = static_cast<size_t>(built.payloadOffsets[2]) - 8;
     for (size_t i = 0; i < 4; ++i) bytes[header + i] = 0;
-    if (c.declared != 0) {
-      for (size_t i = 0; i < 4; ++i) bytes[header + 4 + i] = static_cast<uint8_t>(c.declared >> (8 * i));
-    }
+    if (c.declared != 0) PutU32At(bytes, header + 4, c.declared);
     ParsedFile file(bytes);
     ASSERT_EQ(file.Open(), 1u) << c.name;
     EXPECT_EQ(file.parser.m_pVidIndex->Count() + file.parser.m_pAudIndex->Count(), c.chunks) << c.name;
@@ -183,7 +181,7 @@ TEST(RebuildIndex, AChunkOfZeroIdIsPassedByItsSize) {
 TEST(RebuildIndex, NoChunkOfTheSelectedStreamsFailsTheStage) {
   AviSpec layout = SimpleAvi(2);
   layout.idx1 = Idx1Mode::kNone;
-  for (DataChunk& c : layout.chunks) c.name = FCC("05dc");
+  for (DataChunk& c : layout.chunks) c.name = FourCC("05dc");
   ParsedFile file(layout);
   EXPECT_EQ(file.Open(), 0u);
 }
@@ -207,11 +205,11 @@ struct ScanKeyCase {
 TEST(RebuildIndex, KeyFramesComeFromThePictureHeaders) {
   const auto garbage = [](bool, size_t size) { return Pattern(size, 0x40); };
   const ScanKeyCase cases[] = {
-      {"MPEG-4 Visual", FCC("XVID"), Mpeg4Frame, {0, 25, 50}, kKeysFromBitstream},
-      {"H.264", FCC("H264"), H264Frame, {0, 25, 50}, kKeysFromBitstream},
-      {"motion JPEG: not read, though its frames look like P-VOPs", FCC("MJPG"), Mpeg4Frame, {}, kKeysOfIntraCodec},
-      {"a codec not read", FCC("cvid"), Mpeg4Frame, {}, kKeysAssumed},
-      {"MPEG-4 frames that say nothing", FCC("DX50"), garbage, {}, kKeysAssumed},
+      {"MPEG-4 Visual", FourCC("XVID"), Mpeg4Frame, {0, 25, 50}, kKeysFromBitstream},
+      {"H.264", FourCC("H264"), H264Frame, {0, 25, 50}, kKeysFromBitstream},
+      {"motion JPEG: not read, though its frames look like P-VOPs", FourCC("MJPG"), Mpeg4Frame, {}, kKeysOfIntraCodec},
+      {"a codec not read", FourCC("cvid"), Mpeg4Frame, {}, kKeysAssumed},
+      {"MPEG-4 frames that say nothing", FourCC("DX50"), garbage, {}, kKeysAssumed},
   };
   for (const ScanKeyCase& c : cases) {
     ParsedFile file(InterFramesWithoutIndex(c.compression, 60, 25, c.make));
@@ -225,7 +223,7 @@ TEST(RebuildIndex, KeyFramesComeFromThePictureHeaders) {
     EXPECT_EQ(file.parser.vid_GetKeyFrameSource(), c.source) << c.name;
     EXPECT_EQ(file.parser.vid_GetMaxKeyDistance(), c.keys.empty() ? 1u : 25u) << c.name;
   }
-  AviSpec indexed = InterFramesWithoutIndex(FCC("XVID"), 4, 2, Mpeg4Frame);
+  AviSpec indexed = InterFramesWithoutIndex(FourCC("XVID"), 4, 2, Mpeg4Frame);
   indexed.idx1 = Idx1Mode::kRelative;
   ParsedFile file(indexed);
   ASSERT_EQ(file.Open(), 1u);
@@ -236,7 +234,7 @@ TEST(RebuildIndex, KeyFramesComeFromThePictureHeaders) {
 // A frame whose header ends the block the scan holds: its first bytes are
 // not held, and are read on their own.
 TEST(RebuildIndex, AFramePastTheHeldBlockIsReadAlone) {
-  AviSpec layout = InterFramesWithoutIndex(FCC("XVID"), 0, 1, Mpeg4Frame);
+  AviSpec layout = InterFramesWithoutIndex(FourCC("XVID"), 0, 1, Mpeg4Frame);
   layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   // The block starts at the first header: 8 + 200 bytes of frame 0, then
   // the audio chunk whose payload ends 8 bytes short of the block.

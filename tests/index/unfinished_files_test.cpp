@@ -24,10 +24,6 @@ AviSpec Unwritten(AviSpec layout) {
   return layout;
 }
 
-void PutU32At(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The size field of the "movi" list header.
 size_t MoviSizeField(const BuiltAvi& built) { return static_cast<size_t>(built.moviOffset) - 8; }
 
@@ -91,8 +87,8 @@ std::vector<UnfinishedCase> Cases() {
   // The parts' frames, of a codec whose picture headers the scan reads,
   // show no key frame: that leaves the key frames idx1 gave the first part.
   AviSpec xvid = InParts({4, 2, 3});
-  xvid.streams[0].format = BitmapFormat(8, 8, 24, FCC("XVID"));
-  xvid.streams[0].handler = FCC("XVID");
+  xvid.streams[0].format = BitmapFormat(8, 8, 24, FourCC("XVID"));
+  xvid.streams[0].handler = FourCC("XVID");
   cases.push_back(Case("continuation parts of a codec read for its key frames", xvid));
   return cases;
 }

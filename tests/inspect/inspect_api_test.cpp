@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "avi_writer.h"
+#include "aviplug/fourcc.h"
 #include "aviplug/inspect.h"
 #include "aviplug/path_source.h"
 #include "fixture_folder.h"
 
 namespace {
 
-using avitest::FCC;
+using aviplug::FourCC;
 
 class InspectApi : public ::testing::Test {
  protected:
@@ -47,12 +48,12 @@ TEST_F(InspectApi, TheTreeInFileOrderMarksTheCut) {
   const uint64_t n = AviplugInspectChunkCount(inspection_);
   std::vector<AVIPLUG_INSPECT_CHUNK> chunks(n);
   ASSERT_EQ(AviplugInspectChunks(inspection_, 0, chunks.data(), n), n);
-  EXPECT_EQ(chunks[0].id, FCC("RIFF"));
-  EXPECT_EQ(chunks[0].listType, FCC("AVI "));
+  EXPECT_EQ(chunks[0].id, FourCC("RIFF"));
+  EXPECT_EQ(chunks[0].listType, FourCC("AVI "));
   EXPECT_EQ(chunks[0].depth, 0u);
   EXPECT_EQ(chunks[0].finding, AVIPLUG_CHUNK_CUT);
   const AVIPLUG_INSPECT_CHUNK& idx1 = chunks.back();
-  EXPECT_EQ(idx1.id, FCC("idx1"));
+  EXPECT_EQ(idx1.id, FourCC("idx1"));
   EXPECT_EQ(idx1.depth, 1u);
   EXPECT_EQ(idx1.offset, built_.idx1Offset - 8);
   EXPECT_EQ(idx1.size, 8u * 16);
@@ -68,15 +69,15 @@ TEST_F(InspectApi, StreamsCarryTheirHeadersAndFormats) {
   AVIPLUG_INSPECT_STREAM video, audio;
   ASSERT_EQ(AviplugInspectStream(inspection_, 0, &video), AVIPLUG_INSPECT_OK);
   ASSERT_EQ(AviplugInspectStream(inspection_, 1, &audio), AVIPLUG_INSPECT_OK);
-  EXPECT_EQ(video.type, FCC("vids"));
-  EXPECT_EQ(video.handler, FCC("DIB "));
+  EXPECT_EQ(video.type, FourCC("vids"));
+  EXPECT_EQ(video.handler, FourCC("DIB "));
   EXPECT_EQ(video.rate, 25u);
   EXPECT_EQ(video.length, 4u);
   EXPECT_EQ(video.flags, uint32_t{AVIPLUG_STREAM_HAS_HEADER | AVIPLUG_STREAM_BITMAP});
   EXPECT_EQ(video.width, 8);
   EXPECT_EQ(video.height, 8);
   EXPECT_EQ(video.bitCount, 24);
-  EXPECT_EQ(audio.type, FCC("auds"));
+  EXPECT_EQ(audio.type, FourCC("auds"));
   EXPECT_EQ(audio.flags, uint32_t{AVIPLUG_STREAM_HAS_HEADER | AVIPLUG_STREAM_WAVE_FORMAT});
   EXPECT_EQ(audio.formatTag, 1);
   EXPECT_EQ(audio.channels, 1);
@@ -108,7 +109,7 @@ TEST_F(InspectApi, TagsGiveTheirText) {
   ASSERT_EQ(AviplugInspectTagCount(inspection_), 1u);
   AVIPLUG_INSPECT_TAG tag;
   ASSERT_EQ(AviplugInspectTag(inspection_, 0, &tag), AVIPLUG_INSPECT_OK);
-  EXPECT_EQ(tag.id, FCC("ISFT"));
+  EXPECT_EQ(tag.id, FourCC("ISFT"));
   EXPECT_EQ(tag.textBytes, 4u);
   char text[3];
   EXPECT_EQ(AviplugInspectTagText(inspection_, 0, text, sizeof text), 4u);

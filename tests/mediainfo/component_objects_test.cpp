@@ -96,7 +96,7 @@ std::wstring Take(wchar_t* text) {
 TEST(MediaInfoTree, AFileWithVideoAndAudio) {
   Tree t(SimpleAvi(5));
   ASSERT_NE(t.root, nullptr);
-  EXPECT_EQ(t.root->GetFourCC(), FCC("AVI "));
+  EXPECT_EQ(t.root->GetFourCC(), FourCC("AVI "));
   wchar_t* text = nullptr;
   ASSERT_EQ(t.root->GetFileName(&text), S_OK);
   EXPECT_EQ(Take(text), L"AVI Media File");

@@ -41,21 +41,21 @@ struct VideoName {
 
 TEST(FileInfo, VideoCodecNames) {
   const VideoName cases[] = {
-      {"xvid", FCC("xvid"), FCC("XVID"), 24, FCC("XVID"), L"XVID Video", L"XVID Video Stream"},
-      {"a handler not in the table", FCC("dvsd"), FCC("dvsd"), 24, FCC("DVSD"), L"DVSD", L"DVSD"},
-      {"BLZ0 reads BLZO in its description", FCC("BLZ0"), FCC("BLZ0"), 24, FCC("BLZ0"), L"BLZ0 Video",
+      {"xvid", FourCC("xvid"), FourCC("XVID"), 24, FourCC("XVID"), L"XVID Video", L"XVID Video Stream"},
+      {"a handler not in the table", FourCC("dvsd"), FourCC("dvsd"), 24, FourCC("DVSD"), L"DVSD", L"DVSD"},
+      {"BLZ0 reads BLZO in its description", FourCC("BLZ0"), FourCC("BLZ0"), 24, FourCC("BLZ0"), L"BLZ0 Video",
        L"BLZO Video Stream"},
-      {"M4S2", FCC("m4s2"), FCC("M4S2"), 24, FCC("M4S2"), L"MPEG4 Video", L"MPEG4 Video Stream"},
-      {"8-bit DIB, compression 0", FCC("DIB "), 0, 8, FCC("rle "), L"QuickTime Animation (RLE) video",
+      {"M4S2", FourCC("m4s2"), FourCC("M4S2"), 24, FourCC("M4S2"), L"MPEG4 Video", L"MPEG4 Video Stream"},
+      {"8-bit DIB, compression 0", FourCC("DIB "), 0, 8, FourCC("rle "), L"QuickTime Animation (RLE) video",
        L"QuickTime Animation (RLE) video"},
-      {"8-bit DIB, compression 1", FCC("DIB "), 1, 8, FCC("mrle"), L"Microsoft RLE", L"Microsoft RLE"},
-      {"4-bit DIB", FCC("DIB "), 0, 4, FCC("DIB "), L"Unknown Video", L"Unknown Video Stream"},
-      {"16 bits", FCC("DIB "), 0, 16, FCC("555 "), L"RGB555 Video", L"RGB555 Video Stream"},
-      {"16 bits with bit fields", FCC("DIB "), 3, 16, FCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
+      {"8-bit DIB, compression 1", FourCC("DIB "), 1, 8, FourCC("mrle"), L"Microsoft RLE", L"Microsoft RLE"},
+      {"4-bit DIB", FourCC("DIB "), 0, 4, FourCC("DIB "), L"Unknown Video", L"Unknown Video Stream"},
+      {"16 bits", FourCC("DIB "), 0, 16, FourCC("555 "), L"RGB555 Video", L"RGB555 Video Stream"},
+      {"16 bits with bit fields", FourCC("DIB "), 3, 16, FourCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
       // No handler: it takes the compression code 3, a bare code and no FourCC.
-      {"bit fields without a handler", 0, 3, 16, FCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
-      {"24 bits without a handler", 0, 0, 24, FCC("BGR "), L"BGR24 Video", L"BGR24 Video Stream"},
-      {"32 bits", FCC("DIB "), 0, 32, FCC("RGB0"), L"RGB32 Video", L"RGB32 Video Stream"},
+      {"bit fields without a handler", 0, 3, 16, FourCC("565 "), L"RGB565 Video", L"RGB565 Video Stream"},
+      {"24 bits without a handler", 0, 0, 24, FourCC("BGR "), L"BGR24 Video", L"BGR24 Video Stream"},
+      {"32 bits", FourCC("DIB "), 0, 32, FourCC("RGB0"), L"RGB32 Video", L"RGB32 Video Stream"},
   };
   for (const VideoName& c : cases) {
     AviSpec layout;
@@ -79,11 +79,11 @@ struct AudioName {
 
 TEST(FileInfo, AudioFormats) {
   const AudioName cases[] = {
-      {"8-bit PCM", 1, 1, 8, 22050, FCC("PCM8"), 16, 44100},
-      {"24-bit PCM is reported as 16 bits", 1, 2, 24, 48000, FCC("PCM "), 16, 192000},
-      {"ADPCM", 2, 2, 4, 44100, FCC("PMMS"), 16, 176400},
-      {"AC-3", 0x2000, 6, 0, 48000, FCC("AC3 "), 16, 576000},
-      {"extensible", 0xFFFE, 2, 16, 48000, FCC("fdnu"), 16, 192000},
+      {"8-bit PCM", 1, 1, 8, 22050, FourCC("PCM8"), 16, 44100},
+      {"24-bit PCM is reported as 16 bits", 1, 2, 24, 48000, FourCC("PCM "), 16, 192000},
+      {"ADPCM", 2, 2, 4, 44100, FourCC("PMMS"), 16, 176400},
+      {"AC-3", 0x2000, 6, 0, 48000, FourCC("AC3 "), 16, 576000},
+      {"extensible", 0xFFFE, 2, 16, 48000, FourCC("fdnu"), 16, 192000},
   };
   for (const AudioName& c : cases) {
     AviSpec layout;
@@ -124,7 +124,7 @@ TEST(FileInfo, TheFileAndItsProgram) {
   layout.chunks.push_back(DataChunk{2, "wb", Bytes(64000)});
   Described d(layout);
   ASSERT_NE(d.info, nullptr);
-  EXPECT_EQ(d.info->fourcc, FCC("AVI "));
+  EXPECT_EQ(d.info->fourcc, FourCC("AVI "));
   EXPECT_EQ(Wide(d.info->fileName), L"AVI Media File");
   EXPECT_EQ(Wide(d.info->description), L"Audio Video Interleaved");
   EXPECT_DOUBLE_EQ(d.video().length, 2.0);
@@ -204,7 +204,7 @@ TEST(FileInfo, TheFrameRateCheck) {
 
 TEST(FileInfo, FourCC2StrW) {
   wchar_t text[5];
-  EXPECT_EQ(FourCC2StrW(text, FCC("DX50")), text);
+  EXPECT_EQ(FourCC2StrW(text, FourCC("DX50")), text);
   EXPECT_EQ(std::wstring(text), L"DX50");
 }
 

@@ -150,8 +150,8 @@ void WrapDvType1(const std::string& raw, const std::string& path) {
   ASSERT_GE(dv.size(), kPalFrame);
   avitest::AviSpec layout;
   avitest::StreamSpec s;
-  s.type = avitest::FCC("iavs");
-  s.handler = avitest::FCC("dvsd");
+  s.type = aviplug::FourCC("iavs");
+  s.handler = aviplug::FourCC("dvsd");
   s.rate = 25;
   s.format = avitest::Bytes(32, 0);
   layout.streams.push_back(s);

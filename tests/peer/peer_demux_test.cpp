@@ -10,7 +10,9 @@
 
 #include "aviplug/aviplug.h"
 #include "aviplug/host/file_source.h"
+#include "format/little_endian.h"
 #include "peer_tools.h"
+#include "riff_builder.h"
 
 namespace {
 
@@ -166,16 +168,11 @@ TEST(PeerIdx1, OffsetsFourBytesShortAreReadAsFfmpegReadsThem) {
   const std::string text(bytes.begin(), bytes.end());
   const size_t idx1 = text.rfind("idx1");
   ASSERT_NE(idx1, std::string::npos);
-  auto le32 = [&](size_t at) {
-    return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                 static_cast<uint32_t>(bytes[at + 3]) << 24);
-  };
-  const size_t entries = le32(idx1 + 4) / 16;
+  const size_t entries = avi::ReadLE32(&bytes[idx1 + 4]) / 16;
   ASSERT_GT(entries, 10u);
   for (size_t k = 0; k < entries; ++k) {
     const size_t field = idx1 + 8 + 16 * k + 8;
-    const uint32_t offset = le32(field) - 4;
-    for (size_t i = 0; i < 4; ++i) bytes[field + i] = static_cast<uint8_t>(offset >> (8 * i));
+    avitest::PutU32At(bytes, field, avi::ReadLE32(&bytes[field]) - 4);
   }
   std::FILE* f = std::fopen(shifted.c_str(), "wb");
   ASSERT_NE(f, nullptr);

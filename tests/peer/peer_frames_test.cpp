@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/little_endian.h"
 #include "peer_tools.h"
 
 #ifndef AVIPLUG_TOOL
@@ -147,9 +148,7 @@ TEST_F(PeerFrames, KeyFramesWithoutIdx1AreFfprobesKeyPackets) {
 
 // Our BMP's pixels, top row first, without row padding.
 std::vector<uint8_t> BmpPixels(const std::vector<uint8_t>& bmp, int& width, int& height) {
-  auto i32 = [&](size_t at) {
-    return static_cast<int32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<uint32_t>(bmp[at + 3]) << 24);
-  };
+  auto i32 = [&](size_t at) { return static_cast<int32_t>(avi::ReadLE32(&bmp[at])); };
   width = i32(18);
   const int32_t stored = i32(22);
   height = std::abs(stored);

@@ -122,8 +122,8 @@ TEST_F(PeerOdml, DvType1SoundIsTheSoundOfTheFrames) {
       SCOPED_TRACE(std::string(c.name) + (odml ? " with an OpenDML index" : " with the legacy index"));
       avitest::AviSpec layout;
       avitest::StreamSpec s;
-      s.type = avitest::FCC("iavs");
-      s.handler = avitest::FCC("dvsd");
+      s.type = aviplug::FourCC("iavs");
+      s.handler = aviplug::FourCC("dvsd");
       s.rate = c.rate;
       s.scale = c.scale;
       s.format = avitest::Bytes(32, 0);

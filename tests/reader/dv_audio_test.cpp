@@ -6,6 +6,7 @@
 
 #include "demux_helpers.h"
 #include "dv_writer.h"
+#include "format/little_endian.h"
 #include "parser_helpers.h"
 #include "aviplug/avireader.h"
 
@@ -108,8 +109,8 @@ TEST(DvAudio, TwelveBitSamplesAreExpanded) {
   uint32_t got = 0;
   Bytes out = dv.Sound(6480, got);
   ASSERT_EQ(got, 4212u) << "1053 sample frames";
-  EXPECT_EQ(out[0] | out[1] << 8, 0x123);
-  EXPECT_EQ(static_cast<int16_t>(out[2] | out[3] << 8), 32704) << "the top segment, times 64";
+  EXPECT_EQ(avi::ReadLE16(&out[0]), 0x123);
+  EXPECT_EQ(static_cast<int16_t>(avi::ReadLE16(&out[2])), 32704) << "the top segment, times 64";
   for (size_t i = 4; i < 4212; ++i) ASSERT_EQ(out[i], 0) << "silence elsewhere, at " << i;
 }
 
@@ -132,7 +133,7 @@ TEST(DvAudio, TwelveBitSegments) {
     uint32_t got = 0;
     Bytes out = dv.Sound(7776, got);
     ASSERT_GT(got, 4u);
-    EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), c.sample) << std::hex << c.code;
+    EXPECT_EQ(static_cast<int16_t>(avi::ReadLE16(&out[0])), c.sample) << std::hex << c.code;
   }
 }
 

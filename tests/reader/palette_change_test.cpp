@@ -58,17 +58,17 @@ void AddOpenDmlIndexes(AviSpec& layout) {
       const int64_t at = built != nullptr ? built->payloadOffsets[i] : 0;
       (c.kind == "pc" ? changes : frames).push_back({at, static_cast<uint32_t>(c.data.size()), true});
     }
-    const Bytes changesIx = StandardIndexPayload(FCC("00pc"), 0, changes);
-    const Bytes framesIx = StandardIndexPayload(FCC("00db"), 0, frames);
+    const Bytes changesIx = StandardIndexPayload(FourCC("00pc"), 0, changes);
+    const Bytes framesIx = StandardIndexPayload(FourCC("00db"), 0, frames);
     RiffBuilder ix;
-    ix.Chunk(FCC("ix00"), changesIx);
-    ix.Chunk(FCC("ix00"), framesIx);
+    ix.Chunk(FourCC("ix00"), changesIx);
+    ix.Chunk(FourCC("ix00"), framesIx);
     const std::string bytes = built != nullptr ? std::string(built->bytes.begin(), built->bytes.end()) : "";
     const uint64_t changesAt = built != nullptr ? bytes.find("ix00") : 0;
     const uint64_t framesAt = changesAt + 8 + changesIx.size();
     RiffBuilder indx;
-    indx.Chunk(FCC("indx"),
-               SuperIndexPayload(FCC("00db"), {{changesAt, static_cast<uint32_t>(changesIx.size() + 8), 0},
+    indx.Chunk(FourCC("indx"),
+               SuperIndexPayload(FourCC("00db"), {{changesAt, static_cast<uint32_t>(changesIx.size() + 8), 0},
                                                {framesAt, static_cast<uint32_t>(framesIx.size() + 8), 4}}));
     layout.beforeMovi = ix.Take();
     layout.streams[0].afterFormat = indx.Take();
@@ -83,7 +83,7 @@ void AddOpenDmlIndexes(AviSpec& layout) {
 Bytes PalettedFile(Index index, const std::vector<Bytes>& changes) {
   AviSpec layout;
   layout.idx1 = index == Index::kIdx1 ? Idx1Mode::kRelative : Idx1Mode::kNone;
-  layout.streams.push_back(VideoStream(kWidth, 1, 8, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(kWidth, 1, 8, 0, FourCC("DIB ")));
   layout.streams[0].format = BitmapFormat(kWidth, 1, 8, 0, FormatColours());
   for (int k = 0; k < 4; ++k) {
     layout.chunks.push_back(DataChunk{0, "db", FrameBytes(k)});

@@ -158,11 +158,11 @@ TEST_F(ReaderRegistry, FourCCChanges) {
   unsigned int result = 77;
   EXPECT_EQ(AviSetFourCCHandle(r, 0, kVideo, result), r) << "the FourCC it has";
   EXPECT_EQ(result, 77u) << "not written";
-  EXPECT_EQ(AviSetFourCCHandle(r, FCC("YV12"), kVideo, result), r);
+  EXPECT_EQ(AviSetFourCCHandle(r, FourCC("YV12"), kVideo, result), r);
   EXPECT_EQ(result, 0u) << "no decoder set-up is available";
   CAVIReader* audio = OpenAviReader(source.Reader(), kAudio);
   ASSERT_EQ(audio, r);
-  CAVIReader* moved = AviSetFourCCHandle(audio, FCC("YV12"), kAudio, result);
+  CAVIReader* moved = AviSetFourCCHandle(audio, FourCC("YV12"), kAudio, result);
   EXPECT_NE(moved, r);
   EXPECT_EQ(Entry(moved).dwFourCC, 0u) << "the set-up failed: the old FourCC stays";
   CloseAviReader(r, kVideo);
@@ -180,10 +180,10 @@ TEST_F(ReaderRegistry, AReaderThatIsNotRegistered) {
 }
 
 TEST(ReaderRegistryYuv, IsYUVEnable) {
-  EXPECT_EQ(IsYUVEnable(FCC("xvid")), 1u);
-  EXPECT_EQ(IsYUVEnable(FCC("DX50")), 1u);
-  EXPECT_EQ(IsYUVEnable(FCC("Blz0")), 1u);
-  EXPECT_EQ(IsYUVEnable(FCC("H264")), 0u);
+  EXPECT_EQ(IsYUVEnable(FourCC("xvid")), 1u);
+  EXPECT_EQ(IsYUVEnable(FourCC("DX50")), 1u);
+  EXPECT_EQ(IsYUVEnable(FourCC("Blz0")), 1u);
+  EXPECT_EQ(IsYUVEnable(FourCC("H264")), 0u);
   EXPECT_EQ(IsYUVEnable(0), 0u);
 }
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "fixture_folder.h"
+#include "format/idx1_entry.h"
+#include "format/odml_index.h"
 
 namespace avitest {
 
 namespace {
-
-constexpr uint32_t kKeyFrameFlag = 0x10;
 
 Bytes StreamHeader(const StreamSpec& s, uint32_t chunkCount) {
   Bytes h;
@@ -52,7 +52,7 @@ Bytes MainHeader(const AviSpec& layout) {
 uint32_t ChunkName(int stream, const std::string& kind) {
   char name[8];
   std::snprintf(name, sizeof name, "%02d%.2s", stream % 100, kind.c_str());
-  return FCC({name[0], name[1], name[2], name[3], '\0'});
+  return FourCC({name[0], name[1], name[2], name[3], '\0'});
 }
 
 Bytes StandardIndexPayload(uint32_t chunkId, uint64_t base, const std::vector<StdIndexEntry>& entries,
@@ -60,7 +60,7 @@ Bytes StandardIndexPayload(uint32_t chunkId, uint64_t base, const std::vector<St
   Bytes b;
   PutU16(b, words);
   b.push_back(0);  // bIndexSubType
-  b.push_back(1);  // AVI_INDEX_OF_CHUNKS
+  b.push_back(avi::OdmlIndexHeader::kIndexOfChunks);
   PutU32(b, static_cast<uint32_t>(entries.size()));
   PutU32(b, chunkId);
   PutU64(b, base);
@@ -74,7 +74,7 @@ Bytes StandardIndexPayload(uint32_t chunkId, uint64_t base, const std::vector<St
       PutU32(b, 0);
       PutU32(b, 0);
     } else {
-      PutU32(b, e.size | (e.key ? 0u : 0x80000000u));
+      PutU32(b, e.size | (e.key ? 0u : avi::StandardIndexEntry::kNotKeyFrame));
       if (words == 3) PutU32(b, 0);
     }
   }
@@ -125,19 +125,19 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
 
   BuiltAvi built;
   RiffBuilder riff;
-  size_t top = riff.BeginList(FCC("RIFF"), FCC("AVI "));
-  size_t hdrl = riff.BeginList(FCC("LIST"), FCC("hdrl"));
-  riff.Chunk(FCC("avih"), MainHeader(layout));
+  size_t top = riff.BeginList(FourCC("RIFF"), FourCC("AVI "));
+  size_t hdrl = riff.BeginList(FourCC("LIST"), FourCC("hdrl"));
+  riff.Chunk(FourCC("avih"), MainHeader(layout));
   std::vector<size_t> superAt(streams, 0);
   for (size_t i = 0; i < streams; ++i) {
     const StreamSpec& s = layout.streams[i];
-    size_t strl = riff.BeginList(FCC("LIST"), FCC("strl"));
-    if (s.hasStrh) riff.Chunk(FCC("strh"), StreamHeader(s, counts[i]));
-    if (s.format) riff.Chunk(FCC("strf"), *s.format);
+    size_t strl = riff.BeginList(FourCC("LIST"), FourCC("strl"));
+    if (s.hasStrh) riff.Chunk(FourCC("strh"), StreamHeader(s, counts[i]));
+    if (s.format) riff.Chunk(FourCC("strf"), *s.format);
     if (layout.odml) {
       // Room for one entry a part; filled in once the parts are written.
-      const uint32_t name = ChunkName(static_cast<int>(i), s.type == FCC("auds") ? "wb" : "dc");
-      superAt[i] = riff.Chunk(FCC("indx"), SuperIndexPayload(name, std::vector<SuperIndexEntry>(static_cast<size_t>(parts))));
+      const uint32_t name = ChunkName(static_cast<int>(i), s.type == FourCC("auds") ? "wb" : "dc");
+      superAt[i] = riff.Chunk(FourCC("indx"), SuperIndexPayload(name, std::vector<SuperIndexEntry>(static_cast<size_t>(parts))));
       built.superIndexOffsets.push_back(static_cast<int64_t>(superAt[i]));
     }
     riff.Append(s.afterFormat);
@@ -145,8 +145,8 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
   }
   riff.EndList(hdrl);
   if (!layout.infoText.empty()) {
-    size_t info = riff.BeginList(FCC("LIST"), FCC("INFO"));
-    riff.Chunk(FCC("ISFT"), layout.infoText);
+    size_t info = riff.BeginList(FourCC("LIST"), FourCC("INFO"));
+    riff.Chunk(FourCC("ISFT"), layout.infoText);
     riff.EndList(info);
   }
   riff.Append(layout.beforeMovi);
@@ -158,9 +158,9 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
   for (int part = 0; part < parts; ++part) {
     if (part > 0) {
       riff.EndList(riffMark);
-      riffMark = riff.BeginList(FCC("RIFF"), FCC("AVIX"));
+      riffMark = riff.BeginList(FourCC("RIFF"), FourCC("AVIX"));
     }
-    size_t movi = riff.BeginList(FCC("LIST"), FCC("movi"));
+    size_t movi = riff.BeginList(FourCC("LIST"), FourCC("movi"));
     const int64_t moviOffset = static_cast<int64_t>(riff.Size());
     if (part == 0) built.moviOffset = moviOffset;
     std::vector<std::vector<StdIndexEntry>> partEntries(streams);
@@ -168,7 +168,7 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
       const DataChunk& c = layout.chunks[i];
       if (c.part != part) continue;
       size_t rec = 0;
-      if (layout.recLists) rec = riff.BeginList(FCC("LIST"), FCC("rec "));
+      if (layout.recLists) rec = riff.BeginList(FourCC("LIST"), FourCC("rec "));
       headerOffsets[i] = static_cast<int64_t>(riff.Size());
       built.payloadOffsets[i] = static_cast<int64_t>(riff.Chunk(NameOf(c), c.data));
       if (layout.recLists) riff.EndList(rec);
@@ -179,12 +179,12 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
     }
     if (layout.odml) {
       for (size_t s = 0; s < streams; ++s) {
-        const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FCC("auds") ? "wb" : "dc");
+        const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FourCC("auds") ? "wb" : "dc");
         char ix[5] = {'i', 'x', static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10), 0};
         const Bytes payload =
             StandardIndexPayload(name, static_cast<uint64_t>(moviOffset), partEntries[s], layout.odmlEntryWords);
         const uint64_t at = riff.Size();
-        riff.Chunk(FCC({ix[0], ix[1], ix[2], ix[3], 0}), payload);
+        riff.Chunk(FourCC({ix[0], ix[1], ix[2], ix[3], 0}), payload);
         superEntries[s].push_back(SuperIndexEntry{at, static_cast<uint32_t>(payload.size() + 8),
                                                   static_cast<uint32_t>(partEntries[s].size())});
       }
@@ -198,18 +198,18 @@ BuiltAvi BuildAvi(const AviSpec& layout) {
         const DataChunk& c = layout.chunks[i];
         if (!c.indexed || c.part != 0) continue;
         PutU32(index, NameOf(c));
-        PutU32(index, c.key ? kKeyFrameFlag : 0);
+        PutU32(index, c.key ? avi::Idx1Entry::kKeyFrame : 0);
         PutU32(index, static_cast<uint32_t>(headerOffsets[i] - base));
         PutU32(index, static_cast<uint32_t>(c.data.size()));
       }
-      built.idx1Offset = static_cast<int64_t>(riff.Chunk(FCC("idx1"), index));
+      built.idx1Offset = static_cast<int64_t>(riff.Chunk(FourCC("idx1"), index));
     }
     if (part == 0) riff.Append(layout.afterIdx1);
   }
   riff.EndList(riffMark);
   built.bytes = riff.Take();
   for (size_t s = 0; s < superEntries.size() && layout.odml; ++s) {
-    const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FCC("auds") ? "wb" : "dc");
+    const uint32_t name = ChunkName(static_cast<int>(s), layout.streams[s].type == FourCC("auds") ? "wb" : "dc");
     const Bytes payload = SuperIndexPayload(name, superEntries[s]);
     std::copy(payload.begin(), payload.end(), built.bytes.begin() + static_cast<long>(superAt[s]));
   }
@@ -254,7 +254,7 @@ Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, 
 StreamSpec VideoStream(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                        uint32_t handler, uint32_t rate, uint32_t scale) {
   StreamSpec s;
-  s.type = FCC("vids");
+  s.type = FourCC("vids");
   s.handler = handler;
   s.rate = rate;
   s.scale = scale;
@@ -264,7 +264,7 @@ StreamSpec VideoStream(int32_t width, int32_t height, uint16_t bits, uint32_t co
 
 StreamSpec AudioStream(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   StreamSpec s;
-  s.type = FCC("auds");
+  s.type = FourCC("auds");
   s.format = WaveFormat(tag, channels, rate, bits);
   s.rate = rate;
   s.scale = 1;
@@ -321,7 +321,7 @@ SmallAvi& SmallAvi::KeyEvery(int n) {
 
 AviSpec SmallAvi::Build() const {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(width, height, pictureBits, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(width, height, pictureBits, 0, FourCC("DIB ")));
   if (!palette.empty()) layout.streams[0].format = BitmapFormat(width, height, pictureBits, 0, palette);
   layout.streams.push_back(AudioStream(1, channels, sampleRate, sampleBits));
   for (int i = 0; i < frames; ++i) {

@@ -15,7 +15,7 @@
 namespace avitest {
 
 struct StreamSpec {
-  uint32_t type = FCC("vids");
+  uint32_t type = FourCC("vids");
   uint32_t handler = 0;
   uint32_t scale = 1;
   uint32_t rate = 25;

@@ -19,8 +19,8 @@ Bytes DvFrame(const DvFrameSpec& layout) {
 AviSpec DvType1Avi(const DvFrameSpec& frame, int frames, uint32_t rate, uint32_t scale) {
   AviSpec layout;
   StreamSpec s;
-  s.type = FCC("iavs");
-  s.handler = FCC("dvsd");
+  s.type = FourCC("iavs");
+  s.handler = FourCC("dvsd");
   s.rate = rate;
   s.scale = scale;
   s.format = Bytes(32, 0);  // DVINFO, not interpreted

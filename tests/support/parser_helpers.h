@@ -24,7 +24,7 @@ struct ParsedFile {
 
 // A chunk mark, or a default one with stream -2 when there is none.
 inline ChunkOffset MarkOf(CAVInfo& parser, const char (&fourcc)[5], int stream = -1) {
-  ChunkOffset* mark = parser.GetChunkOffset(FCC(fourcc), stream);
+  ChunkOffset* mark = parser.GetChunkOffset(FourCC(fourcc), stream);
   return mark != nullptr ? *mark : ChunkOffset{-2, 0, 0, -1};
 }
 

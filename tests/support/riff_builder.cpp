@@ -15,13 +15,15 @@ void PutU64(Bytes& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+void PutU32At(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 void RiffBuilder::U16(uint16_t v) { PutU16(bytes_, v); }
 void RiffBuilder::U32(uint32_t v) { PutU32(bytes_, v); }
 void RiffBuilder::U64(uint64_t v) { PutU64(bytes_, v); }
 
-void RiffBuilder::PatchU32(size_t pos, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes_[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+void RiffBuilder::PatchU32(size_t pos, uint32_t v) { PutU32At(bytes_, pos, v); }
 
 size_t RiffBuilder::BeginList(uint32_t fourcc, uint32_t type) {
   U32(fourcc);
@@ -52,7 +54,7 @@ size_t RiffBuilder::ChunkHeader(uint32_t fourcc, uint32_t size) {
 Bytes NestedLists(int depth) {
   RiffBuilder nested;
   std::vector<size_t> marks;
-  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FCC("LIST"), FCC("deep")));
+  for (int i = 0; i < depth; ++i) marks.push_back(nested.BeginList(FourCC("LIST"), FourCC("deep")));
   for (size_t i = marks.size(); i-- > 0;) nested.EndList(marks[i]);
   return nested.Take();
 }

@@ -1,6 +1,8 @@
 // Low-level RIFF bytes: little-endian fields, chunks with or without their
 // filler byte, lists whose sizes are patched when they close, and raw bytes
-// for files that break the rules on purpose.
+// for files that break the rules on purpose. Names are aviplug::FourCC
+// values and fields are read back with the format layer's ReadLE32: the
+// writer spells the format as the reader does.
 #ifndef AVIPLUG_TEST_RIFF_BUILDER_H
 #define AVIPLUG_TEST_RIFF_BUILDER_H
 
@@ -8,16 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "aviplug/fourcc.h"
+
 namespace avitest {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr uint32_t FCC(const char (&t)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
-}
+using aviplug::FourCC;
 
 class RiffBuilder {
  public:
@@ -54,6 +52,9 @@ Bytes NestedLists(int depth);
 void PutU16(Bytes& b, uint16_t v);
 void PutU32(Bytes& b, uint32_t v);
 void PutU64(Bytes& b, uint64_t v);
+// Overwrites the four bytes at `at` with v, little-endian: a size or an
+// offset a test makes lie.
+void PutU32At(Bytes& b, size_t at, uint32_t v);
 
 }  // namespace avitest
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   }
   const uint64_t moviEnd = head.bytes.size() + (entries + 1) / 2 * (8 + kinds[0].size) + entries / 2 * (8 + kinds[1].size);
   // "idx1" offsets count from the "movi" type, 4 bytes before its chunks.
-  Put32(out, FCC("idx1"));
+  Put32(out, FourCC("idx1"));
   Put32(out, static_cast<uint32_t>(entries * 16));
   uint32_t offset = 4;
   for (uint64_t i = 0; i < entries; ++i) {

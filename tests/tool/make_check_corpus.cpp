@@ -11,6 +11,7 @@
 #include "avi_writer.h"
 #include "dv_writer.h"
 #include "fixture_folder.h"
+#include "format/little_endian.h"
 #include "riff_builder.h"
 
 using namespace avitest;
@@ -22,7 +23,7 @@ constexpr int kAudioBytesPerFrame = 320;  // 8-bit mono at 8000 Hz: one 25 fps f
 // Video and sound of the same length, every header true.
 AviSpec Sound(int frames = 4) {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FourCC("DIB ")));
   layout.streams.push_back(AudioStream(1, 1, 8000, 8));
   layout.streams[1].length = static_cast<uint32_t>(frames * kAudioBytesPerFrame);
   for (int i = 0; i < frames; ++i) {
@@ -35,7 +36,7 @@ AviSpec Sound(int frames = 4) {
 // The same with video a reader cannot take as all key frames.
 AviSpec Compressed() {
   AviSpec layout = Sound();
-  layout.streams[0] = VideoStream(8, 8, 24, FCC("XVID"), FCC("XVID"));
+  layout.streams[0] = VideoStream(8, 8, 24, FourCC("XVID"), FourCC("XVID"));
   return layout;
 }
 
@@ -44,14 +45,6 @@ Bytes Build(const AviSpec& layout) { return BuildAvi(layout).bytes; }
 Bytes Cut(Bytes b, size_t length) {
   b.resize(length);
   return b;
-}
-
-void PutU32At(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t ReadU32At(const Bytes& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 size_t Find(const Bytes& b, const char* text) {
@@ -66,7 +59,7 @@ Bytes WithIdx1(const std::vector<std::vector<uint32_t>>& entries) {
     for (uint32_t v : e) PutU32(payload, v);
   }
   RiffBuilder idx1;
-  idx1.Chunk(FCC("idx1"), payload);
+  idx1.Chunk(FourCC("idx1"), payload);
   layout.afterIdx1 = idx1.Take();
   return Build(layout);
 }
@@ -82,20 +75,20 @@ Bytes DeepLists(int depth) {
 // tells where the chunks land.
 Bytes SuperIndexNamingOneChunk(size_t times) {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FourCC("DIB ")));
   for (int i = 0; i < 3; ++i) layout.chunks.push_back(DataChunk{0, "db", Pattern(192, static_cast<uint8_t>(i))});
   layout.idx1 = Idx1Mode::kNone;
   const auto place = [&](const std::vector<int64_t>& payloads, uint64_t ixOffset) {
     std::vector<StdIndexEntry> entries;
     for (int64_t payload : payloads) entries.push_back({payload, 192, true});
     RiffBuilder ix;
-    const Bytes standard = StandardIndexPayload(FCC("00db"), 0, entries);
-    ix.Chunk(FCC("ix00"), standard);
+    const Bytes standard = StandardIndexPayload(FourCC("00db"), 0, entries);
+    ix.Chunk(FourCC("ix00"), standard);
     // Each entry names the chunk with its header's size, as the reader
     // takes a standard index.
     const uint32_t size = static_cast<uint32_t>(standard.size() + 8);
     RiffBuilder indx;
-    indx.Chunk(FCC("indx"), SuperIndexPayload(FCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, size, 2})));
+    indx.Chunk(FourCC("indx"), SuperIndexPayload(FourCC("00db"), std::vector<SuperIndexEntry>(times, {ixOffset, size, 2})));
     layout.beforeMovi = ix.Take();
     layout.streams[0].afterFormat = indx.Take();
   };
@@ -109,7 +102,7 @@ Bytes SuperIndexNamingOneChunk(size_t times) {
 // video frames, each named by the index.
 AviSpec EmptyFrames(int frames) {
   AviSpec layout;
-  layout.streams.push_back(VideoStream(8, 8, 24, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(8, 8, 24, 0, FourCC("DIB ")));
   layout.streams[0].length = static_cast<uint32_t>(frames);
   for (int i = 0; i < frames; ++i) layout.chunks.push_back(DataChunk{0, "db", Bytes()});
   return layout;
@@ -126,7 +119,7 @@ AviSpec PaletteChanges(Idx1Mode index) {
   for (int i = 0; i < 256; ++i) {
     colours.insert(colours.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 0x40, 0});
   }
-  layout.streams.push_back(VideoStream(4, 1, 8, 0, FCC("DIB ")));
+  layout.streams.push_back(VideoStream(4, 1, 8, 0, FourCC("DIB ")));
   layout.streams[0].format = BitmapFormat(4, 1, 8, 0, colours);
   for (uint8_t k = 0; k < 3; ++k) {
     layout.chunks.push_back(DataChunk{0, "db", Bytes{1, 2, 3, static_cast<uint8_t>(4 + k)}});
@@ -163,9 +156,7 @@ Bytes Idx1FourBytesShort() {
   Bytes b = built.bytes;
   for (size_t k = 0; k < layout.chunks.size(); ++k) {
     const size_t field = static_cast<size_t>(built.idx1Offset) + 16 * k + 8;
-    const uint32_t offset = static_cast<uint32_t>(b[field] | b[field + 1] << 8 | b[field + 2] << 16 |
-                                                  static_cast<uint32_t>(b[field + 3]) << 24);
-    PutU32At(b, field, offset - 4);
+    PutU32At(b, field, avi::ReadLE32(&b[field]) - 4);
   }
   return b;
 }
@@ -182,7 +173,7 @@ Bytes ChunkOfZeroId(Idx1Mode index) {
     PutU32(payload, 0);
   }
   DataChunk zero{0, "dc", payload};
-  zero.Named(FCC("ZERO")).indexed = false;
+  zero.Named(FourCC("ZERO")).indexed = false;
   layout.chunks.insert(layout.chunks.begin() + 2, zero);
   layout.streams[0].length = 4;
   Bytes b = Build(layout);
@@ -254,13 +245,13 @@ const File kFiles[] = {
      }},
     {"idx1_past_the_end_and_of_no_stream",
      [] {
-       return WithIdx1({{FCC("07dc"), 0x10, 4, 192},
-                        {FCC("00db"), 0x10, 0xFFFFFFF0, 192},
-                        {FCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
-                        {FCC("01wb"), 0, 0xFFFFFFFF, kAudioBytesPerFrame}});
+       return WithIdx1({{FourCC("07dc"), 0x10, 4, 192},
+                        {FourCC("00db"), 0x10, 0xFFFFFFF0, 192},
+                        {FourCC("00db"), 0x10, 0x7FFFFFFF, 0xFFFFFFFF},
+                        {FourCC("01wb"), 0, 0xFFFFFFFF, kAudioBytesPerFrame}});
      }},
     {"idx1_offsets_neither_relative_nor_absolute",
-     [] { return WithIdx1({{FCC("00db"), 0x10, 12345, 192}, {FCC("01wb"), 0, 999999, kAudioBytesPerFrame}}); }},
+     [] { return WithIdx1({{FourCC("00db"), 0x10, 12345, 192}, {FourCC("01wb"), 0, 999999, kAudioBytesPerFrame}}); }},
     {"lists_nested_20000_deep", [] { return DeepLists(20000); }},
     {"avih_zero_streams",
      [] {
@@ -306,7 +297,7 @@ const File kFiles[] = {
                             static_cast<uint32_t>(built.payloadOffsets[i] - 8 - (built.moviOffset - 4)),
                             static_cast<uint32_t>(c.data.size())});
        }
-       entries.push_back({FCC("01wb"), 0x10, 0x7FFFFF00, kAudioBytesPerFrame});
+       entries.push_back({FourCC("01wb"), 0x10, 0x7FFFFF00, kAudioBytesPerFrame});
        return WithIdx1(entries);
      }},
     {"bytes_that_are_no_chunk",
@@ -386,7 +377,7 @@ const File kFiles[] = {
        const BuiltAvi built = BuildAvi(Sound(12));
        Bytes b = built.bytes;
        const size_t entries = static_cast<size_t>(built.idx1Offset);
-       PutU32At(b, entries + 16 * 12 + 8, ReadU32At(b, entries + 16 * 13 + 8));
+       PutU32At(b, entries + 16 * 12 + 8, avi::ReadLE32(&b[entries + 16 * 13 + 8]));
        PutU32At(b, entries + 16 * 12 + 12, kAudioBytesPerFrame);
        PutU32At(b, entries + 16 * 14 + 12, 0);
        return b;
@@ -412,8 +403,7 @@ const File kFiles[] = {
        Bytes b = Build(layout);
        for (const char* name : {"ix00", "ix01"}) {
          const size_t base = Find(b, name) + 8 + 12;  // qwBaseOffset, low half
-         PutU32At(b, base, static_cast<uint32_t>(b[base] | b[base + 1] << 8 | b[base + 2] << 16 |
-                                                 static_cast<uint32_t>(b[base + 3]) << 24) - 4);
+         PutU32At(b, base, avi::ReadLE32(&b[base]) - 4);
        }
        return b;
      }},
@@ -424,8 +414,7 @@ const File kFiles[] = {
        layout.idx1 = Idx1Mode::kNone;
        Bytes b = Build(layout);
        const size_t base = Find(b, "ix01") + 8 + 12;  // the sound's standard index alone
-       PutU32At(b, base, static_cast<uint32_t>(b[base] | b[base + 1] << 8 | b[base + 2] << 16 |
-                                               static_cast<uint32_t>(b[base + 3]) << 24) - 4);
+       PutU32At(b, base, avi::ReadLE32(&b[base]) - 4);
        return b;
      }},
     {"chunk_of_zero_id_in_movi", [] { return ChunkOfZeroId(Idx1Mode::kRelative); }},
@@ -434,7 +423,7 @@ const File kFiles[] = {
      [] {
        AviSpec layout = Sound();
        RiffBuilder junk;
-       junk.Chunk(FCC("JUNK"), Bytes(3, 0), false);
+       junk.Chunk(FourCC("JUNK"), Bytes(3, 0), false);
        layout.beforeMovi = junk.Take();
        return Build(layout);
      }},

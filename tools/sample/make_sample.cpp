@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   AviSpec layout;
-  layout.streams.push_back(VideoStream(kWidth, kHeight, 24, 0, FCC("DIB "), kFps, 1));
+  layout.streams.push_back(VideoStream(kWidth, kHeight, 24, 0, FourCC("DIB "), kFps, 1));
   layout.streams.push_back(AudioStream(1, 2, kSampleRate, 16));
   // AVI 1.0 RIFF: a stream with a sample size counts its length in samples.
   layout.streams[1].length = kSampleRate * kSeconds;

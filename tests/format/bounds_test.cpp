@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "avi/bounds.h"
+#include "format/bounds.h"
 
 namespace {
 
