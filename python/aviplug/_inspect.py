@@ -128,12 +128,18 @@ class Library:
 
 _lock = threading.Lock()
 _loaded = {}  # path -> Library: each copy is loaded once
+_chosen = {}  # what the search depends on -> the Library it found
 
 
 def library(plugin_path):
-    """The first library of the candidates that loads. The candidates are
-    looked at on each call (AVIPLUG_TOOL and the PATH may change); each
-    library is loaded once."""
+    """The first library of the candidates that loads. The search depends on
+    AVIPLUG_INSPECT, AVIPLUG_TOOL and the PATH, which may change: it is made
+    again when one of them has, and each library is loaded once."""
+    key = (os.environ.get("AVIPLUG_INSPECT"), os.environ.get("AVIPLUG_TOOL"), os.environ.get("PATH"),
+           plugin_path)
+    found = _chosen.get(key)
+    if found is not None:
+        return found
     errors = []
     for path in candidates(plugin_path):
         with _lock:
@@ -143,6 +149,7 @@ def library(plugin_path):
                 except OSError as e:
                     errors.append(f"cannot load {path}: {e}")
                     continue
+            _chosen[key] = _loaded[path]
             return _loaded[path]
     tried = "; ".join(errors) if errors else "none was found"
     raise Error(f"aviplug needs the aviplug tool's inspection library {LIBRARY_NAME}, which walks the file "
