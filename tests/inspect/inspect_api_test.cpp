@@ -46,7 +46,7 @@ class InspectApi : public ::testing::Test {
 
 TEST_F(InspectApi, TheTreeInFileOrderMarksTheCut) {
   const uint64_t n = AviplugInspectChunkCount(inspection_);
-  std::vector<AVIPLUG_INSPECT_CHUNK> chunks(n);
+  std::vector<AVIPLUG_INSPECT_CHUNK> chunks(static_cast<size_t>(n));
   ASSERT_EQ(AviplugInspectChunks(inspection_, 0, chunks.data(), n), n);
   EXPECT_EQ(chunks[0].id, FourCC("RIFF"));
   EXPECT_EQ(chunks[0].listType, FourCC("AVI "));
@@ -134,7 +134,7 @@ TEST_F(InspectApi, TheCheckFindsTheCut) {
             truncated.messageBytes);
   EXPECT_EQ(message.rfind("the file is cut at " + std::to_string(Size()), 0), 0u) << message;
   const uint64_t n = AviplugInspectCheckJson(inspection_, nullptr, 0);
-  std::string json(n, '\0');
+  std::string json(static_cast<size_t>(n), '\0');
   AviplugInspectCheckJson(inspection_, &json[0], n + 1);
   EXPECT_EQ(json.rfind("{\"file\":\"" + path_ + "\",\"size\":" + std::to_string(Size()) + ",\"status\":\"error\"", 0),
             0u)
