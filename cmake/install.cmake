@@ -3,8 +3,10 @@
 #   include/aviplug/           the public headers
 #   lib/libaviplug.so          the plug-in (RUNPATH $ORIGIN: the host library beside it)
 #   lib/libaviplug-host.so.N   the reference host library, versioned soname
+#   lib/libaviplug-inspect.so  the inspection library (RUNPATH $ORIGIN: the plug-in and
+#                              the host library beside it), its C interface aviplug/inspect.h
 #   lib/cmake/aviplug/         find_package(aviplug): aviplug::plugin, aviplug::host,
-#                              aviplug::headers, and a version file
+#                              aviplug::inspect, aviplug::headers, and a version file
 #   lib/pkgconfig/             aviplug.pc (the plug-in) and aviplug-host.pc
 #   bin/aviplug                the tool (RUNPATH $ORIGIN and $ORIGIN/../lib)
 #   share/man/man1/aviplug.1   its manual page
@@ -16,16 +18,16 @@ include(CMakePackageConfigHelpers)
 set(AVIPLUG_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/aviplug)
 
 set_target_properties(aviplug-headers PROPERTIES EXPORT_NAME headers)
-# The plug-in finds the host library beside it.
-set_target_properties(aviplug PROPERTIES INSTALL_RPATH "\$ORIGIN")
+# The plug-in finds the host library beside it; the inspection library both.
+set_target_properties(aviplug aviplug-inspect PROPERTIES INSTALL_RPATH "\$ORIGIN")
 # The installed targets carry their installed RUNPATH in the build folder
 # too, where it finds the same neighbours. Otherwise CMake pads the build
 # RUNPATH with empty entries, to make room for editing it at install, and an
 # empty entry makes the loader look for every library in the current
 # directory first.
-set_target_properties(aviplug aviplug-host aviplug-tool PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(aviplug aviplug-host aviplug-inspect aviplug-tool PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 
-install(TARGETS aviplug-headers aviplug aviplug-host
+install(TARGETS aviplug-headers aviplug aviplug-host aviplug-inspect
   EXPORT aviplugTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
 )

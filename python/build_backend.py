@@ -3,10 +3,11 @@ library alone, so that `pip install ./python` works offline in any virtual
 environment, with or without setuptools and wheel.
 
 The wheel holds the package's modules and, when a build of the checkout is
-there (scripts/run makes build/release), the plug-in, the host library and
-the aviplug tool (for aviplug.check; it finds the libraries beside itself)
-in aviplug/lib/, where the package looks first. AVIPLUG_BUILD_DIR names
-another folder holding libaviplug.so, libaviplug-host.so and the tool.
+there (scripts/run makes build/release), the plug-in, the host library, the
+aviplug tool and its inspection library (for aviplug.check and the stream
+headers; it finds the libraries beside itself) in aviplug/lib/, where the
+package looks first. AVIPLUG_BUILD_DIR names another folder holding
+libaviplug.so, libaviplug-host.so, libaviplug-inspect.so and the tool.
 """
 import base64
 import glob
@@ -20,6 +21,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 NAME = "aviplug"
 TOOL = "aviplug"  # the command-line tool's file name
+INSPECT = "libaviplug-inspect.so"  # the tool's inspection library, which aviplug.check calls
 SUMMARY = "Read AVI files (with the OpenDML extensions) through the aviplug plug-in"
 
 
@@ -32,7 +34,7 @@ def _plugin_files():
     """The plug-in and the host library under the name the plug-in asks the
     loader for: its soname, libaviplug-host.so.MAJOR, where the build
     versions it (a wheel holds no symbolic links, so one name only); and the
-    tool where the build has it."""
+    inspection library and the tool where the build has them."""
     folder = os.environ.get("AVIPLUG_BUILD_DIR",
                             os.path.join(HERE, os.pardir, "build", "release", "bin"))
     plugin = os.path.join(folder, "libaviplug.so")
@@ -41,7 +43,8 @@ def _plugin_files():
     hosts = sorted(glob.glob(os.path.join(folder, "libaviplug-host.so.*")), key=len)
     hosts = hosts[:1] or glob.glob(os.path.join(folder, "libaviplug-host.so"))
     tool = [os.path.join(folder, TOOL)] if os.path.exists(os.path.join(folder, TOOL)) else []
-    return [plugin] + hosts + tool
+    inspect = [os.path.join(folder, INSPECT)] if os.path.exists(os.path.join(folder, INSPECT)) else []
+    return [plugin] + hosts + inspect + tool
 
 
 def _metadata(version):

@@ -14,6 +14,7 @@
 #include "aviplug/file_info_api.h"
 #include "aviplug/host_api.h"
 #include "aviplug/host_records.h"
+#include "aviplug/inspect.h"
 #include "aviplug/media_info.h"
 #include "aviplug/path_source.h"
 #include "aviplug/picture_api.h"

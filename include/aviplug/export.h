@@ -1,16 +1,17 @@
 // The marks every public header of aviplug is written with.
 //
-// Both libraries are built with -fvisibility=hidden; everything a host may
-// call carries exactly one of the two visibility marks. Free functions are
-// exported with C linkage, so that a host finds them with dlsym by their plain
-// names, and the headers of the C boundary compile as C11 and later as well as
-// C++: they use only the three macros below for what the languages spell
-// differently.
+// Every library is built with -fvisibility=hidden; everything a host may
+// call carries exactly one of the visibility marks: the plug-in's, the host
+// library's or the inspection library's. Free functions are exported with C
+// linkage, so that a host finds them with dlsym by their plain names, and the
+// headers of the C boundary compile as C11 and later as well as C++: they use
+// only the macros below for what the languages spell differently.
 #ifndef AVIPLUG_EXPORT_H
 #define AVIPLUG_EXPORT_H
 
 #define AVIPLUG_API __attribute__((visibility("default")))
 #define AVIPLUG_HOST_API __attribute__((visibility("default")))
+#define AVIPLUG_INSPECT_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 #define AVIPLUG_EXTERN_C_BEGIN extern "C" {

@@ -24,8 +24,9 @@ def test_the_installed_package_finds_the_plug_in_inside_itself(tmp_path, sample,
     with zipfile.ZipFile(wheel) as z:
         libs = sorted(n.split("/")[-1] for n in z.namelist() if n.startswith("aviplug/lib/"))
     # The plug-in, the host library under its soname, which the plug-in asks
-    # for (the build's own run path would hide a missing one), and the tool.
-    assert len(libs) == 3 and libs[0] == "aviplug" and libs[2] == "libaviplug.so", libs
+    # for (the build's own run path would hide a missing one), the tool and
+    # its inspection library.
+    assert len(libs) == 4 and libs[0] == "aviplug" and libs[2:] == ["libaviplug-inspect.so", "libaviplug.so"], libs
     assert re.fullmatch(r"libaviplug-host\.so\.\d+", libs[1]), libs
     target = tmp_path / "site"
     subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-index", "--no-deps",

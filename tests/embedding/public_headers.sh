@@ -10,7 +10,7 @@ flags=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -fsyntax-only -I"$
 for f in "$@"; do [ -n "$f" ] && flags+=("$f"); done  # ctest passes an empty flag as ""
 # What a C host includes; the rest are C++ class interfaces.
 c_headers=(audio_api bitmap_wave com_types demux_api export file_info_api fourcc host_api host_records
-           media_info path_source picture_api picture_size registration version aviplug)
+           inspect media_info path_source picture_api picture_size registration version aviplug)
 failures=0
 
 # compile LANGUAGE-FLAGS... -- HEADER

@@ -25,16 +25,16 @@ struct IndexSummary {
 };
 
 bool IsIndexChunk(const ChunkHead& c) {
-  return c.id == Fcc("idx1") || c.id == Fcc("indx") || ((c.id & 0xFFFF) == ('i' | 'x' << 8) && StreamOfChunk(c.id >> 16) >= 0);
+  return c.id == avi::kIdx1 || c.id == avi::kIndx || IsStandardIndexId(c.id);
 }
 
 IndexSummary Summarise(FileBytes& bytes, const ChunkHead& c) {
   IndexSummary s;
-  if (c.id == Fcc("idx1")) {
+  if (c.id == avi::kIdx1) {
     s.kind = "idx1";
-    ForEachIdx1Entry(bytes, c, [&](const uint8_t* e) {
+    ForEachIdx1Entry(bytes, c, [&](const avi::Idx1Entry& e) {
       ++s.entries;
-      ++s.perStream[StreamOfChunk(Le32(e))];
+      ++s.perStream[StreamOfChunk(e.ckid)];
     });
     return s;
   }
@@ -42,8 +42,8 @@ IndexSummary Summarise(FileBytes& bytes, const ChunkHead& c) {
   const std::vector<uint8_t> h = bytes.ReadVector(c.PayloadOffset(), 12);
   if (h.size() < 12) return s;
   s.kind = h[3] == 0 ? "super" : h[2] == 1 ? "field" : "standard";
-  s.entries = Le32(&h[4]);
-  s.stream = StreamOfChunk(Le32(&h[8]));
+  s.entries = avi::ReadLE32(&h[4]);
+  s.stream = StreamOfChunk(avi::ReadLE32(&h[8]));
   return s;
 }
 
@@ -61,7 +61,7 @@ std::string SummaryText(const IndexSummary& s) {
 // Runs: siblings that are data chunks (or "rec " lists of them) with nothing
 // wrong, taken together.
 bool Collapsible(const ChunkHead& c) {
-  return c.anomaly == Anomaly::kNone && (IsDataChunkId(c.id) || (c.id == Fcc("LIST") && c.listType == Fcc("rec ")));
+  return c.anomaly == avi::Finding::kNone && (IsDataChunkId(c.id) || (c.id == avi::kList && c.listType == avi::kRec));
 }
 
 std::string RunKey(const ChunkHead& c) { return c.IsList() ? "LIST rec " : FourCCText(c.id); }
@@ -157,7 +157,7 @@ class Layout {
         if (summary.stream >= 0) json_->Field("stream", summary.stream);
         json_->EndObject();
       }
-      if (c.anomaly != Anomaly::kNone) json_->Field("anomaly", AnomalyText(c.anomaly));
+      if (c.anomaly != avi::Finding::kNone) json_->Field("anomaly", avi::FindingText(c.anomaly));
       if (enter) {
         json_->BeginArray("children");
         Chunks(*node, level + 1);
@@ -171,7 +171,7 @@ class Layout {
     std::printf("%*s%s  @%" PRId64 ", %" PRIu64 " bytes", 2 * level, "", name.c_str(), c.offset,
                 c.id == 0 ? static_cast<uint64_t>(c.present) : static_cast<uint64_t>(c.size));
     if (index && !summary.kind.empty()) std::printf("  [%s]", SummaryText(summary).c_str());
-    if (c.anomaly != Anomaly::kNone) std::printf("  ! %s", AnomalyText(c.anomaly));
+    if (c.anomaly != avi::Finding::kNone) std::printf("  ! %s", avi::FindingText(c.anomaly));
     std::printf("\n");
     if (enter) Chunks(*node, level + 1);
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "aviplug/fourcc.h"
 #include "check_input.h"
 #include "commands.h"
 #include "map_svg.h"
@@ -25,7 +26,7 @@ int RunMap(const Options& options) {
   if (!source.Open(in.path)) return Fail("cannot read " + in.name + ": " + std::strerror(errno));
   RiffTree tree;
   AviFacts facts;
-  const CheckReport report = CheckInput(plugin, in, source, tree, facts);
+  const CheckReport report = CheckInput(plugin.FindFileType(aviplug::FourCC("AVI ")), in.path, source, tree, facts);
   const std::string svg = DrawMap(in.name, tree, facts, report);
   OutputFile out;
   if (!out.Open(options.Value("-o"), input.Paths(), error)) return Fail(error);

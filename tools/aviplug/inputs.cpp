@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "readable.h"
 #include "signal_cleanup.h"
 
 namespace tool {
@@ -22,35 +23,6 @@ bool IsAviName(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".avi";
-}
-
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-// Why a path cannot be read as a file, or "" when it can. Only stat is
-// used: opening a FIFO to look at it would wait for a writer.
-std::string WhyUnreadable(const std::string& path, bool recursive) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    const int why = errno;
-    struct stat link;
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      char target[4096];
-      const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-      return path + " is a dangling link" + (n > 0 ? " to " + std::string(target, static_cast<size_t>(n)) : "");
-    }
-    return "cannot read " + path + ": " + std::strerror(why);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    return recursive ? "" : path + " is a directory (-r reads the .avi files below it)";
-  }
-  if (!S_ISREG(st.st_mode)) return path + " is " + KindOf(st.st_mode) + ", not a regular file: skipped";
-  return "";
 }
 
 }  // namespace

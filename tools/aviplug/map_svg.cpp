@@ -39,11 +39,11 @@ const char* SeverityColour(Severity s) {
 // The colour of a chunk on the file bar, by what it is.
 const char* ChunkColour(const ChunkHead& c) {
   if (c.id == 0) return "#d62728";
-  if (c.listType == Fcc("movi")) return "#9fd39f";
-  if (c.listType == Fcc("hdrl")) return "#7fa7d9";
-  if (c.id == Fcc("JUNK")) return "#d0d0d0";
-  if (c.id == Fcc("idx1") || c.id == Fcc("indx") || (c.id & 0xFFFF) == ('i' | 'x' << 8)) return "#f2b25c";
-  if (c.listType == Fcc("INFO")) return "#c9a0dc";
+  if (c.listType == avi::kMovi) return "#9fd39f";
+  if (c.listType == avi::kHdrl) return "#7fa7d9";
+  if (c.id == avi::kJunk) return "#d0d0d0";
+  if (c.id == avi::kIdx1 || c.id == avi::kIndx || (c.id & 0xFFFF) == avi::TwoCC("ix")) return "#f2b25c";
+  if (c.listType == avi::kInfo) return "#c9a0dc";
   return "#b0b0b0";
 }
 
@@ -245,7 +245,7 @@ class MapDrawer {
                                    std::to_string(c.offset) + ", " + std::to_string(c.size) + " bytes") +
                "</title></rect>");
       // The headers and index lists are drawn by their parts; movi whole.
-      if (node != nullptr && depth < 1 && c.listType != Fcc("movi")) Segments(*node, y, h, depth + 1);
+      if (node != nullptr && depth < 1 && c.listType != avi::kMovi) Segments(*node, y, h, depth + 1);
     });
   }
 

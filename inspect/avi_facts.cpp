@@ -5,14 +5,19 @@
 #include <cstring>
 #include <set>
 
+#include "format/bounds.h"
+#include "format/chunk_header.h"
+#include "format/odml_index.h"
+#include "format/stream_format.h"
+
 namespace tool {
 
 namespace {
 
 constexpr uint32_t kLargestHeader = 1 << 16;
 
-uint16_t FormatField16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? Le16(&f[at]) : 0; }
-uint32_t FormatField32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? Le32(&f[at]) : 0; }
+uint16_t FormatField16(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 2 ? avi::ReadLE16(&f[at]) : 0; }
+uint32_t FormatField32(const std::vector<uint8_t>& f, size_t at) { return f.size() >= at + 4 ? avi::ReadLE32(&f[at]) : 0; }
 
 // The first chunk of `id` (and list type) directly inside `list`.
 std::optional<ChunkHead> FindChild(const RiffTree& tree, const Chunk& list, uint32_t id) {
@@ -25,7 +30,7 @@ std::optional<ChunkHead> FindChild(const RiffTree& tree, const Chunk& list, uint
 
 const Chunk* FindList(const Chunk& list, uint32_t listType) {
   for (const Chunk& c : list.nodes) {
-    if (c.id == Fcc("LIST") && c.listType == listType) return &c;
+    if (c.id == avi::kList && c.listType == listType) return &c;
   }
   return nullptr;
 }
@@ -33,37 +38,33 @@ const Chunk* FindList(const Chunk& list, uint32_t listType) {
 // OpenDML 1.02: a standard index chunk ("ix00") of 32-bit offsets from a
 // 64-bit base, bit 31 of the size marking a frame that is no key frame.
 void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
-  const std::vector<uint8_t> h = bytes.ReadVector(offset, 8 + 24);
-  if (h.size() < 32) {
+  constexpr uint32_t kHeaders = avi::ChunkHeader::kSize + avi::OdmlIndexHeader::kSize;
+  const std::vector<uint8_t> h = bytes.ReadVector(offset, kHeaders);
+  avi::ChunkHeader chunk;
+  avi::OdmlIndexHeader index;
+  if (!avi::ChunkHeader::Parse(h.data(), h.size(), &chunk) ||
+      !avi::OdmlIndexHeader::Parse(h.data() + avi::ChunkHeader::kSize, h.size() - avi::ChunkHeader::kSize, &index)) {
     s.odmlProblem = "an index chunk at " + std::to_string(offset) + " lies beyond the end of the file";
     return;
   }
-  const uint32_t id = Le32(&h[0]);
-  if ((id & 0xFFFF) != ('i' | 'x' << 8) && id != Fcc("indx")) {
+  if ((chunk.id & 0xFFFF) != avi::TwoCC("ix") && chunk.id != avi::kIndx) {
     s.odmlProblem = "the super index names " + std::to_string(offset) + ", where no index chunk starts";
     return;
   }
-  const uint32_t declared = Le32(&h[4]);
-  const uint16_t longsPerEntry = Le16(&h[8]);
-  const uint8_t indexType = h[11];
-  const uint32_t inUse = Le32(&h[12]);
-  const uint32_t chunkId = Le32(&h[16]);
-  const uint64_t base = Le64(&h[20]);
-  if (indexType != 1 || longsPerEntry < 2) return;
-  const uint32_t entrySize = 4u * longsPerEntry;
-  const uint32_t room = declared;
-  const uint32_t fits = room >= 24 ? (room - 24) / entrySize : 0;
-  const uint32_t count = std::min(inUse, fits);
-  s.odmlIndexBytes += 8 + declared;
-  // The records the file holds of those in use: read when gone through.
-  const int64_t body = offset + 32;
-  const int64_t held = body < bytes.Size() ? std::min<int64_t>(int64_t{count} * entrySize, bytes.Size() - body) : 0;
+  if (index.bIndexType != avi::OdmlIndexHeader::kIndexOfChunks || index.wLongsPerEntry < 2) return;
+  const uint32_t entrySize = index.EntryBytes();
+  // The entries in use that the chunk's size holds, and of those the ones
+  // the file holds: read when gone through.
+  const uint64_t fits = avi::RoomBefore(chunk.size, avi::OdmlIndexHeader::kSize) / entrySize;
+  const uint64_t count = std::min<uint64_t>(index.nEntriesInUse, fits);
+  s.odmlIndexBytes += avi::ChunkHeader::kSize + chunk.size;
+  const int64_t body = offset + kHeaders;
   IndexRun run;
   run.at = body;
-  run.count = static_cast<uint64_t>(held) / entrySize;
+  run.count = avi::HeldBefore(bytes.Size(), body, count * entrySize) / entrySize;
   run.recordSize = entrySize;
-  run.chunkId = chunkId;
-  run.base = base;
+  run.chunkId = index.dwChunkId;
+  run.base = index.qwBaseOffset;
   s.odmlEntries += run.count;
   if (run.count > 0) s.odml.push_back(run);
 }
@@ -76,17 +77,18 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
 void ReadSuperIndex(FileBytes& bytes, const ChunkHead& indx, StreamFacts& s, std::set<int64_t>& read) {
   s.hasSuperIndex = true;
   const std::vector<uint8_t> p = bytes.ReadVector(indx.PayloadOffset(), std::min<uint32_t>(indx.size, kLargestHeader));
-  if (p.size() < 24) return;
-  const uint16_t longsPerEntry = Le16(&p[0]);
-  const uint8_t indexType = p[3];
-  const uint32_t inUse = Le32(&p[4]);
-  if (indexType == 1) {
+  avi::OdmlIndexHeader header;
+  if (!avi::OdmlIndexHeader::Parse(p.data(), p.size(), &header)) return;
+  if (header.bIndexType == avi::OdmlIndexHeader::kIndexOfChunks) {
     if (read.insert(indx.offset).second) ReadStandardIndex(bytes, indx.offset, s);
     return;
   }
-  if (indexType != 0 || longsPerEntry != 4) return;
-  for (uint32_t i = 0; i < inUse && 24 + (i + 1) * 16 <= p.size(); ++i) {
-    const int64_t offset = static_cast<int64_t>(Le64(&p[24 + i * 16]));
+  if (!header.IsSuperIndex()) return;
+  avi::SuperIndexEntry entry;
+  size_t at = avi::OdmlIndexHeader::kSize;
+  for (uint32_t i = 0; i < header.nEntriesInUse && avi::SuperIndexEntry::Parse(p.data() + at, p.size() - at, &entry);
+       ++i, at += avi::SuperIndexEntry::kSize) {
+    const int64_t offset = static_cast<int64_t>(entry.qwOffset);
     if (read.insert(offset).second) ReadStandardIndex(bytes, offset, s);
   }
 }
@@ -95,23 +97,24 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
                        std::set<int64_t>& read) {
   StreamFacts s;
   s.number = number;
-  if (const std::optional<ChunkHead> strh = FindChild(tree, strl, Fcc("strh"))) {
+  if (const std::optional<ChunkHead> strh = FindChild(tree, strl, avi::kStrh)) {
     const std::vector<uint8_t> h = bytes.ReadVector(strh->PayloadOffset(), std::min<uint32_t>(strh->size, 56));
     if (h.size() >= 40) {
       s.hasHeader = true;
-      s.type = Le32(&h[0]);
-      s.handler = Le32(&h[4]);
-      s.scale = Le32(&h[20]);
-      s.rate = Le32(&h[24]);
-      s.start = Le32(&h[28]);
-      s.length = Le32(&h[32]);
-      s.sampleSize = h.size() >= 48 ? Le32(&h[44]) : 0;
+      s.type = avi::ReadLE32(&h[0]);
+      s.handler = avi::ReadLE32(&h[4]);
+      s.scale = avi::ReadLE32(&h[20]);
+      s.rate = avi::ReadLE32(&h[24]);
+      s.start = avi::ReadLE32(&h[28]);
+      s.length = avi::ReadLE32(&h[32]);
+      s.suggestedBufferSize = avi::ReadLE32(&h[36]);
+      s.sampleSize = h.size() >= 48 ? avi::ReadLE32(&h[44]) : 0;
     }
   }
-  if (const std::optional<ChunkHead> strf = FindChild(tree, strl, Fcc("strf"))) {
+  if (const std::optional<ChunkHead> strf = FindChild(tree, strl, avi::kStrf)) {
     s.format = bytes.ReadVector(strf->PayloadOffset(), std::min<uint32_t>(strf->size, kLargestHeader));
   }
-  if (const std::optional<ChunkHead> indx = FindChild(tree, strl, Fcc("indx"))) {
+  if (const std::optional<ChunkHead> indx = FindChild(tree, strl, avi::kIndx)) {
     s.hasSuperIndex = true;
     if (indexes) ReadSuperIndex(bytes, *indx, s, read);
   }
@@ -123,29 +126,26 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
 // so read, the first data entry lands on a chunk size field holding its
 // length; absolute otherwise. The reader checks more entries and may mend
 // them by a shift: check takes the reader's base instead of this one.
-bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, uint32_t firstOffset, uint32_t firstSize) {
+bool OffsetsAreAbsolute(FileBytes& bytes, const Chunk& movi, const avi::Idx1Entry& first) {
   uint8_t size[4];
-  const int64_t sizeField = movi.PayloadOffset() + firstOffset + 4;
-  return !(bytes.Read(sizeField, size, 4) == 4 && Le32(size) == firstSize);
+  const int64_t sizeField = movi.PayloadOffset() + first.dwChunkOffset + 4;
+  return !(bytes.Read(sizeField, size, 4) == 4 && avi::ReadLE32(size) == first.dwChunkLength);
 }
 
 // What the entries need to be read later: where their records are, how
 // many name data chunks, and what their offsets count from.
 void ReadIdx1(FileBytes& bytes, AviFacts& facts) {
   facts.idx1Records.at = facts.idx1->PayloadOffset();
-  uint32_t firstOffset = 0, firstSize = 0;
-  ForEachIdx1Entry(bytes, *facts.idx1, [&](const uint8_t* e) {
+  avi::Idx1Entry first;
+  ForEachIdx1Entry(bytes, *facts.idx1, [&](const avi::Idx1Entry& e) {
     ++facts.idx1Records.count;
-    if (!IsDataChunkId(Le32(e))) return;
-    if (facts.idx1DataEntries++ == 0) {
-      firstOffset = Le32(e + 8);
-      firstSize = Le32(e + 12);
-    }
+    if (!IsDataChunkId(e.ckid)) return;
+    if (facts.idx1DataEntries++ == 0) first = e;
   });
   // Without a movi the offsets are kept as they are.
   if (facts.movis.empty()) return;
   const Chunk& movi = *facts.movis.front();
-  facts.idx1Absolute = facts.idx1DataEntries > 0 && OffsetsAreAbsolute(bytes, movi, firstOffset, firstSize);
+  facts.idx1Absolute = facts.idx1DataEntries > 0 && OffsetsAreAbsolute(bytes, movi, first);
   facts.idx1Shift = (facts.idx1Absolute ? 0 : movi.PayloadOffset()) + 8;
 }
 
@@ -157,73 +157,76 @@ uint32_t StreamFacts::AvgBytesPerSec() const { return FormatField32(format, 8); 
 uint16_t StreamFacts::BlockAlign() const { return FormatField16(format, 12); }
 uint16_t StreamFacts::BitsPerSample() const { return FormatField16(format, 14); }
 uint32_t StreamFacts::Compression() const { return FormatField32(format, 16); }
-bool StreamFacts::IsVideo() const { return type == Fcc("vids"); }
-bool StreamFacts::IsAudio() const { return type == Fcc("auds"); }
-bool StreamFacts::IsDvType1() const { return type == Fcc("iavs"); }
+bool StreamFacts::IsVideo() const { return type == avi::kVids; }
+bool StreamFacts::IsAudio() const { return type == avi::kAuds; }
+bool StreamFacts::IsDvType1() const { return type == avi::kIavs; }
 
-bool StreamFacts::IsExtensible() const { return IsAudio() && FormatTag() == 0xFFFE && format.size() >= 40; }
+bool StreamFacts::IsExtensible() const {
+  avi::WaveFormatExtensible x;
+  return IsAudio() && avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x);
+}
 uint16_t StreamFacts::ValidBitsPerSample() const { return FormatField16(format, 18); }
 uint32_t StreamFacts::ChannelMask() const { return FormatField32(format, 20); }
 
 std::string StreamFacts::SubFormat() const {
-  if (!IsExtensible()) return "";
-  const uint8_t* g = &format[24];
+  avi::WaveFormatExtensible x;
+  if (!IsAudio() || !avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x)) return "";
+  const uint8_t* g = x.subFormat;
   char text[40];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Le32(g), Le16(g + 4),
-                Le16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", avi::ReadLE32(g),
+                avi::ReadLE16(g + 4), avi::ReadLE16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
   return text;
 }
 
 int StreamFacts::SubFormatTag() const {
-  // The base GUID of wave format tags: xxxxxxxx-0000-0010-8000-00aa00389b71.
-  static const uint8_t kBase[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
-  if (!IsExtensible() || std::memcmp(&format[28], kBase, 12) != 0 || Le32(&format[24]) > 0xFFFF) return -1;
-  return static_cast<int>(Le32(&format[24]));
+  avi::WaveFormatExtensible x;
+  if (!IsAudio() || !avi::WaveFormatExtensible::Parse(format.data(), format.size(), &x)) return -1;
+  return x.SubFormatTag();
 }
 
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   facts.tree = &tree;
-  facts.source = &bytes.Source();
+  facts.source = bytes.Source();
   if (tree.Empty()) return facts;
   const ChunkHead first = tree.First();
   facts.firstId = first.id;
-  facts.riffAvi = first.id == Fcc("RIFF") && first.listType == Fcc("AVI ");
+  facts.riffAvi = first.id == avi::kRiff && first.listType == avi::kAvi;
   if (!facts.riffAvi) return facts;
   const Chunk& riff = tree.root.nodes.front();  // a list, so a node: the first of them
-  facts.hdrl = FindList(riff, Fcc("hdrl"));
+  facts.hdrl = FindList(riff, avi::kHdrl);
   if (facts.hdrl != nullptr) {
-    if (const std::optional<ChunkHead> avih = FindChild(tree, *facts.hdrl, Fcc("avih"))) {
+    if (const std::optional<ChunkHead> avih = FindChild(tree, *facts.hdrl, avi::kAvih)) {
       const std::vector<uint8_t> h = bytes.ReadVector(avih->PayloadOffset(), std::min<uint32_t>(avih->size, 56));
       if (h.size() >= 28) {
         facts.hasMainHeader = true;
-        facts.microSecPerFrame = Le32(&h[0]);
-        facts.totalFrames = Le32(&h[16]);
-        facts.declaredStreams = Le32(&h[24]);
+        facts.microSecPerFrame = avi::ReadLE32(&h[0]);
+        facts.totalFrames = avi::ReadLE32(&h[16]);
+        facts.declaredStreams = avi::ReadLE32(&h[24]);
       }
     }
     int number = 0;
     std::set<int64_t> indexChunksRead;
     for (const Chunk& c : facts.hdrl->nodes) {
-      if (c.listType == Fcc("strl")) {
+      if (c.listType == avi::kStrl) {
         facts.streams.push_back(ReadStream(tree, bytes, c, number++, indexes, indexChunksRead));
       }
-      if (c.listType == Fcc("odml")) {
-        if (const std::optional<ChunkHead> dmlh = FindChild(tree, c, Fcc("dmlh"))) {
+      if (c.listType == avi::FourCC("odml")) {
+        if (const std::optional<ChunkHead> dmlh = FindChild(tree, c, avi::FourCC("dmlh"))) {
           const std::vector<uint8_t> h = bytes.ReadVector(dmlh->PayloadOffset(), 4);
           facts.hasOdmlHeader = h.size() == 4;
-          if (facts.hasOdmlHeader) facts.odmlTotalFrames = Le32(&h[0]);
+          if (facts.hasOdmlHeader) facts.odmlTotalFrames = avi::ReadLE32(&h[0]);
         }
       }
     }
   }
   for (const Chunk& part : tree.root.nodes) {
-    if (part.id != Fcc("RIFF")) continue;
+    if (part.id != avi::kRiff) continue;
     for (const Chunk& c : part.nodes) {
-      if (c.listType == Fcc("movi")) facts.movis.push_back(&c);
+      if (c.listType == avi::kMovi) facts.movis.push_back(&c);
     }
   }
-  facts.idx1 = FindChild(tree, riff, Fcc("idx1"));
+  facts.idx1 = FindChild(tree, riff, avi::kIdx1);
   if (facts.idx1 && indexes) ReadIdx1(bytes, facts);
   return facts;
 }

@@ -3,8 +3,8 @@
 // skips what it does not need; a checker and the layout must see it all,
 // including what is wrong: sizes beyond a parent, a cut, bytes that are no
 // chunk. Reads go through the host's byte source.
-#ifndef AVIPLUG_TOOL_RIFF_TREE_H
-#define AVIPLUG_TOOL_RIFF_TREE_H
+#ifndef AVIPLUG_INSPECT_RIFF_TREE_H
+#define AVIPLUG_INSPECT_RIFF_TREE_H
 
 #include <algorithm>
 #include <cstdint>
@@ -13,25 +13,11 @@
 #include <vector>
 
 #include "aviplug/host/file_source.h"
+#include "format/chunk_names.h"
+#include "format/findings.h"
+#include "format/little_endian.h"
 
 namespace tool {
-
-// What is wrong with a chunk, as the walk finds it.
-enum class Anomaly : uint8_t {
-  kNone,
-  kCut,            // the file ends before the chunk does
-  kBeyondParent,   // it declares more than its parent holds
-  kNotAChunk,      // bytes that are no chunk (id 0 in the tree)
-  kNoFiller,       // an odd size and no filler byte after it
-  kTooFewBytes,    // bytes too few for a chunk header at the end of a list
-  kHeaderCut,      // a chunk header cut by the end of the file
-  kTooDeep,        // lists nested too deep: not entered
-  kUnwritten,      // a size its writer never wrote: read as far as its chunks go
-  kZeros,          // zero bytes that are no chunk (id 0 in the tree): filler, nothing lost
-  kZeroId,         // inside a list, an id of four zero bytes with a size that fits: skipped by its size
-};
-// The anomaly in words, as the layout shows it.
-const char* AnomalyText(Anomaly a);
 
 // A chunk as the walk found it.
 struct ChunkHead {
@@ -40,7 +26,7 @@ struct ChunkHead {
   int64_t offset = 0;     // where the 8-byte header starts
   uint32_t size = 0;      // the payload size the header declares
   int64_t present = 0;    // payload bytes the file holds within the parent (< size when cut or clipped)
-  Anomaly anomaly = Anomaly::kNone;
+  avi::Finding anomaly = avi::Finding::kNone;
 
   bool IsList() const { return listType != 0; }
   int64_t PayloadOffset() const { return offset + 8; }
@@ -56,13 +42,13 @@ class Leaf {
   Leaf() = default;
   explicit Leaf(const ChunkHead& c);
   // `size` as Size() gives it back: for a damaged stretch, its length.
-  Leaf(int64_t offset, Anomaly anomaly, uint32_t id, uint32_t size);
+  Leaf(int64_t offset, avi::Finding anomaly, uint32_t id, uint32_t size);
   int64_t Offset() const { return static_cast<int64_t>(offsetAndAnomaly_ & kOffsetMask); }
   uint32_t Id() const { return id_; }
   uint32_t Size() const { return size_; }
-  Anomaly GetAnomaly() const { return static_cast<Anomaly>(offsetAndAnomaly_ >> kOffsetBits); }
+  avi::Finding GetAnomaly() const { return static_cast<avi::Finding>(offsetAndAnomaly_ >> kOffsetBits); }
   // Its payload runs past its parent's end: cut, or beyond what the parent holds.
-  bool Clipped() const { return GetAnomaly() == Anomaly::kCut || GetAnomaly() == Anomaly::kBeyondParent; }
+  bool Clipped() const { return GetAnomaly() == avi::Finding::kCut || GetAnomaly() == avi::Finding::kBeyondParent; }
   // The chunk in full, its parent's payload ending at `parentEnd` in the file.
   ChunkHead Head(int64_t parentEnd) const;
   // Whether a chunk can be packed: no list, and a damaged stretch whose
@@ -97,7 +83,7 @@ class LeafStore {
     const size_t k = i & kPageMask;
     if (page.whole) return page.leaves[k];
     const Near& n = page.near[k];
-    return Leaf(page.base + n.fromBase, Anomaly::kNone, n.id, n.size);
+    return Leaf(page.base + n.fromBase, avi::Finding::kNone, n.id, n.size);
   }
   // The first leaf in [from, to) whose header is at `offset` or after.
   size_t LowerBound(size_t from, size_t to, int64_t offset) const;
@@ -160,24 +146,28 @@ void ForEachChild(const RiffTree& tree, const Chunk& list, F&& f) {
   }
 }
 
-// Little-endian fields of a buffer.
-uint16_t Le16(const uint8_t* p);
-uint32_t Le32(const uint8_t* p);
-uint64_t Le64(const uint8_t* p);
-// A FourCC of four characters the way a person reads it.
-uint32_t Fcc(const char (&text)[5]);
+// The name entry_reader.cpp reads its records with; the rest of the tool
+// reads little-endian fields with avi::ReadLE32 itself.
+constexpr uint32_t Le32(const uint8_t* p) { return avi::ReadLE32(p); }
 
+// The bytes of a file, read through a byte source: a file the host layer
+// opened, or any STREAM_READER (the Python package's file objects).
 class FileBytes {
  public:
-  explicit FileBytes(aviplug_host::FileSource& source) : source_(source) {}
+  explicit FileBytes(aviplug_host::FileSource& source)
+      : reader_(source.Reader()), size_(source.Size()), source_(&source) {}
+  explicit FileBytes(const STREAM_READER& reader) : reader_(reader), size_(reader.GetSize(reader.handle)) {}
   // Up to n bytes at offset; fewer at the end of the file.
   uint32_t Read(int64_t offset, void* buffer, uint32_t n);
   std::vector<uint8_t> ReadVector(int64_t offset, uint32_t n);
-  int64_t Size() const { return source_.Size(); }
-  aviplug_host::FileSource& Source() const { return source_; }
+  int64_t Size() const { return size_; }
+  // The file source read, null for another reader.
+  aviplug_host::FileSource* Source() const { return source_; }
 
  private:
-  aviplug_host::FileSource& source_;
+  STREAM_READER reader_;
+  int64_t size_ = 0;
+  aviplug_host::FileSource* source_ = nullptr;
 };
 
 // Walks the whole file, or with `headersOnly` all but the data lists (and
@@ -186,12 +176,24 @@ class FileBytes {
 RiffTree WalkFile(FileBytes& bytes, bool headersOnly = false);
 constexpr int kMaxListDepth = 8;
 
+// The tool reads chunk names strictly: a data chunk's stream number is two
+// decimal digits, as writers spell streams 0-99, and a name that has none is
+// no stream's, whatever the plug-in's lenient reading makes of it.
 // The data chunk's stream number ("01wb" is 1), or -1 for another chunk.
-int StreamOfChunk(uint32_t id);
-bool IsDataChunkId(uint32_t id);
-bool IsVideoChunkId(uint32_t id);
+constexpr int StreamOfChunk(uint32_t id) {
+  return avi::HasDecimalStreamNumber(id) ? static_cast<int>(avi::ChunkStreamNumber(id)) : -1;
+}
+constexpr bool IsVideoChunkId(uint32_t id) { return avi::HasDecimalStreamNumber(id) && avi::IsVideoChunk(id); }
 // A palette change ("00pc"): a data chunk of a video stream, but no frame.
-bool IsPaletteChangeId(uint32_t id);
+constexpr bool IsPaletteChangeId(uint32_t id) { return avi::HasDecimalStreamNumber(id) && avi::IsPaletteChunk(id); }
+// Frames, palette changes, sound and text ("02tx").
+constexpr bool IsDataChunkId(uint32_t id) {
+  return avi::HasDecimalStreamNumber(id) && (avi::IsDataChunk(id) || avi::TwoCC(id) == avi::TwoCC("tx"));
+}
+// An OpenDML standard index chunk of a stream ("ix00").
+constexpr bool IsStandardIndexId(uint32_t id) {
+  return (id & 0xFFFF) == avi::TwoCC("ix") && StreamOfChunk(id >> 16) >= 0;
+}
 
 }  // namespace tool
 

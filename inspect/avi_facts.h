@@ -3,8 +3,8 @@
 // index are (the legacy "idx1" and the OpenDML super and standard indexes),
 // with what resolves each entry to the file offset it names. The entries
 // themselves are read as they are gone through (entry_reader.h).
-#ifndef AVIPLUG_TOOL_AVI_FACTS_H
-#define AVIPLUG_TOOL_AVI_FACTS_H
+#ifndef AVIPLUG_INSPECT_AVI_FACTS_H
+#define AVIPLUG_INSPECT_AVI_FACTS_H
 
 #include <cstdint>
 #include <map>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "format/bounds.h"
+#include "format/idx1_entry.h"
 #include "riff_tree.h"
 
 namespace tool {
@@ -46,7 +48,7 @@ struct IndexRun {
 struct StreamFacts {
   int number = 0;
   uint32_t type = 0, handler = 0;  // from "strh"
-  uint32_t scale = 0, rate = 0, start = 0, length = 0, sampleSize = 0;
+  uint32_t scale = 0, rate = 0, start = 0, length = 0, suggestedBufferSize = 0, sampleSize = 0;
   std::vector<uint8_t> format;     // the "strf" payload (at most 64 KB of it)
   bool hasHeader = false;
   bool hasSuperIndex = false;      // "indx" present
@@ -98,11 +100,12 @@ struct AviFacts {
 // The 16-byte entries of an idx1 chunk, read a block at a time: `f(entry)`.
 template <typename F>
 void ForEachIdx1Entry(FileBytes& bytes, const ChunkHead& idx1, F&& f) {
-  constexpr uint32_t kBlock = 16 << 12;
+  constexpr uint32_t kBlock = avi::Idx1Entry::kSize << 12;
   const int64_t end = idx1.PayloadOffset() + idx1.present;
-  for (int64_t at = idx1.PayloadOffset(); end - at >= 16; at += kBlock) {
-    const std::vector<uint8_t> block = bytes.ReadVector(at, static_cast<uint32_t>(std::min<int64_t>(kBlock, end - at)));
-    for (size_t i = 0; i + 16 <= block.size(); i += 16) f(&block[i]);
+  for (int64_t at = idx1.PayloadOffset(); avi::RangeFits(at, avi::Idx1Entry::kSize, end); at += kBlock) {
+    const std::vector<uint8_t> block = bytes.ReadVector(at, avi::HeldBefore(end, at, kBlock));
+    avi::Idx1Entry e;
+    for (size_t i = 0; avi::Idx1Entry::Parse(block.data() + i, block.size() - i, &e); i += avi::Idx1Entry::kSize) f(e);
     if (block.size() < kBlock) break;
   }
 }

@@ -1,7 +1,7 @@
 // The checks of "aviplug check": what is wrong with a file, each finding
 // with a severity, a stable code and a sentence, placed where it applies.
-#ifndef AVIPLUG_TOOL_CHECK_RULES_H
-#define AVIPLUG_TOOL_CHECK_RULES_H
+#ifndef AVIPLUG_INSPECT_CHECK_RULES_H
+#define AVIPLUG_INSPECT_CHECK_RULES_H
 
 #include <cstdint>
 #include <map>

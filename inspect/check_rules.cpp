@@ -23,7 +23,7 @@ const char* SeverityName(Severity s) {
 namespace {
 
 std::string Name(const ChunkHead& c) {
-  if (c.anomaly == Anomaly::kZeroId) return "a chunk of id 0";
+  if (c.anomaly == avi::Finding::kZeroId) return "a chunk of id 0";
   if (c.id == 0) return "damaged bytes";
   std::string name = "'" + FourCCText(c.id);
   if (c.IsList()) name += " " + FourCCText(c.listType);
@@ -107,7 +107,7 @@ class Checker {
     }
     if (facts_.riffAvi) return true;
     const ChunkHead first = tree_.First();
-    if (first.id == Fcc("RIFF") && first.IsList()) {
+    if (first.id == avi::kRiff && first.IsList()) {
       Add(Severity::kError, "not-avi", "a RIFF file of form '" + FourCCText(first.listType) + "', not AVI", 0);
     } else if (tree_.fileSize < 12) {
       Add(Severity::kError, "not-avi", "the file holds only " + Plural(tree_.fileSize, "byte", "bytes") +
@@ -124,47 +124,47 @@ class Checker {
     bool trailing = false;
     ForEachChild(tree_, list, [&](const ChunkHead& c, const Chunk* node) {
       if (trailing) return;
-      if (c.anomaly == Anomaly::kBeyondParent) {
+      if (c.anomaly == avi::Finding::kBeyondParent) {
         Add(Severity::kError, "size-beyond-parent",
             Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") + ", " +
                 std::to_string(c.size - c.present) + " more than" + (parent ? " " + Name(*parent) : " the file") +
                 " holds after it",
             c.offset);
-      } else if (c.anomaly == Anomaly::kNotAChunk) {
+      } else if (c.anomaly == avi::Finding::kNotAChunk) {
         Add(Severity::kError, "not-a-chunk",
             "bytes " + std::to_string(c.offset) + " to " + std::to_string(c.offset + c.present) + where +
                 " are no chunk: what they held is lost",
             c.offset);
-      } else if (c.anomaly == Anomaly::kZeros) {
+      } else if (c.anomaly == avi::Finding::kZeros) {
         Add(Severity::kWarning, "stray-bytes",
             Plural(c.present, "zero byte", "zero bytes") + " at " + std::to_string(c.offset) + where +
                 " belong to no chunk",
             c.offset);
-      } else if (c.anomaly == Anomaly::kNoFiller) {
+      } else if (c.anomaly == avi::Finding::kNoFiller) {
         Add(Severity::kWarning, "no-filler",
             Name(c) + " at " + std::to_string(c.offset) + " has an odd size and no filler byte after it", c.offset);
-      } else if (c.anomaly == Anomaly::kTooFewBytes) {
+      } else if (c.anomaly == avi::Finding::kTooFewBytes) {
         Add(Severity::kWarning, "stray-bytes",
             Plural(c.present, "byte", "bytes") + " at " + std::to_string(c.offset) + where + " are too few for a chunk",
             c.offset);
-      } else if (c.anomaly == Anomaly::kUnwritten) {
+      } else if (c.anomaly == avi::Finding::kUnwritten) {
         Add(Severity::kWarning, "size-unwritten",
             Name(c) + " at " + std::to_string(c.offset) + " declares " + Plural(c.size, "byte", "bytes") +
                 ", a size its writer never came back to (it wrote to a pipe, or was stopped): its chunks go on to " +
                 std::to_string(c.PayloadOffset() + c.present),
             c.offset);
-      } else if (c.anomaly == Anomaly::kZeroId) {
+      } else if (c.anomaly == avi::Finding::kZeroId) {
         Add(Severity::kWarning, "zero-id",
             "the chunk at " + std::to_string(c.offset) + where + " has an id of four zero bytes; its " +
                 Plural(c.size, "byte", "bytes") + " fit, and it is passed by its size",
             c.offset);
-      } else if (c.anomaly == Anomaly::kTooDeep) {
+      } else if (c.anomaly == avi::Finding::kTooDeep) {
         Add(Severity::kWarning, "deep-lists",
             Name(c) + " at " + std::to_string(c.offset) + " is nested " + std::to_string(kMaxListDepth) +
                 " lists deep: its contents are not checked",
             c.offset);
       }
-      if (parent == nullptr && c.id != Fcc("RIFF") && c.offset != 0) {
+      if (parent == nullptr && c.id != avi::kRiff && c.offset != 0) {
         Add(Severity::kWarning, "trailing-data",
             Plural(tree_.fileSize - c.offset, "byte", "bytes") + " from " + std::to_string(c.offset) +
                 " on belong to no RIFF part",
@@ -179,16 +179,16 @@ class Checker {
   void CheckCut() {
     const std::optional<ChunkHead>& cut = tree_.cutInside;
     const ChunkHead last = tree_.Last();
-    const bool headerCut = !cut && last.id == 0 && last.anomaly == Anomaly::kHeaderCut;
+    const bool headerCut = !cut && last.id == 0 && last.anomaly == avi::Finding::kHeaderCut;
     if (!cut && !headerCut) return;
     std::string message = "the file is cut at " + std::to_string(tree_.fileSize);
     // The RIFF part the end falls in: the first, or an OpenDML extension.
     ChunkHead riff = tree_.First();
     ForEachChild(tree_, tree_.root, [&](const ChunkHead& c, const Chunk*) {
-      if (c.id == Fcc("RIFF") && c.anomaly == Anomaly::kCut) riff = c;
+      if (c.id == avi::kRiff && c.anomaly == avi::Finding::kCut) riff = c;
     });
     // A size never written says nothing of what is missing.
-    if (riff.IsList() && riff.anomaly != Anomaly::kUnwritten && riff.DeclaredEnd() > tree_.fileSize) {
+    if (riff.IsList() && riff.anomaly != avi::Finding::kUnwritten && riff.DeclaredEnd() > tree_.fileSize) {
       message += ", " + Plural(riff.DeclaredEnd() - tree_.fileSize, "byte", "bytes") + " short of what " + Name(riff) +
                  " declares";
     }
@@ -405,7 +405,7 @@ class Checker {
 
   bool NamesChunkBeyondParent(const IndexEntry& e) const {
     const size_t at = DataChunkAt(facts_, e.payload - 8);
-    return at != SIZE_MAX && tree_.leaves[at].GetAnomaly() == Anomaly::kBeyondParent;
+    return at != SIZE_MAX && tree_.leaves[at].GetAnomaly() == avi::Finding::kBeyondParent;
   }
 
   void CheckDescribed(const StreamFacts& s) {

@@ -4,47 +4,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/bounds.h"
+
 namespace tool {
 
-const char* AnomalyText(Anomaly a) {
-  switch (a) {
-    case Anomaly::kNone: return "";
-    case Anomaly::kCut: return "cut by the end of the file";
-    case Anomaly::kBeyondParent: return "declares more than its parent holds";
-    case Anomaly::kNotAChunk: return "not a chunk";
-    case Anomaly::kNoFiller: return "odd size without a filler byte";
-    case Anomaly::kTooFewBytes: return "bytes too few for a chunk";
-    case Anomaly::kHeaderCut: return "a chunk header cut by the end of the file";
-    case Anomaly::kTooDeep: return "lists nested too deep: not entered";
-    case Anomaly::kUnwritten: return "a size never written: read as far as its chunks go";
-    case Anomaly::kZeros: return "zero bytes that are no chunk";
-    case Anomaly::kZeroId: return "an id of four zero bytes: skipped by its size";
-  }
-  return "";
-}
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
-uint32_t Fcc(const char (&t)[5]) { return Le32(reinterpret_cast<const uint8_t*>(t)); }
-
 uint32_t FileBytes::Read(int64_t offset, void* buffer, uint32_t n) {
-  STREAM_READER r = source_.Reader();
-  if (offset < 0 || offset > source_.Size()) return 0;
-  r.Seek(r.handle, offset, 0);
-  return r.Read(r.handle, buffer, n);
+  if (offset < 0 || offset > size_) return 0;
+  reader_.Seek(reader_.handle, offset, 0);
+  return reader_.Read(reader_.handle, buffer, n);
 }
 
 std::vector<uint8_t> FileBytes::ReadVector(int64_t offset, uint32_t n) {
-  const int64_t left = offset >= 0 && offset < Size() ? Size() - offset : 0;
-  std::vector<uint8_t> out(static_cast<size_t>(std::min<int64_t>(n, left)));
+  std::vector<uint8_t> out(offset >= 0 ? avi::HeldBefore(Size(), offset, n) : 0);
   out.resize(Read(offset, out.data(), static_cast<uint32_t>(out.size())));
   return out;
 }
 
 Leaf::Leaf(const ChunkHead& c) : Leaf(c.offset, c.anomaly, c.id, c.id == 0 ? static_cast<uint32_t>(c.present) : c.size) {}
 
-Leaf::Leaf(int64_t offset, Anomaly anomaly, uint32_t id, uint32_t size)
+Leaf::Leaf(int64_t offset, avi::Finding anomaly, uint32_t id, uint32_t size)
     : offsetAndAnomaly_(static_cast<uint64_t>(offset) | static_cast<uint64_t>(anomaly) << kOffsetBits),
       id_(id),
       size_(size) {}
@@ -54,9 +32,9 @@ ChunkHead Leaf::Head(int64_t parentEnd) const {
   c.id = id_;
   c.offset = Offset();
   c.anomaly = GetAnomaly();
-  c.size = id_ == 0 && GetAnomaly() != Anomaly::kZeroId ? 0 : size_;  // a damaged stretch declares nothing
+  c.size = id_ == 0 && GetAnomaly() != avi::Finding::kZeroId ? 0 : size_;  // a damaged stretch declares nothing
   c.present = size_;
-  if (Clipped()) c.present = std::max<int64_t>(0, std::min<int64_t>(size_, parentEnd - c.PayloadOffset()));
+  if (Clipped()) c.present = avi::HeldBefore(parentEnd, c.PayloadOffset(), size_);
   return c;
 }
 
@@ -68,11 +46,11 @@ void LeafStore::Push(const Leaf& leaf) {
   }
   Page& page = pages_.back();
   const int64_t fromBase = leaf.Offset() - page.base;
-  if (!page.whole && (leaf.GetAnomaly() != Anomaly::kNone || fromBase < 0 || fromBase > UINT32_MAX)) {
+  if (!page.whole && (leaf.GetAnomaly() != avi::Finding::kNone || fromBase < 0 || fromBase > UINT32_MAX)) {
     // From here on the page holds its leaves whole.
     std::vector<Leaf> whole;
     whole.reserve(kPageMask + 1);
-    for (const Near& n : page.near) whole.push_back(Leaf(page.base + n.fromBase, Anomaly::kNone, n.id, n.size));
+    for (const Near& n : page.near) whole.push_back(Leaf(page.base + n.fromBase, avi::Finding::kNone, n.id, n.size));
     page.leaves = std::move(whole);
     page.near = std::vector<Near>();
     page.whole = true;
@@ -111,26 +89,6 @@ ChunkHead RiffTree::Last() const {
   return last;
 }
 
-int StreamOfChunk(uint32_t id) {
-  const int a = static_cast<int>(id & 0xFF) - '0';
-  const int b = static_cast<int>((id >> 8) & 0xFF) - '0';
-  if (a < 0 || a > 9 || b < 0 || b > 9) return -1;
-  return a * 10 + b;
-}
-
-bool IsVideoChunkId(uint32_t id) {
-  const uint32_t two = id >> 16;
-  return StreamOfChunk(id) >= 0 && (two == ('d' | 'c' << 8) || two == ('d' | 'b' << 8));
-}
-
-bool IsPaletteChangeId(uint32_t id) { return StreamOfChunk(id) >= 0 && id >> 16 == ('p' | 'c' << 8); }
-
-bool IsDataChunkId(uint32_t id) {
-  const uint32_t two = id >> 16;
-  return StreamOfChunk(id) >= 0 &&
-         (IsVideoChunkId(id) || IsPaletteChangeId(id) || two == ('w' | 'b' << 8) || two == ('t' | 'x' << 8));
-}
-
 namespace {
 
 bool IsPrintableId(uint32_t id) {
@@ -154,9 +112,9 @@ class Walker {
   int64_t WalkRange(int64_t from, int64_t end, int64_t declaredEnd, int depth, Chunk& parent) {
     parent.leafBegin = leaves_.Size();
     int64_t pos = from;
-    const bool endsAtPart = parent.anomaly == Anomaly::kUnwritten && parent.id == Fcc("RIFF");
+    const bool endsAtPart = parent.anomaly == avi::Finding::kUnwritten && parent.id == avi::kRiff;
     while (end - pos >= 8) {
-      if (endsAtPart && IsHeader(pos, Fcc("RIFF"))) {
+      if (endsAtPart && IsHeader(pos, avi::kRiff)) {
         end = pos;
         break;
       }
@@ -171,7 +129,7 @@ class Walker {
         Chunk damaged;
         damaged.offset = pos;
         damaged.present = again - pos;
-        damaged.anomaly = AllZeros(pos, again) ? Anomaly::kZeros : Anomaly::kNotAChunk;
+        damaged.anomaly = AllZeros(pos, again) ? avi::Finding::kZeros : avi::Finding::kNotAChunk;
         Keep(std::move(damaged), parent);
         pos = again;
         continue;
@@ -184,7 +142,7 @@ class Walker {
       Chunk stub;
       stub.offset = pos;
       stub.present = end - pos;
-      stub.anomaly = end == size_ ? Anomaly::kHeaderCut : Anomaly::kTooFewBytes;
+      stub.anomaly = end == size_ ? avi::Finding::kHeaderCut : avi::Finding::kTooFewBytes;
       Keep(std::move(stub), parent);
     }
     parent.leafEnd = leaves_.Size();
@@ -205,45 +163,45 @@ class Walker {
     uint8_t h[12];
     const uint32_t got = bytes_.Read(pos, h, 12);
     if (got < 8) return false;
-    c.id = Le32(h);
-    c.size = Le32(h + 4);
+    c.id = avi::ReadLE32(h);
+    c.size = avi::ReadLE32(h + 4);
     c.offset = pos;
     const int64_t room = end - c.PayloadOffset();
     if (!IsPrintableId(c.id)) {
       if (!ZeroIdChunkFits(c, depth, room, end)) return false;
-      c.anomaly = Anomaly::kZeroId;
+      c.anomaly = avi::Finding::kZeroId;
       c.present = c.size;
       c.leafBegin = c.leafEnd = leaves_.Size();
       return true;
     }
-    c.present = std::min<int64_t>(c.size, room);
-    if (c.size > room) {
+    c.present = avi::HeldBefore(end, c.PayloadOffset(), c.size);
+    if (!avi::RangeFits(c.PayloadOffset(), c.size, end)) {
       // Past what its parent declares is the chunk's fault; within that but
       // past the file's end is a cut.
-      c.anomaly = c.DeclaredEnd() > declaredEnd ? Anomaly::kBeyondParent : Anomaly::kCut;
+      c.anomaly = c.DeclaredEnd() > declaredEnd ? avi::Finding::kBeyondParent : avi::Finding::kCut;
     }
-    const bool list = c.id == Fcc("RIFF") || c.id == Fcc("LIST");
+    const bool list = c.id == avi::kRiff || c.id == avi::kList;
     c.leafBegin = c.leafEnd = leaves_.Size();
-    const uint32_t type = list && got == 12 && room >= 4 ? Le32(h + 8) : 0;
+    const uint32_t type = list && got == 12 && room >= 4 ? avi::ReadLE32(h + 8) : 0;
     const std::optional<int64_t> reach = type != 0 ? UnwrittenReach(c, type, depth, end) : std::nullopt;
     if (type != 0 && (c.size >= 4 || reach)) {
       c.listType = type;
-      if (c.listType == Fcc("strl")) ++streams_;
+      if (c.listType == avi::kStrl) ++streams_;
       int64_t childrenDeclaredEnd = std::min(c.DeclaredEnd(), declaredEnd);
       if (reach) {
         // The parent's end limits the chunks, the file's end says what is cut.
-        c.anomaly = Anomaly::kUnwritten;
+        c.anomaly = avi::Finding::kUnwritten;
         c.present = *reach - c.PayloadOffset();
         childrenDeclaredEnd = INT64_MAX;
       }
-      if (headersOnly_ && (c.listType == Fcc("movi") || c.listType == Fcc("AVIX"))) {
+      if (headersOnly_ && (c.listType == avi::kMovi || c.listType == avi::kAvix)) {
         // Not entered: the headers are all that is asked for.
       } else if (depth < kMaxListDepth) {
         const int64_t ended = WalkRange(c.PayloadOffset() + 4, c.PayloadOffset() + c.present, childrenDeclaredEnd,
                                         depth + 1, c);
         c.present = ended - c.PayloadOffset();
       } else {
-        c.anomaly = Anomaly::kTooDeep;
+        c.anomaly = avi::Finding::kTooDeep;
       }
     }
     return true;
@@ -264,7 +222,7 @@ class Walker {
 
   bool IsHeader(int64_t pos, uint32_t id) {
     uint8_t h[4];
-    return bytes_.Read(pos, h, 4) == 4 && Le32(h) == id;
+    return bytes_.Read(pos, h, 4) == 4 && avi::ReadLE32(h) == id;
   }
 
   // Where a list whose size was never written reaches, or nothing for a
@@ -277,17 +235,17 @@ class Walker {
   // from its claimed end, within `end` (its parent's).
   std::optional<int64_t> UnwrittenReach(const ChunkHead& c, uint32_t type, int depth, int64_t end) {
     const int64_t claimedEnd = Unwritten(c.size) ? c.PayloadOffset() + 4 : c.DeclaredEnd();
-    if (depth == 0 && c.offset == 0 && c.id == Fcc("RIFF") && type == Fcc("AVI ")) {
+    if (depth == 0 && c.offset == 0 && c.id == avi::kRiff && type == avi::kAvi) {
       if (Unwritten(c.size) || (claimedEnd < end && FollowsInPart(claimedEnd, end))) return end;
       return std::nullopt;
     }
-    if (depth != 1 || c.id != Fcc("LIST") || type != Fcc("movi")) return std::nullopt;
+    if (depth != 1 || c.id != avi::kList || type != avi::kMovi) return std::nullopt;
     if (!Unwritten(c.size) && (claimedEnd >= end || !IsRunChunk(claimedEnd, end))) return std::nullopt;
     int64_t pos = claimedEnd;
     while (IsRunChunk(pos, end)) {
       uint8_t h[8];
       bytes_.Read(pos, h, 8);
-      const uint32_t size = Le32(h + 4);
+      const uint32_t size = avi::ReadLE32(h + 4);
       // A chunk the file ends inside is the last of the run.
       if (size > end - pos - 8) return end;
       ChunkHead run;
@@ -304,8 +262,8 @@ class Walker {
   bool FollowsInPart(int64_t pos, int64_t end) {
     uint8_t h[12];
     if (end - pos < 12 || bytes_.Read(pos, h, 12) < 12) return false;
-    const uint32_t id = Le32(h);
-    return IsDataChunkId(id) || id == Fcc("idx1") || (id == Fcc("LIST") && Le32(h + 8) == Fcc("rec "));
+    const uint32_t id = avi::ReadLE32(h);
+    return IsDataChunkId(id) || id == avi::kIdx1 || (id == avi::kList && avi::ReadLE32(h + 8) == avi::kRec);
   }
 
   // A chunk of a "movi" list at pos: a data chunk of one of the streams the
@@ -313,10 +271,10 @@ class Walker {
   bool IsRunChunk(int64_t pos, int64_t end) {
     uint8_t h[12];
     if (end - pos < 8 || bytes_.Read(pos, h, 12) < 8) return false;
-    const uint32_t id = Le32(h);
+    const uint32_t id = avi::ReadLE32(h);
     if (IsDataChunkId(id)) return StreamOfChunk(id) < streams_;
-    if (id == Fcc("LIST")) return end - pos >= 12 && Le32(h + 8) == Fcc("rec ");
-    return id == Fcc("JUNK") || ((id & 0xFFFF) == ('i' | 'x' << 8) && StreamOfChunk(id >> 16) >= 0);
+    if (id == avi::kList) return end - pos >= 12 && avi::ReadLE32(h + 8) == avi::kRec;
+    return id == avi::kJunk || IsStandardIndexId(id);
   }
 
   // Where the next chunk starts: after the payload and, for an odd size,
@@ -328,7 +286,7 @@ class Walker {
     if ((c.size & 1) == 0 || c.present != c.size) return after;
     if (end - after < 9) return std::min<int64_t>(after + 1, end);
     if (!LooksLikeChunk(after + 1, end) && LooksLikeChunk(after, end)) {
-      if (c.anomaly == Anomaly::kNone) c.anomaly = Anomaly::kNoFiller;
+      if (c.anomaly == avi::Finding::kNone) c.anomaly = avi::Finding::kNoFiller;
       return after;
     }
     return after + 1;
@@ -348,7 +306,7 @@ class Walker {
   bool LooksLikeChunk(int64_t pos, int64_t end) {
     uint8_t h[8];
     if (end - pos < 8 || bytes_.Read(pos, h, 8) < 8) return false;
-    return IsPrintableId(Le32(h)) && Le32(h + 4) <= static_cast<uint64_t>(end - pos - 8);
+    return IsPrintableId(avi::ReadLE32(h)) && avi::ReadLE32(h + 4) <= static_cast<uint64_t>(end - pos - 8);
   }
 
   // The first position from `from` on where a data chunk, an index chunk,
@@ -356,14 +314,13 @@ class Walker {
   int64_t Resync(int64_t from, int64_t end) {
     std::vector<uint8_t> block;
     for (int64_t at = from; end - at >= 8;) {
-      const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(1 << 16, end - at));
-      block = bytes_.ReadVector(at, want);
+      block = bytes_.ReadVector(at, avi::HeldBefore(end, at, uint32_t{1} << 16));
       if (block.size() < 8) break;
       for (size_t i = 0; i + 8 <= block.size(); ++i) {
-        const uint32_t id = Le32(&block[i]);
-        const bool known = IsDataChunkId(id) || id == Fcc("LIST") || id == Fcc("JUNK") || id == Fcc("idx1") ||
-                           (((id & 0xFFFF) == ('i' | 'x' << 8)) && StreamOfChunk(id >> 16) >= 0);
-        if (known && Le32(&block[i + 4]) <= static_cast<uint64_t>(end - (at + static_cast<int64_t>(i)) - 8)) {
+        const uint32_t id = avi::ReadLE32(&block[i]);
+        const bool known = IsDataChunkId(id) || id == avi::kList || id == avi::kJunk || id == avi::kIdx1 ||
+                           IsStandardIndexId(id);
+        if (known && avi::ReadLE32(&block[i + 4]) <= static_cast<uint64_t>(end - (at + static_cast<int64_t>(i)) - 8)) {
           return at + static_cast<int64_t>(i);
         }
       }
@@ -384,9 +341,9 @@ class Walker {
 std::optional<ChunkHead> DeepestCut(const RiffTree& tree, const Chunk& list) {
   std::optional<ChunkHead> cut;
   ForEachChild(tree, list, [&](const ChunkHead& c, const Chunk* node) {
-    if (cut || (c.anomaly != Anomaly::kCut && c.anomaly != Anomaly::kUnwritten)) return;
+    if (cut || (c.anomaly != avi::Finding::kCut && c.anomaly != avi::Finding::kUnwritten)) return;
     cut = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
-    if (!cut && c.anomaly == Anomaly::kCut) cut = c;
+    if (!cut && c.anomaly == avi::Finding::kCut) cut = c;
   });
   return cut;
 }
@@ -402,9 +359,9 @@ RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
   // A part whose size was never written reaches to the end of the file:
   // the file is cut when a chunk inside it is.
   ForEachChild(tree, tree.root, [&](const ChunkHead& c, const Chunk* node) {
-    if (c.id != Fcc("RIFF") || (c.anomaly != Anomaly::kCut && c.anomaly != Anomaly::kUnwritten)) return;
+    if (c.id != avi::kRiff || (c.anomaly != avi::Finding::kCut && c.anomaly != avi::Finding::kUnwritten)) return;
     tree.cutInside = node != nullptr ? DeepestCut(tree, *node) : std::nullopt;
-    if (!tree.cutInside && c.anomaly == Anomaly::kCut) tree.cutInside = c;
+    if (!tree.cutInside && c.anomaly == avi::Finding::kCut) tree.cutInside = c;
   });
   return tree;
 }

@@ -1,0 +1,206 @@
+"""The inspection library (libaviplug-inspect, aviplug/inspect.h): the aviplug
+tool's own walk over every chunk of a file, the file's stream headers, and
+the tool's check, called through ctypes in this process.
+
+The library is the tool's: it is installed beside it (PREFIX/bin/aviplug and
+PREFIX/lib/libaviplug-inspect.so; side by side in a build folder and inside
+the package) and links the plug-in, which is the one this process loaded
+(the loader takes the plug-in it has already loaded for the library's).
+"""
+import ctypes
+import os
+import shutil
+import threading
+from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_uint8, c_uint16, c_uint32,
+                    c_uint64, c_void_p)
+
+from . import _records as r
+from ._plugin import _HERE
+from .errors import Error
+
+TOOL_NAME = "aviplug"
+LIBRARY_NAME = "libaviplug-inspect.so"
+
+OK = 0
+HEADERS_ONLY = 1
+
+STREAM_HAS_HEADER = 1
+STREAM_WAVE_FORMAT = 2
+STREAM_EXTENSIBLE = 4
+STREAM_BITMAP = 8
+STREAM_SUPER_INDEX = 16
+
+# The largest stream format the library holds (64 KiB).
+MAX_FORMAT = 1 << 16
+
+
+class ERROR(Structure):
+    _fields_ = [("status", c_uint32), ("systemError", c_int32), ("message", c_char * 4096)]
+
+
+class STREAM(Structure):
+    _fields_ = [("number", c_uint32), ("flags", c_uint32), ("type", c_uint32), ("handler", c_uint32),
+                ("scale", c_uint32), ("rate", c_uint32), ("start", c_uint32), ("length", c_uint32),
+                ("suggestedBufferSize", c_uint32), ("sampleSize", c_uint32), ("formatBytes", c_uint32),
+                ("formatTag", c_uint16), ("channels", c_uint16), ("samplesPerSec", c_uint32),
+                ("avgBytesPerSec", c_uint32), ("blockAlign", c_uint16), ("bitsPerSample", c_uint16),
+                ("validBitsPerSample", c_uint16), ("reserved16", c_uint16), ("channelMask", c_uint32),
+                ("subFormat", c_uint8 * 16), ("subFormatTag", c_int32), ("width", c_int32),
+                ("height", c_int32), ("planes", c_uint16), ("bitCount", c_uint16),
+                ("compression", c_uint32), ("sizeImage", c_uint32)]
+
+
+assert ctypes.sizeof(STREAM) == 108
+
+
+def tool_candidates(plugin_path):
+    """Where the tool is looked for, in order: AVIPLUG_TOOL; the copy inside
+    the package; beside the loaded plug-in (a build folder holds both) or in
+    the bin folder of its installed prefix; then the PATH."""
+    env = os.environ.get("AVIPLUG_TOOL")
+    if env:
+        return [env]
+    found = [os.path.join(_HERE, "lib", TOOL_NAME)]
+    if os.path.isabs(plugin_path):
+        folder = os.path.dirname(plugin_path)
+        found += [os.path.join(folder, TOOL_NAME), os.path.join(folder, os.pardir, "bin", TOOL_NAME)]
+    on_path = shutil.which(TOOL_NAME)
+    if on_path:
+        found.append(on_path)
+    return found
+
+
+def find_tool(plugin_path):
+    for path in tool_candidates(plugin_path):
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            return path
+    raise Error("check needs the aviplug tool, which walks the file itself: none was found "
+                "(set AVIPLUG_TOOL, or put it on the PATH)")
+
+
+def candidates(plugin_path):
+    """Where the library is looked for, in order: AVIPLUG_INSPECT; beside
+    each place of the tool (its folder, and PREFIX/lib for PREFIX/bin), which
+    AVIPLUG_TOOL narrows to the one it names; then the system's library
+    search, unless AVIPLUG_TOOL says where the tool is."""
+    env = os.environ.get("AVIPLUG_INSPECT")
+    if env:
+        return [env]
+    found = []
+    for tool in tool_candidates(plugin_path):
+        folder = os.path.dirname(os.path.realpath(tool)) if os.path.exists(tool) else os.path.dirname(tool)
+        for place in (os.path.join(folder, LIBRARY_NAME), os.path.join(folder, os.pardir, "lib", LIBRARY_NAME)):
+            place = os.path.normpath(place)
+            if place not in found and os.path.exists(place):
+                found.append(place)
+    if not os.environ.get("AVIPLUG_TOOL"):
+        found.append(LIBRARY_NAME)
+    return found
+
+
+class Library:
+    """The loaded library and the calls the package makes."""
+
+    def __init__(self, path):
+        self.library = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+        self.path = path
+        s = self._symbol
+        self.open = s("AviplugInspectOpen", c_uint32, c_char_p, c_uint32, POINTER(c_void_p), POINTER(ERROR))
+        self.open_reader = s("AviplugInspectOpenReader", c_uint32, POINTER(r.STREAM_READER), c_uint32,
+                             POINTER(c_void_p), POINTER(ERROR))
+        self.close = s("AviplugInspectClose", None, c_void_p)
+        self.stream_count = s("AviplugInspectStreamCount", c_uint32, c_void_p)
+        self.stream = s("AviplugInspectStream", c_uint32, c_void_p, c_uint32, POINTER(STREAM))
+        self.stream_format = s("AviplugInspectStreamFormat", c_uint32, c_void_p, c_uint32, POINTER(c_uint8),
+                               c_uint32)
+        self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
+        self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
+
+    def _symbol(self, name, restype, *argtypes):
+        try:
+            fn = getattr(self.library, name)
+        except AttributeError:
+            raise Error(f"the inspection library {self.path} has no entry point {name}") from None
+        fn.restype = restype
+        fn.argtypes = argtypes
+        return fn
+
+
+_lock = threading.Lock()
+_loaded = {}  # path -> Library: each copy is loaded once
+_chosen = {}  # what the search depends on -> the Library it found
+
+
+def library(plugin_path):
+    """The first library of the candidates that loads. The search depends on
+    AVIPLUG_INSPECT, AVIPLUG_TOOL and the PATH, which may change: it is made
+    again when one of them has, and each library is loaded once."""
+    key = (os.environ.get("AVIPLUG_INSPECT"), os.environ.get("AVIPLUG_TOOL"), os.environ.get("PATH"),
+           plugin_path)
+    found = _chosen.get(key)
+    if found is not None:
+        return found
+    errors = []
+    for path in candidates(plugin_path):
+        with _lock:
+            if path not in _loaded:
+                try:
+                    _loaded[path] = Library(path)
+                except OSError as e:
+                    errors.append(f"cannot load {path}: {e}")
+                    continue
+            _chosen[key] = _loaded[path]
+            return _loaded[path]
+    tried = "; ".join(errors) if errors else "none was found"
+    raise Error(f"aviplug needs the aviplug tool's inspection library {LIBRARY_NAME}, which walks the file "
+                f"itself: {tried} (set AVIPLUG_INSPECT or AVIPLUG_TOOL, or put the tool on the PATH)")
+
+
+class Inspection:
+    """One file opened by the library, closed on leaving a with block."""
+
+    def __init__(self, lib, handle):
+        self._lib = lib
+        self._handle = handle
+
+    @classmethod
+    def open(cls, lib, path, flags=0):
+        handle, error = c_void_p(), ERROR()
+        if lib.open(os.fsencode(path), flags, byref(handle), byref(error)) != OK:
+            raise Error(error.message.decode("utf-8", "replace"))
+        return cls(lib, handle)
+
+    @classmethod
+    def open_reader(cls, lib, reader, flags=0):
+        handle, error = c_void_p(), ERROR()
+        if lib.open_reader(byref(reader), flags, byref(handle), byref(error)) != OK:
+            raise Error(error.message.decode("utf-8", "replace"))
+        return cls(lib, handle)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._lib.close(self._handle)
+        self._handle = None
+
+    def streams(self):
+        """(record, format bytes) of each stream, in stream order."""
+        out = []
+        for i in range(self._lib.stream_count(self._handle)):
+            record = STREAM()
+            self._lib.stream(self._handle, i, byref(record))
+            buffer = (c_uint8 * record.formatBytes)()
+            self._lib.stream_format(self._handle, i, buffer, record.formatBytes)
+            out.append((record, bytes(buffer)))
+        return out
+
+    def check_record(self):
+        """The check's record as the tool writes it, as JSON text."""
+        error = ERROR()
+        if self._lib.check(self._handle, byref(error)) != OK:
+            raise Error(error.message.decode("utf-8", "replace"))
+        size = self._lib.check_json(self._handle, None, 0)
+        text = ctypes.create_string_buffer(size + 1)
+        self._lib.check_json(self._handle, text, size + 1)
+        return text.raw[:size].decode("utf-8")

@@ -1,0 +1,180 @@
+// The inspection library as a host sees it: only its C interface. One small
+// damaged file (four frames, every other one a key frame, and sound; an
+// INFO tag; the file cut 8 bytes into the end of its idx1) gives a record
+// of each kind, and a file that is not there gives an error code.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "avi_writer.h"
+#include "aviplug/fourcc.h"
+#include "aviplug/inspect.h"
+#include "aviplug/path_source.h"
+#include "fixture_folder.h"
+
+namespace {
+
+using aviplug::FourCC;
+
+class InspectApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    avitest::AviSpec spec = avitest::SmallAvi().KeyEvery(2).Build();
+    spec.infoText = {'t', 'e', 's', 't', 0};
+    built_ = avitest::BuildAvi(spec);
+    built_.bytes.resize(built_.bytes.size() - 8);  // the last idx1 entry loses half its bytes
+    path_ = ::testing::TempDir() + "inspect_api_test.avi";
+    ASSERT_TRUE(avitest::WriteFileBytes(path_, built_.bytes));
+    AVIPLUG_INSPECT_ERROR error;
+    ASSERT_EQ(AviplugInspectOpen(path_.c_str(), AVIPLUG_INSPECT_WHOLE_FILE, &inspection_, &error), AVIPLUG_INSPECT_OK)
+        << error.message;
+  }
+  void TearDown() override {
+    AviplugInspectClose(inspection_);
+    std::remove(path_.c_str());
+  }
+
+  int64_t Size() const { return static_cast<int64_t>(built_.bytes.size()); }
+
+  avitest::BuiltAvi built_;
+  std::string path_;
+  AVIPLUG_INSPECTION* inspection_ = nullptr;
+};
+
+TEST_F(InspectApi, TheTreeInFileOrderMarksTheCut) {
+  const uint64_t n = AviplugInspectChunkCount(inspection_);
+  std::vector<AVIPLUG_INSPECT_CHUNK> chunks(static_cast<size_t>(n));
+  ASSERT_EQ(AviplugInspectChunks(inspection_, 0, chunks.data(), n), n);
+  EXPECT_EQ(chunks[0].id, FourCC("RIFF"));
+  EXPECT_EQ(chunks[0].listType, FourCC("AVI "));
+  EXPECT_EQ(chunks[0].depth, 0u);
+  EXPECT_EQ(chunks[0].finding, AVIPLUG_CHUNK_CUT);
+  const AVIPLUG_INSPECT_CHUNK& idx1 = chunks.back();
+  EXPECT_EQ(idx1.id, FourCC("idx1"));
+  EXPECT_EQ(idx1.depth, 1u);
+  EXPECT_EQ(idx1.offset, built_.idx1Offset - 8);
+  EXPECT_EQ(idx1.size, 8u * 16);
+  EXPECT_EQ(idx1.present, 8 * 16 - 8);
+  EXPECT_EQ(idx1.finding, AVIPLUG_CHUNK_CUT);
+  EXPECT_STREQ(AviplugInspectChunkFindingText(idx1.finding), "cut by the end of the file");
+  // A range past the end copies nothing.
+  EXPECT_EQ(AviplugInspectChunks(inspection_, n, chunks.data(), 1), 0u);
+}
+
+TEST_F(InspectApi, StreamsCarryTheirHeadersAndFormats) {
+  ASSERT_EQ(AviplugInspectStreamCount(inspection_), 2u);
+  AVIPLUG_INSPECT_STREAM video, audio;
+  ASSERT_EQ(AviplugInspectStream(inspection_, 0, &video), AVIPLUG_INSPECT_OK);
+  ASSERT_EQ(AviplugInspectStream(inspection_, 1, &audio), AVIPLUG_INSPECT_OK);
+  EXPECT_EQ(video.type, FourCC("vids"));
+  EXPECT_EQ(video.handler, FourCC("DIB "));
+  EXPECT_EQ(video.rate, 25u);
+  EXPECT_EQ(video.length, 4u);
+  EXPECT_EQ(video.flags, uint32_t{AVIPLUG_STREAM_HAS_HEADER | AVIPLUG_STREAM_BITMAP});
+  EXPECT_EQ(video.width, 8);
+  EXPECT_EQ(video.height, 8);
+  EXPECT_EQ(video.bitCount, 24);
+  EXPECT_EQ(audio.type, FourCC("auds"));
+  EXPECT_EQ(audio.flags, uint32_t{AVIPLUG_STREAM_HAS_HEADER | AVIPLUG_STREAM_WAVE_FORMAT});
+  EXPECT_EQ(audio.formatTag, 1);
+  EXPECT_EQ(audio.channels, 1);
+  EXPECT_EQ(audio.samplesPerSec, 8000u);
+  EXPECT_EQ(audio.bitsPerSample, 8);
+  EXPECT_EQ(audio.subFormatTag, -1);
+  std::vector<uint8_t> format(audio.formatBytes);
+  EXPECT_EQ(AviplugInspectStreamFormat(inspection_, 1, format.data(), audio.formatBytes), audio.formatBytes);
+  EXPECT_EQ(format[4] | format[5] << 8, 8000);
+  EXPECT_EQ(AviplugInspectStream(inspection_, 2, &audio), AVIPLUG_INSPECT_BAD_ARGUMENT);
+}
+
+TEST_F(InspectApi, BlocksAreWhereTheIndexSaysWithItsKeyFlags) {
+  ASSERT_EQ(AviplugInspectIndex(inspection_), AVIPLUG_INDEX_IDX1);
+  ASSERT_EQ(AviplugInspectBlockCount(inspection_, 0), 4u);
+  AVIPLUG_INSPECT_BLOCK blocks[4];
+  ASSERT_EQ(AviplugInspectBlocks(inspection_, 0, 0, blocks, 4), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(blocks[i].position, built_.payloadOffsets[static_cast<size_t>(2 * i)]);  // frames and sound alternate
+    EXPECT_EQ(blocks[i].size, 64u);
+    EXPECT_EQ(blocks[i].flags, i % 2 == 0 ? uint32_t{AVIPLUG_BLOCK_KEY} : 0u);
+  }
+  // The sound's last entry is the one the cut leaves half of.
+  EXPECT_EQ(AviplugInspectBlockCount(inspection_, 1), 3u);
+}
+
+TEST_F(InspectApi, TagsGiveTheirText) {
+  ASSERT_EQ(AviplugInspectTagCount(inspection_), 1u);
+  AVIPLUG_INSPECT_TAG tag;
+  ASSERT_EQ(AviplugInspectTag(inspection_, 0, &tag), AVIPLUG_INSPECT_OK);
+  EXPECT_EQ(tag.id, FourCC("ISFT"));
+  EXPECT_EQ(tag.textBytes, 4u);
+  char text[3];
+  EXPECT_EQ(AviplugInspectTagText(inspection_, 0, text, sizeof text), 4u);
+  EXPECT_STREQ(text, "te");  // cut to the buffer, and ended
+}
+
+TEST_F(InspectApi, TheCheckFindsTheCut) {
+  EXPECT_EQ(AviplugInspectFindingCount(inspection_), 0u);  // not checked yet
+  ASSERT_EQ(AviplugInspectCheck(inspection_, nullptr), AVIPLUG_INSPECT_OK);
+  AVIPLUG_INSPECT_FINDING truncated{};
+  uint32_t index = 0;
+  for (; index < AviplugInspectFindingCount(inspection_); ++index) {
+    ASSERT_EQ(AviplugInspectFinding(inspection_, index, &truncated), AVIPLUG_INSPECT_OK);
+    if (std::strcmp(truncated.code, "truncated") == 0) break;
+  }
+  ASSERT_LT(index, AviplugInspectFindingCount(inspection_)) << "no truncated finding";
+  EXPECT_EQ(truncated.severity, AVIPLUG_SEVERITY_ERROR);
+  EXPECT_EQ(truncated.offset, Size());
+  EXPECT_EQ(truncated.stream, -1);
+  std::string message(truncated.messageBytes, '\0');
+  EXPECT_EQ(AviplugInspectFindingMessage(inspection_, index, &message[0], truncated.messageBytes + 1),
+            truncated.messageBytes);
+  EXPECT_EQ(message.rfind("the file is cut at " + std::to_string(Size()), 0), 0u) << message;
+  const uint64_t n = AviplugInspectCheckJson(inspection_, nullptr, 0);
+  std::string json(static_cast<size_t>(n), '\0');
+  AviplugInspectCheckJson(inspection_, &json[0], n + 1);
+  EXPECT_EQ(json.rfind("{\"file\":\"" + path_ + "\",\"size\":" + std::to_string(Size()) + ",\"status\":\"error\"", 0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("\"code\":\"truncated\""), std::string::npos) << json;
+}
+
+TEST_F(InspectApi, AReaderGivesTheHeadersButNoCheck) {
+  STREAM_READER reader;
+  ASSERT_EQ(AviplugOpenFileSource(path_.c_str(), &reader), 0);
+  AVIPLUG_INSPECTION* headers = nullptr;
+  ASSERT_EQ(AviplugInspectOpenReader(&reader, AVIPLUG_INSPECT_HEADERS_ONLY, &headers, nullptr), AVIPLUG_INSPECT_OK);
+  EXPECT_EQ(AviplugInspectStreamCount(headers), 2u);
+  EXPECT_EQ(AviplugInspectIndex(headers), AVIPLUG_INDEX_NONE);
+  EXPECT_EQ(AviplugInspectBlockCount(headers, 0), 0u);
+  // The data list is not entered: fewer chunks than the whole walk finds.
+  EXPECT_LT(AviplugInspectChunkCount(headers), AviplugInspectChunkCount(inspection_));
+  AVIPLUG_INSPECT_ERROR error;
+  EXPECT_EQ(AviplugInspectCheck(headers, &error), AVIPLUG_INSPECT_NOT_AVAILABLE);
+  EXPECT_EQ(AviplugInspectFindingCount(headers), 0u);
+  AviplugInspectClose(headers);
+  AviplugCloseFileSource(&reader);
+}
+
+TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
+  const std::string missing = ::testing::TempDir() + "no such file.avi";
+  int unset = 0;
+  AVIPLUG_INSPECTION* inspection = reinterpret_cast<AVIPLUG_INSPECTION*>(&unset);  // overwritten with null
+  AVIPLUG_INSPECT_ERROR error;
+  EXPECT_EQ(AviplugInspectOpen(missing.c_str(), 0, &inspection, &error), AVIPLUG_INSPECT_CANNOT_READ);
+  EXPECT_EQ(inspection, nullptr);
+  EXPECT_EQ(error.status, AVIPLUG_INSPECT_CANNOT_READ);
+  EXPECT_EQ(error.systemError, ENOENT);
+  EXPECT_EQ(std::string(error.message), "cannot read " + missing + ": No such file or directory");
+  EXPECT_EQ(AviplugInspectOpen(nullptr, 0, &inspection, nullptr), AVIPLUG_INSPECT_BAD_ARGUMENT);
+  EXPECT_EQ(AviplugInspectOpen(missing.c_str(), 0, nullptr, nullptr), AVIPLUG_INSPECT_BAD_ARGUMENT);
+  // Calls on no inspection answer nothing, and do not crash.
+  EXPECT_EQ(AviplugInspectChunkCount(nullptr), 0u);
+  EXPECT_EQ(AviplugInspectCheck(nullptr, &error), AVIPLUG_INSPECT_BAD_ARGUMENT);
+  AviplugInspectClose(nullptr);
+}
+
+}  // namespace
