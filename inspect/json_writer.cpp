@@ -19,33 +19,24 @@ void JsonWriter::BeforeValue() {
   }
 }
 
-void JsonWriter::BeginObject() {
+void JsonWriter::Open(char bracket) {
   if (!on_) return;
   BeforeValue();
-  out_ += '{';
+  out_ += bracket;
   first_.push_back(true);
 }
 
-void JsonWriter::EndObject() {
+void JsonWriter::Close(char bracket) {
   if (!on_) return;
   first_.pop_back();
-  out_ += '}';
+  out_ += bracket;
   Spill();
 }
 
-void JsonWriter::BeginArray() {
-  if (!on_) return;
-  BeforeValue();
-  out_ += '[';
-  first_.push_back(true);
-}
-
-void JsonWriter::EndArray() {
-  if (!on_) return;
-  first_.pop_back();
-  out_ += ']';
-  Spill();
-}
+void JsonWriter::BeginObject() { Open('{'); }
+void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::BeginArray() { Open('['); }
+void JsonWriter::EndArray() { Close(']'); }
 
 void JsonWriter::Spill() {
   constexpr size_t kLarge = 1 << 16;

@@ -71,6 +71,9 @@ class JsonWriter {
   void Int(int64_t value);
   void UInt(uint64_t value);
   void BeforeValue();
+  // An object or an array begun or ended with its bracket.
+  void Open(char bracket);
+  void Close(char bracket);
   bool on_ = true;
   Sink sink_ = nullptr;
   std::string out_;
