@@ -36,7 +36,8 @@ const Chunk* FindList(const Chunk& list, uint32_t listType) {
 }
 
 // OpenDML 1.02: a standard index chunk ("ix00") of 32-bit offsets from a
-// 64-bit base, bit 31 of the size marking a frame that is no key frame.
+// 64-bit base, in entries of as many words as its header says (read by
+// EntryReader).
 void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
   constexpr uint32_t kHeaders = avi::ChunkHeader::kSize + avi::OdmlIndexHeader::kSize;
   const std::vector<uint8_t> h = bytes.ReadVector(offset, kHeaders);
@@ -63,6 +64,7 @@ void ReadStandardIndex(FileBytes& bytes, int64_t offset, StreamFacts& s) {
   run.at = body;
   run.count = avi::HeldBefore(bytes.Size(), body, count * entrySize) / entrySize;
   run.recordSize = entrySize;
+  run.longsPerEntry = index.wLongsPerEntry;
   run.chunkId = index.dwChunkId;
   run.base = index.qwBaseOffset;
   s.odmlEntries += run.count;

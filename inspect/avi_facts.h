@@ -40,7 +40,8 @@ static_assert(sizeof(IndexEntry) == 16, "an index entry is 16 bytes");
 struct IndexRun {
   int64_t at = 0;           // where the first record starts
   uint64_t count = 0;       // the records the file holds
-  uint32_t recordSize = 16;
+  uint32_t recordSize = avi::Idx1Entry::kSize;
+  uint16_t longsPerEntry = 0;  // OpenDML: the words of each entry, which say where its size is
   uint32_t chunkId = 0;     // OpenDML: the chunk id its entries name
   uint64_t base = 0;        // OpenDML: the offset its entries count from
 };

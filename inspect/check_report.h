@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check_rules.h"
-#include "output.h"
+#include "json_writer.h"
 
 namespace tool {
 

@@ -7,7 +7,7 @@
 
 #include "aviplug/index_list.h"
 #include "entry_reader.h"
-#include "output.h"
+#include "printable_text.h"
 
 namespace tool {
 

@@ -24,7 +24,7 @@
 #include "check_report.h"
 #include "entry_reader.h"
 #include "format/stream_format.h"
-#include "output.h"
+#include "json_writer.h"
 #include "readable.h"
 #include "riff_tree.h"
 

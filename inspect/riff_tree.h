@@ -146,10 +146,6 @@ void ForEachChild(const RiffTree& tree, const Chunk& list, F&& f) {
   }
 }
 
-// The name entry_reader.cpp reads its records with; the rest of the tool
-// reads little-endian fields with avi::ReadLE32 itself.
-constexpr uint32_t Le32(const uint8_t* p) { return avi::ReadLE32(p); }
-
 // The bytes of a file, read through a byte source: a file the host layer
 // opened, or any STREAM_READER (the Python package's file objects).
 class FileBytes {

@@ -22,6 +22,7 @@ CORPUS = {
     "sound_idx1": (set(), "idx1"),
     "sound_rec_lists": (set(), "idx1"),
     "sound_odml": (set(), "odml"),
+    "sound_odml_6_word_entries": (set(), "odml"),
     "sound_dv": (set(), "odml"),
     # Read once, the index names each frame once: nothing is wrong with them.
     "super_index_naming_one_chunk_1000_times": (set(), "odml"),

@@ -417,6 +417,14 @@ const File kFiles[] = {
     {"idx1_offsets_4_bytes_short", [] { return Idx1OffsetsMoved(-4); }},
     {"idx1_offsets_naming_no_chunk", [] { return Idx1OffsetsMoved(-100); }},
     {"sound_odml_one_part", [] { return Build(OdmlSound()); }},
+    // Standard indexes of 6-word entries: the size in the third word, and
+    // no key-frame bit.
+    {"sound_odml_6_word_entries",
+     [] {
+       AviSpec layout = OdmlSound();
+       layout.odmlEntryWords = 6;
+       return Build(layout);
+     }},
     {"odml_base_4_bytes_short", [] { return OdmlBasesMoved({"ix00", "ix01"}, -4); }},
     // The sound's standard index alone.
     {"odml_sound_base_4_bytes_short", [] { return OdmlBasesMoved({"ix01"}, -4); }},

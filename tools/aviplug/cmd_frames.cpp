@@ -39,7 +39,7 @@ int RunFrames(const Options& options) {
   const uint32_t frames = std::min<uint32_t>(s.cursor.vid_GetTotalFrames(),
                                              table != nullptr ? static_cast<uint32_t>(table->Count()) : 0);
   const double fps = s.cursor.vid_GetFrameRate();
-  JsonWriter json(stdout);
+  JsonWriter json(WriteStandardOutput);
   JsonWriter* out = options.Has("--json") ? &json : nullptr;
   if (out != nullptr) {
     json.BeginObject();

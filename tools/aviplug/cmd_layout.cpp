@@ -198,7 +198,7 @@ int RunLayout(const Options& options) {
   }
   FileBytes bytes(source);
   const RiffTree tree = WalkFile(bytes);
-  JsonWriter json(stdout);
+  JsonWriter json(WriteStandardOutput);
   const bool asJson = options.Has("--json");
   Layout layout(tree, bytes, options.Has("--all"), static_cast<int>(depth), asJson ? &json : nullptr);
   if (asJson) {

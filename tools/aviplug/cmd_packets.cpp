@@ -132,7 +132,7 @@ int RunPackets(const Options& options) {
     end = length > INT64_MAX - described->startPTS ? INT64_MAX : described->startPTS + length;
   }
   const bool asJson = options.Has("--json");
-  JsonWriter json(stdout);
+  JsonWriter json(WriteStandardOutput);
   if (asJson) {
     json.BeginObject();
     WriteFileFields(json, command.name());

@@ -1,8 +1,8 @@
 // The entries of an index as the plug-in's reader would take them, read
-// from the file a block at a time: the tool holds a block of them, never
-// the index, whatever the number of entries.
-#ifndef AVIPLUG_TOOL_ENTRY_READER_H
-#define AVIPLUG_TOOL_ENTRY_READER_H
+// from the file a block at a time: a block of them is held, never the
+// index, whatever the number of entries.
+#ifndef AVIPLUG_INSPECT_ENTRY_READER_H
+#define AVIPLUG_INSPECT_ENTRY_READER_H
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "format/idx1_entry.h"
+#include "format/odml_index.h"
+
 namespace tool {
 
 namespace {
@@ -76,21 +79,21 @@ bool EntryReader::Next(int& stream, IndexEntry& entry) {
   const Table* table = nullptr;
   while (const uint8_t* r = NextRecord(table)) {
     if (table->stream < 0) {
-      // idx1: id, flags, offset, size.
-      const uint32_t id = Le32(r);
-      if (!IsDataChunkId(id) || !Wanted(id)) continue;
-      stream = StreamOfChunk(id);
+      const avi::Idx1Entry e = avi::Idx1Entry::At(r);
+      if (!IsDataChunkId(e.ckid) || !Wanted(e.ckid)) continue;
+      stream = StreamOfChunk(e.ckid);
       if (only_ >= 0 && stream != only_) continue;
-      entry = IndexEntry(id, Le32(r + 8) + facts_.idx1Shift, Le32(r + 12), (Le32(r + 4) & 0x10) != 0);
+      entry = IndexEntry(e.ckid, e.dwChunkOffset + facts_.idx1Shift, e.dwChunkLength, e.IsKeyFrame());
       return true;
     }
-    // OpenDML 1.02: the offset from the base, the size with bit 31 set on a
-    // frame that is no key frame.
+    // OpenDML 1.02: the payload's offset from the index's base, and its
+    // size and key flag where the entry's layout keeps them, as the plug-in
+    // reads them.
     if (!Wanted(table->run.chunkId)) continue;
-    const uint32_t size = Le32(r + 4);
+    const avi::StandardIndexEntry e = avi::StandardIndexEntry::At(r, table->run.longsPerEntry);
     stream = table->stream;
-    entry = IndexEntry(table->run.chunkId, static_cast<int64_t>(table->run.base + Le32(r)), size & 0x7FFFFFFF,
-                       (size & 0x80000000u) == 0);
+    entry = IndexEntry(table->run.chunkId, static_cast<int64_t>(table->run.base + e.dwOffset), e.Size(),
+                       e.IsKeyFrame());
     return true;
   }
   scan_ = scanParts_;
