@@ -61,7 +61,11 @@ CAVInfo& CAVInfo::operator=(const CAVInfo& other) {
   if (this == &other) return *this;
   if (IsOpened()) Clear();
   ReleaseAll();
-  if (other.m_pAviInfo != nullptr) m_pAviInfo = new AVI_INFO(*other.m_pAviInfo);
+  if (other.m_pAviInfo != nullptr) {
+    m_pAviInfo = new AVI_INFO(*other.m_pAviInfo);
+    // A source handed to the copy later is read by the copied file's size.
+    m_pSource->KnowSize(static_cast<int64_t>(m_pAviInfo->llFileSize));
+  }
   m_dwFlags = other.m_dwFlags;
   m_ChunkOffsets = other.m_ChunkOffsets;
   m_InfoText = other.m_InfoText;

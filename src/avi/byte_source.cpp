@@ -12,10 +12,12 @@ bool ByteSource::Attach(const STREAM_READER& record) {
   return true;
 }
 
+// The measured size stays: it is the size of the file the owner parsed, by
+// which a record the owner is handed later is read (ForgetSize drops it with
+// the headers).
 void ByteSource::Detach() {
   record_ = STREAM_READER{};
   away_ = false;
-  size_ = -1;
 }
 
 void ByteSource::Return() {

@@ -96,6 +96,9 @@ class ByteSource {
   int64_t Size();
   // The next Size measures again; until then no short read is judged.
   void ForgetSize() { size_ = -1; }
+  // The size measured by another byte source of the same file: a snapshot's
+  // copy of the parsed file's size.
+  void KnowSize(int64_t size) { size_ = size; }
 
   bool Faulted() const { return fault_; }
   // Read for bytes nothing depends on (a look ahead that may reach bytes the

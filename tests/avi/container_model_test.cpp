@@ -105,6 +105,23 @@ TEST(ContainerModel, ASnapshotAnswersFromMemoryAndNeverReads) {
   EXPECT_EQ(snapshot.vid_GetCount(), 1);
 }
 
+// A source handed to a snapshot afterwards is read by the copied file's
+// size: a read that comes short before the file's end has failed, as in the
+// parser it was copied from, and is not taken for a shorter frame.
+TEST(ContainerModel, ASnapshotGivenASourceJudgesShortReadsByTheFileSize) {
+  ParsedFile file(SimpleAvi(6));
+  ASSERT_EQ(file.Open(), 1u);
+  CAVInfo snapshot(0);
+  snapshot = file.parser;
+  ASSERT_NE(snapshot.m_pVidIndex, nullptr);
+  const SingleIndex last = snapshot.m_pVidIndex->Entry(5);
+  file.source.FailReadsFrom(last.llOffset + 16);  // the last frame's read comes short
+  snapshot.m_Reader = file.source.Reader();
+  std::vector<uint8_t> buf(last.dwSize);
+  EXPECT_EQ(snapshot.ReadOneFrame(buf.data(), 5), 0u);
+  EXPECT_TRUE(snapshot.ReadFaulted());
+}
+
 TEST(ContainerModel, ReadOneFrameReadsTheWholeSample) {
   AviSpec layout = SimpleAvi(3);
   layout.chunks[2].data.clear();  // frame 1 is empty
