@@ -71,12 +71,15 @@ namespace {
 
 constexpr uint32_t kLargestText = 1 << 16;
 
-void SetError(AVIPLUG_INSPECT_ERROR* error, uint32_t status, int systemError, const std::string& message) {
+// Takes the message as characters, so that setting an error allocates
+// nothing: it is also what the calls say when an allocation has failed, and
+// outside their guard.
+void SetError(AVIPLUG_INSPECT_ERROR* error, uint32_t status, int systemError, const char* message) {
   if (error == nullptr) return;
   error->status = status;
   error->systemError = systemError;
-  const size_t n = std::min(message.size(), sizeof error->message - 1);
-  std::memcpy(error->message, message.data(), n);
+  const size_t n = strnlen(message, sizeof error->message - 1);
+  std::memcpy(error->message, message, n);
   error->message[n] = '\0';
 }
 
@@ -317,12 +320,13 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     const std::string why = WhyUnreadable(in->path, false);
     if (!why.empty()) {
       struct stat st;
-      SetError(error, AVIPLUG_INSPECT_CANNOT_READ, stat(path, &st) != 0 ? errno : EINVAL, why);
+      SetError(error, AVIPLUG_INSPECT_CANNOT_READ, stat(path, &st) != 0 ? errno : EINVAL, why.c_str());
       return uint32_t{AVIPLUG_INSPECT_CANNOT_READ};
     }
     if (!in->source.Open(in->path)) {
       const int failed = errno;
-      SetError(error, AVIPLUG_INSPECT_CANNOT_READ, failed, "cannot read " + in->path + ": " + std::strerror(failed));
+      const std::string message = "cannot read " + in->path + ": " + std::strerror(failed);
+      SetError(error, AVIPLUG_INSPECT_CANNOT_READ, failed, message.c_str());
       return uint32_t{AVIPLUG_INSPECT_CANNOT_READ};
     }
     in->bytes.emplace(in->source);
