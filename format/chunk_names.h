@@ -54,6 +54,14 @@ constexpr bool IsDataChunk(uint32_t fourcc) {
   return IsAudioChunk(fourcc) || IsVideoChunk(fourcc) || IsPaletteChunk(fourcc);
 }
 
+// Whether a chunk whose header says `header` is the chunk an index entry
+// names `entry`: the same name, or another name of the same stream's frames
+// ("00db" for "00dc"), which some writers mix and an OpenDML index names as
+// one. The reader's index check and the tool's check judge by it alike.
+constexpr bool NamesSameChunk(uint32_t entry, uint32_t header) {
+  return entry == header || ((entry & 0xFFFF) == (header & 0xFFFF) && IsVideoChunk(entry) && IsVideoChunk(header));
+}
+
 // The stream number of a chunk name ("01wb" is stream 1, "ix00" of an
 // OpenDML standard index names its stream in its last two characters).
 // '0'-'9' count 0-9 and 'A'-'F' 10-15 (writers with more than ten streams

@@ -43,13 +43,6 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Chunk ids that name the same stream's data of the same kind: "00db" and
-// "00dc" are both video frames, and an OpenDML index names one for both.
-bool SameStreamAndKind(uint32_t a, uint32_t b) {
-  if (a == b) return true;
-  return StreamOfChunk(a) == StreamOfChunk(b) && IsVideoChunkId(a) && IsVideoChunkId(b);
-}
-
 // What the checks need of a stream's entries, gathered in one pass.
 struct Tally {
   uint64_t count = 0, bytes = 0, filled = 0;  // filled: entries of a size above 0
@@ -301,7 +294,7 @@ class Checker {
       // The data chunks are in file order: the one whose payload the entry
       // names is found by halving.
       const size_t at = DataChunkAt(facts_, e.payload - 8);
-      if (at == SIZE_MAX || !SameStreamAndKind(tree_.leaves[at].Id(), e.id) || tree_.leaves[at].Size() != e.size) {
+      if (at == SIZE_MAX || !avi::NamesSameChunk(e.id, tree_.leaves[at].Id()) || tree_.leaves[at].Size() != e.size) {
         ++wrong;
         if (firstWrong < 0) firstWrong = e.payload - 8;
         continue;

@@ -9,14 +9,6 @@ namespace {
 
 constexpr int64_t kHeaderSize = 8;
 
-// The id a header carries for an entry: the same, or another name of the
-// same stream's frames ("00db" for "00dc"), which some writers mix.
-bool SameChunk(uint32_t entryId, uint32_t headerId) {
-  if (entryId == headerId) return true;
-  const auto frame = [](uint32_t id) { return TwoCC(id) == TwoCC("db") || TwoCC(id) == TwoCC("dc"); };
-  return (entryId & 0xFFFF) == (headerId & 0xFFFF) && frame(entryId) && frame(headerId);
-}
-
 // The header at `at`, when a span holds all 8 bytes of it.
 const uint8_t* HeaderAt(const std::vector<HeldSpan>& spans, int64_t at) {
   constexpr size_t kHeader = kHeaderSize;
@@ -37,7 +29,7 @@ Tally Check(const std::vector<IndexSample>& samples, const std::vector<HeldSpan>
   for (const IndexSample& s : samples) {
     const uint8_t* header = HeaderAt(spans, base + s.offset - kHeaderSize);
     if (header == nullptr) continue;
-    if (SameChunk(s.ckid, ReadLE32(header)) && ReadLE32(header + 4) == s.size) {
+    if (NamesSameChunk(s.ckid, ReadLE32(header)) && ReadLE32(header + 4) == s.size) {
       ++t.agree;
     } else {
       ++t.disagree;
