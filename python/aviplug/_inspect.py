@@ -15,7 +15,7 @@ from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_uint
                     c_uint64, c_void_p)
 
 from . import _records as r
-from ._plugin import _HERE
+from ._plugin import _HERE, bind
 from .errors import Error
 
 TOOL_NAME = "aviplug"
@@ -117,13 +117,7 @@ class Library:
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
 
     def _symbol(self, name, restype, *argtypes):
-        try:
-            fn = getattr(self.library, name)
-        except AttributeError:
-            raise Error(f"the inspection library {self.path} has no entry point {name}") from None
-        fn.restype = restype
-        fn.argtypes = argtypes
-        return fn
+        return bind(self.library, f"the inspection library {self.path}", name, restype, *argtypes)
 
 
 _lock = threading.Lock()

@@ -23,6 +23,18 @@ _loaded = None
 load_count = 0  # how many times this process has loaded the plug-in
 
 
+def bind(library, what, name, restype, *argtypes):
+    """The entry point `name` of a loaded library, typed; an Error naming
+    `what` (the library, in words) where it has none."""
+    try:
+        fn = getattr(library, name)
+    except AttributeError:
+        raise Error(f"{what} has no entry point {name}") from None
+    fn.restype = restype
+    fn.argtypes = argtypes
+    return fn
+
+
 def candidates():
     """Where the plug-in is looked for, in order: AVIPLUG_PLUGIN; the copy
     inside the package; beside the aviplug tool on the PATH, as the tool
@@ -57,13 +69,7 @@ class Plugin:
                                     "the plug-in offers no AVI file type")
 
     def _symbol(self, name, restype, *argtypes):
-        try:
-            fn = getattr(self.library, name)
-        except AttributeError:
-            raise Error(f"the plug-in has no entry point {name}") from None
-        fn.restype = restype
-        fn.argtypes = argtypes
-        return fn
+        return bind(self.library, "the plug-in", name, restype, *argtypes)
 
     def _bind_exports(self):
         s = self._symbol
