@@ -22,9 +22,9 @@ using aviplug::FourCC;
 class InspectApi : public ::testing::Test {
  protected:
   void SetUp() override {
-    avitest::AviSpec spec = avitest::SmallAvi().KeyEvery(2).Build();
-    spec.infoText = {'t', 'e', 's', 't', 0};
-    built_ = avitest::BuildAvi(spec);
+    avitest::AviSpec layout = avitest::SmallAvi().KeyEvery(2).Build();
+    layout.infoText = {'t', 'e', 's', 't', 0};
+    built_ = avitest::BuildAvi(layout);
     built_.bytes.resize(built_.bytes.size() - 8);  // the last idx1 entry loses half its bytes
     path_ = ::testing::TempDir() + "inspect_api_test.avi";
     ASSERT_TRUE(avitest::WriteFileBytes(path_, built_.bytes));
