@@ -26,7 +26,10 @@ class InspectApi : public ::testing::Test {
     layout.infoText = {'t', 'e', 's', 't', 0};
     built_ = avitest::BuildAvi(layout);
     built_.bytes.resize(built_.bytes.size() - 8);  // the last idx1 entry loses half its bytes
-    path_ = ::testing::TempDir() + "inspect_api_test.avi";
+    // One file per test: ctest runs the tests of this fixture side by side,
+    // and one test's TearDown must not remove another's file.
+    path_ = ::testing::TempDir() + "aviplug_inspect_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".avi";
     ASSERT_TRUE(avitest::WriteFileBytes(path_, built_.bytes));
     AVIPLUG_INSPECT_ERROR error;
     ASSERT_EQ(AviplugInspectOpen(path_.c_str(), AVIPLUG_INSPECT_WHOLE_FILE, &inspection_, &error), AVIPLUG_INSPECT_OK)
