@@ -50,7 +50,29 @@ out=$("$tool" info) || fail "info failed"
 "$tool" info --json | json_ok "info --json"
 [[ $("$tool" info --json) == *'"functions":["Create","GetMaxBlockSize","GetBlock","Seek","Destroy","GetExtraData"]'* ]] ||
   fail "info --json does not list the six demultiplexer slots"
-expect_error 1 "cannot load the plug-in" "$tool" info --plugin /nonexistent/libaviplug.so
+expect_error 2 "cannot load the plug-in /nonexistent/libaviplug.so: No such file or directory" \
+  "$tool" info --plugin /nonexistent/libaviplug.so
+
+# A plug-in AVIPLUG_PLUGIN names is the one asked for: when it is not there or
+# not the plug-in, every command that loads the plug-in says which and why,
+# with status 2, rather than taking the one beside the tool.
+head -c 1000 "$sample" >"$work/not-a-library.so"
+host_library=$(ls "$(dirname "$tool")"/libaviplug-host.so* 2>/dev/null | head -n 1)
+while IFS='|' read -r named why; do
+  [ -n "$named" ] || continue
+  for command in "info" "probe $sample" "check $sample" "map $sample -o $work/map.svg" "packets $sample --stream 0"; do
+    # shellcheck disable=SC2086 # the command's words
+    expect_error 2 "cannot load the plug-in $named named by AVIPLUG_PLUGIN: *$why" \
+      env AVIPLUG_PLUGIN="$named" "$tool" $command
+  done
+done <<EOF
+$work/none.so|No such file or directory
+$work/not-a-library.so|invalid ELF header
+$work|Is a directory
+${host_library:+$host_library|it is not the plug-in (it has no entry point GetDemuxInfoArray)}
+EOF
+[[ $(env AVIPLUG_PLUGIN="$(dirname "$tool")/libaviplug.so" "$tool" info) == "plug-in   $(dirname "$tool")/libaviplug.so"* ]] ||
+  fail "info did not load the plug-in AVIPLUG_PLUGIN names"
 
 # packets: 100 frames of 57 600 bytes at 25 fps
 # (time stamp, size, file position, key, duration)

@@ -34,7 +34,7 @@ int BatchCommand::SetUp(const char* command, const Options& options) {
   }
   jobs = value;
   inputs.Add(options.Positional(), options.Has("-r"));
-  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error, kExitUsage);
   return kExitOk;
 }
 

@@ -94,7 +94,7 @@ int RunInfo(const Options& options) {
   if (!options.Positional().empty()) return Fail("info takes no file arguments", kExitUsage);
   Plugin plugin;
   std::string error;
-  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error, kExitUsage);
   if (options.Has("--json")) {
     PrintPluginJson(plugin);
   } else {

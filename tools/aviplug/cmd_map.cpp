@@ -20,7 +20,7 @@ int RunMap(const Options& options) {
   if (!options.Has("-o")) return Fail("map needs -o OUT.svg (- for standard output)", kExitUsage);
   std::string error;
   Plugin plugin;
-  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error);
+  if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error, kExitUsage);
   const Input& in = input.Get();
   aviplug_host::FileSource source;
   if (!source.Open(in.path)) return Fail("cannot read " + in.name + ": " + std::strerror(errno));

@@ -15,7 +15,7 @@ namespace tool {
 enum ExitStatus {
   kExitOk = 0,
   kExitFailed = 1,  // a file could not be read or written, or (check) has an error
-  kExitUsage = 2,   // a wrong command line
+  kExitUsage = 2,   // a wrong command line, or a plug-in that cannot be loaded
 };
 
 struct CommandSpec {

@@ -10,7 +10,7 @@ namespace {
 const char kExitText[] =
     "0 when every file was read (check: when no file has an error, nor with --strict a warning); "
     "1 when a file could not be read or written, or a check found an error; "
-    "2 for a wrong command line.";
+    "2 for a wrong command line or a plug-in that cannot be loaded.";
 
 std::string OptionLabel(const OptionSpec& o) {
   std::string label = o.name;

@@ -3,22 +3,33 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace tool {
 
 namespace {
 
+// False, with the name it lacks in missing, when the library has no such entry point.
 template <typename T>
-bool Resolve(void* library, const char* name, T& out, std::string& error) {
+bool Resolve(void* library, const char* name, T& out, const char*& missing) {
   void* symbol = dlsym(library, name);
   if (symbol == nullptr) {
-    error = std::string("the plug-in has no entry point ") + name;
+    missing = name;
     return false;
   }
   out = reinterpret_cast<T>(symbol);
   return true;
+}
+
+// The loader's reason, without the path it starts with (the message names it once).
+std::string LoaderReason(const std::string& path) {
+  const char* why = dlerror();
+  std::string reason = why != nullptr ? why : "unknown error";
+  if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+  return reason;
 }
 
 }  // namespace
@@ -28,25 +39,39 @@ Plugin::~Plugin() {
 }
 
 bool Plugin::Load(const std::string& path, std::string& error) {
-  if (path.empty()) return LoadFromSearchPath(error);
+  if (!path.empty()) return Open(path, "", error);
+  const char* named = std::getenv("AVIPLUG_PLUGIN");
+  if (named != nullptr && *named != '\0') return Open(named, " named by AVIPLUG_PLUGIN", error);
+  return LoadFromSearchPath(error);
+}
+
+bool Plugin::Open(const std::string& path, const std::string& origin, std::string& error) {
+  const std::string cannot = "cannot load the plug-in " + path + origin + ": ";
+  // dlopen of a name without a slash searches the loader's path, so a
+  // missing file is told by the loader, not here.
+  if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
+    error = cannot + std::strerror(errno);
+    return false;
+  }
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) {
-    const char* why = dlerror();
-    error = "cannot load the plug-in " + path + ": " + (why != nullptr ? why : "unknown error");
+    error = cannot + LoaderReason(path);
     return false;
   }
   path_ = path;
   const DEMUX_INFO* (*getDemux)() = nullptr;
   const FILE_INFO_ENTRY* (*getFiles)() = nullptr;
-  if (!Resolve(library_, "GetDemuxInfoArray", getDemux, error) ||
-      !Resolve(library_, "GetFileInfoSupport", getFiles, error) ||
-      !Resolve(library_, "GetMultiVersion", getMultiVersion_, error)) {
+  const char* missing = nullptr;
+  if (!Resolve(library_, "GetDemuxInfoArray", getDemux, missing) ||
+      !Resolve(library_, "GetFileInfoSupport", getFiles, missing) ||
+      !Resolve(library_, "GetMultiVersion", getMultiVersion_, missing)) {
+    error = cannot + "it is not the plug-in (it has no entry point " + missing + ")";
     return false;
   }
   demuxTable_ = getDemux();
   fileTable_ = getFiles();
   if (demuxTable_ == nullptr || fileTable_ == nullptr) {
-    error = "the plug-in's registration tables are missing";
+    error = cannot + "its registration tables are missing";
     return false;
   }
   return true;
@@ -57,7 +82,7 @@ bool Plugin::LoadFromSearchPath(std::string& error) {
   for (const std::string& candidate : PluginSearchPath()) {
     // A candidate that is not there is passed over; one that is there but
     // does not load is the answer, with its loader's reason.
-    if (access(candidate.c_str(), F_OK) == 0) return Load(candidate, error);
+    if (access(candidate.c_str(), F_OK) == 0) return Open(candidate, "", error);
     tried += (tried.empty() ? "" : ", ") + candidate;
   }
   error = "cannot find the plug-in libaviplug.so (looked in: " + tried +
@@ -87,8 +112,6 @@ const FILE_INFO_ENTRY* Plugin::FindFileType(uint32_t fourcc) const {
 
 std::vector<std::string> PluginSearchPath() {
   std::vector<std::string> places;
-  const char* named = std::getenv("AVIPLUG_PLUGIN");
-  if (named != nullptr && *named != '\0') places.emplace_back(named);
   // /proc/self/exe is the tool's real path, whatever symlink started it.
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -17,9 +17,12 @@ class Plugin {
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
-  // False, with a message, when the library or one of its entry points is
-  // missing. An empty path looks where the plug-in is found without one
-  // (PluginSearchPath) and names every place tried when it is in none.
+  // False, with a message naming the library and why, when it is not there,
+  // does not load or lacks one of the plug-in's entry points. An empty path
+  // takes the one AVIPLUG_PLUGIN names: a plug-in asked for, by either, is
+  // the answer, never passed over for another. Without either it looks where
+  // the plug-in is found (PluginSearchPath) and names every place tried when
+  // it is in none.
   bool Load(const std::string& path, std::string& error);
 
   const std::string& Path() const { return path_; }
@@ -31,6 +34,8 @@ class Plugin {
   const FILE_INFO_ENTRY* FindFileType(uint32_t fourcc) const;
 
  private:
+  // origin says who named the path, for the message ("" for --plugin).
+  bool Open(const std::string& path, const std::string& origin, std::string& error);
   bool LoadFromSearchPath(std::string& error);
 
   void* library_ = nullptr;
@@ -40,10 +45,10 @@ class Plugin {
   const FILE_INFO_ENTRY* fileTable_ = nullptr;
 };
 
-// Where the plug-in is looked for without --plugin, in order: the file that
-// AVIPLUG_PLUGIN names, then libaviplug.so beside the tool (a symlinked tool
-// counts from its real path: the build folder holds both side by side), then
-// in the library folder of the installed layout.
+// Where the plug-in is looked for when neither --plugin nor AVIPLUG_PLUGIN
+// names one, in order: libaviplug.so beside the tool (a symlinked tool counts
+// from its real path: the build folder holds both side by side), then in the
+// library folder of the installed layout.
 std::vector<std::string> PluginSearchPath();
 
 }  // namespace tool

@@ -36,7 +36,7 @@ int StreamCommand::Setup(const std::string& command, const Options& options) {
   if (!type.empty() && type != "video" && type != "audio") {
     return Fail("--type takes video or audio, not '" + type + "'", kExitUsage);
   }
-  if (!plugin_.Load(options.Value("--plugin"), error)) return Failure(error);
+  if (!plugin_.Load(options.Value("--plugin"), error)) return Failure(error, kExitUsage);
   if (!file_.Open(plugin_, input_.Get(), error)) return Failure(error);
   type_ = ResolveStreamType(file_, type, id_);
   return kExitOk;
