@@ -27,30 +27,39 @@ static int64_t Size(void* f) {
 }
 static uint32_t MultiThread(void* f, uint32_t on) { (void)f, (void)on; return 1; }
 
-static void Demux(const DEMUX_INFO* d, STREAM_READER source, const StreamInfo* s, const char* outdir) {
+/* Demultiplexes one stream, its bytes to OUTDIR when given; 0 when an output
+ * could not be written, with a message. */
+static int Demux(const DEMUX_INFO* d, STREAM_READER source, const StreamInfo* s, const char* outdir) {
   const char* kind = s->streamType == AV_STREAM_TYPE_VIDEO ? "video" : "audio";
+  char path[4096] = "";
+  FILE* out = NULL;
+  if (outdir != NULL) {
+    snprintf(path, sizeof path, "%s/stream-%u-%s.bin", outdir, s->streamId, kind);
+    out = fopen(path, "wb");
+    if (out == NULL) return perror(path), 0;
+  }
   void* demux = d->Create(source, 0, DEMUX_STYLE_DEFAULT, NULL, NULL);
-  if (demux == NULL) return;
+  if (demux == NULL) {
+    if (out != NULL) fclose(out);
+    return 1;
+  }
   MEDIA_BLOCK block = {0};
   block.streamType = s->streamType;
   block.streamId = s->streamId;
   block.buffer = malloc(d->GetMaxBlockSize(demux));
-  FILE* out = NULL;
-  if (outdir != NULL) {
-    char path[4096];
-    snprintf(path, sizeof path, "%s/stream-%u-%s.bin", outdir, s->streamId, kind);
-    out = fopen(path, "wb");
-  }
   unsigned long long blocks = 0, bytes = 0;
   long long last = 0;
+  int written = 1;
   while (d->GetBlock(demux, &block, STREAM_GET_NEXT)) {
-    if (out != NULL) fwrite(block.buffer, 1, block.size, out);
+    if (out != NULL && fwrite(block.buffer, 1, block.size, out) != block.size) written = 0;
     blocks++, bytes += block.size, last = block.timeStamp;
   }
   printf("stream %u %s: %llu blocks, %llu bytes, last at %.3f s\n", s->streamId, kind, blocks, bytes, last / 1e7);
-  if (out != NULL) fclose(out);
+  if (out != NULL && fclose(out) != 0) written = 0;
+  if (!written) perror(path);
   free(block.buffer);
   d->Destroy(demux); /* the handle is ours to destroy; the source stays ours too */
+  return written;
 }
 
 int main(int argc, char** argv) {
@@ -69,10 +78,11 @@ int main(int argc, char** argv) {
   const ProgramInfo* p = &info->programs[0];
   printf("%s: %.3f s, %u bit/s, %d video, %d audio\n", argv[1], info->length, info->bitrate, p->videoCount,
          p->audioCount);
-  for (int i = 0; i < p->videoCount; i++) Demux(&demuxers()[0], source, &p->videoStreams[i], argv[2]);
-  for (int i = 0; i < p->audioCount; i++) Demux(&demuxers()[0], source, &p->audioStreams[i], argv[2]);
+  int written = 1;
+  for (int i = 0; i < p->videoCount; i++) written &= Demux(&demuxers()[0], source, &p->videoStreams[i], argv[2]);
+  for (int i = 0; i < p->audioCount; i++) written &= Demux(&demuxers()[0], source, &p->audioStreams[i], argv[2]);
   MFIRelease(info); /* the description came from the host's allocator */
   fclose(file);
   dlclose(plugin);
-  return 0;
+  return written ? 0 : 1;
 }

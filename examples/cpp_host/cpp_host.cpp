@@ -25,6 +25,41 @@ static void PrintStreams(IStreamInfos* list, const char* kind) {
   list->Release();
 }
 
+// A file in OUTDIR, or nothing when no OUTDIR is given; what could not be
+// written says so, once, on standard error.
+class Output {
+ public:
+  Output(const std::string& outdir, const char* name) : path_(outdir.empty() ? "" : outdir + "/" + name) {
+    if (path_.empty()) return;
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) Failed();
+  }
+  ~Output() { Close(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool Opened() const { return path_.empty() || file_ != nullptr; }
+  void Write(const void* data, size_t size) {
+    if (file_ != nullptr && std::fwrite(data, 1, size, file_) != size) Failed();
+  }
+  // False when anything was not written.
+  bool Close() {
+    if (file_ != nullptr && std::fclose(file_) != 0) Failed();
+    file_ = nullptr;
+    return ok_;
+  }
+
+ private:
+  void Failed() {
+    if (ok_) std::perror(path_.c_str());
+    ok_ = false;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool ok_ = true;
+};
+
 int main(int argc, char** argv) {
   if (argc < 2) return std::fprintf(stderr, "usage: %s FILE [OUTDIR]\n", argv[0]), 2;
   aviplug_host::FileSource file;
@@ -48,25 +83,25 @@ int main(int argc, char** argv) {
   CAviReaderEx cursor;  // the first video and audio stream
   if (cursor.Open(file.Reader(), static_cast<OPEN_TYPE>(OPEN_VIDEO | OPEN_AUDIO)) == 0) return 1;
   const std::string outdir = argc > 2 ? argv[2] : "";
-  std::FILE* frames = outdir.empty() ? nullptr : std::fopen((outdir + "/frames.bin").c_str(), "wb");
-  std::FILE* sound = outdir.empty() ? nullptr : std::fopen((outdir + "/audio.bin").c_str(), "wb");
+  Output frames(outdir, "frames.bin");
+  Output sound(outdir, "audio.bin");
+  if (!frames.Opened() || !sound.Opened()) return 1;
   CAVIReader* reader = cursor.Reader();  // the registry's; the cursor gives it back
   std::vector<unsigned char> sample(reader->vid_GetMaxSampleSize());
   unsigned keys = 0;
   for (uint32_t n = 0; n < cursor.vid_GetTotalFrames(); ++n) {
     keys += reader->IsKeyFrame(n) ? 1 : 0;
     const uint32_t size = reader->ReadVideoSample(n, sample.data());
-    if (frames != nullptr) std::fwrite(sample.data(), 1, size, frames);
+    frames.Write(sample.data(), size);
   }
   std::vector<unsigned char> chunk(65536);
   unsigned long long bytes = 0;
   for (uint32_t got; (got = cursor.aud_ReadData(chunk.data(), chunk.size())) != 0; bytes += got) {
-    if (sound != nullptr) std::fwrite(chunk.data(), 1, got, sound);
+    sound.Write(chunk.data(), got);
   }
   std::printf("frames: %u (%u key) at %.3f fps; audio: %llu bytes\n", cursor.vid_GetTotalFrames(), keys,
               cursor.vid_GetFrameRate(), bytes);
-  if (frames != nullptr) std::fclose(frames);
-  if (sound != nullptr) std::fclose(sound);
   cursor.Close();
-  return 0;
+  const bool written = frames.Close() & sound.Close();  // both, each with its message
+  return written ? 0 : 1;
 }
