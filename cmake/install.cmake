@@ -15,6 +15,11 @@
 # files is relative to the prefix, so the prefix can be moved or copied.
 include(CMakePackageConfigHelpers)
 
+# Everything the rules below install, built: scripts/run builds this, so
+# that `cmake --install` of its folder finds every file.
+add_custom_target(aviplug-installable)
+add_dependencies(aviplug-installable aviplug aviplug-host aviplug-inspect aviplug-tool aviplug-man)
+
 set(AVIPLUG_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/aviplug)
 
 set_target_properties(aviplug-headers PROPERTIES EXPORT_NAME headers)
