@@ -2,12 +2,15 @@
 library alone, so that `pip install ./python` works offline in any virtual
 environment, with or without setuptools and wheel.
 
-The wheel holds the package's modules and, when a build of the checkout is
-there (scripts/run makes build/release), the plug-in, the host library, the
-aviplug tool and its inspection library (for aviplug.check and the stream
-headers; it finds the libraries beside itself) in aviplug/lib/, where the
-package looks first. AVIPLUG_BUILD_DIR names another folder holding
-libaviplug.so, libaviplug-host.so, libaviplug-inspect.so and the tool.
+The wheel holds the package's modules and, from a build of the checkout
+(scripts/run makes build/release), the plug-in, the host library, the
+inspection library (for aviplug.check and the stream headers) and, where the
+build has it, the aviplug tool (it finds the libraries beside itself), in
+aviplug/lib/, where the package looks first. AVIPLUG_BUILD_DIR names another
+folder holding libaviplug.so, libaviplug-host.so, libaviplug-inspect.so and
+the tool (PREFIX/lib of an installed prefix). Without the libraries the build
+fails, saying which is missing and how to build it: a package installed
+without them would fail at its first call instead.
 """
 import base64
 import glob
@@ -30,21 +33,30 @@ def _version():
         return re.search(r'^__version__ = "([^"]+)"', f.read(), re.M).group(1)
 
 
+def _build_folder():
+    return os.environ.get("AVIPLUG_BUILD_DIR") or os.path.join(HERE, os.pardir, "build", "release", "bin")
+
+
 def _plugin_files():
-    """The plug-in and the host library under the name the plug-in asks the
-    loader for: its soname, libaviplug-host.so.MAJOR, where the build
-    versions it (a wheel holds no symbolic links, so one name only); and the
-    inspection library and the tool where the build has them."""
-    folder = os.environ.get("AVIPLUG_BUILD_DIR",
-                            os.path.join(HERE, os.pardir, "build", "release", "bin"))
-    plugin = os.path.join(folder, "libaviplug.so")
-    if not os.path.exists(plugin):
-        return []
+    """The plug-in, the host library under the name the plug-in asks the
+    loader for (its soname, libaviplug-host.so.MAJOR, where the build
+    versions it: a wheel holds no symbolic links, so one name only) and the
+    inspection library, which the package needs; and the tool where the
+    build has it. SystemExit, with the reason, when a library is missing."""
+    folder = os.path.normpath(_build_folder())
     hosts = sorted(glob.glob(os.path.join(folder, "libaviplug-host.so.*")), key=len)
     hosts = hosts[:1] or glob.glob(os.path.join(folder, "libaviplug-host.so"))
-    tool = [os.path.join(folder, TOOL)] if os.path.exists(os.path.join(folder, TOOL)) else []
-    inspect = [os.path.join(folder, INSPECT)] if os.path.exists(os.path.join(folder, INSPECT)) else []
-    return [plugin] + hosts + inspect + tool
+    needed = [(os.path.join(folder, "libaviplug.so"), "the plug-in"),
+              (hosts[0] if hosts else os.path.join(folder, "libaviplug-host.so"), "the host library"),
+              (os.path.join(folder, INSPECT), "the inspection library")]
+    missing = [f"{os.path.basename(path)} ({what})" for path, what in needed if not os.path.exists(path)]
+    if missing:
+        raise SystemExit(
+            f"aviplug: cannot build the package: {folder} has no {', '.join(missing)}. "
+            "Build them first with scripts/run (which makes build/release), or name a folder "
+            "that holds them with AVIPLUG_BUILD_DIR (PREFIX/lib of an installed prefix).")
+    tool = os.path.join(folder, TOOL)
+    return [path for path, _ in needed] + ([tool] if os.path.exists(tool) else [])
 
 
 def _metadata(version):
@@ -55,10 +67,8 @@ def _metadata(version):
             'Requires-Dist: pandas; extra == "dask"\n')
 
 
-def _tag(binary):
-    """A wheel with the plug-in inside fits this platform only."""
-    if not binary:
-        return "py3-none-any"
+def _tag():
+    """The wheel holds the plug-in: it fits this platform only."""
     return "py3-none-" + sysconfig.get_platform().replace("-", "_").replace(".", "_")
 
 
@@ -70,7 +80,7 @@ def _record_line(arcname, data):
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     version = _version()
     libs = _plugin_files()
-    tag = _tag(bool(libs))
+    tag = _tag()
     files = []
     for path in sorted(glob.glob(os.path.join(HERE, NAME, "*.py"))):
         files.append((f"{NAME}/{os.path.basename(path)}", path))
@@ -96,7 +106,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
                 add(arcname, f.read(), executable=arcname.endswith((".so", "/" + TOOL)) or ".so." in arcname)
         add(f"{info}/METADATA", _metadata(version).encode())
         add(f"{info}/WHEEL", (f"Wheel-Version: 1.0\nGenerator: {NAME} build_backend\n"
-                              f"Root-Is-Purelib: {'false' if libs else 'true'}\nTag: {tag}\n").encode())
+                              f"Root-Is-Purelib: false\nTag: {tag}\n").encode())
         add(f"{info}/top_level.txt", f"{NAME}\n".encode())
         record += f"{info}/RECORD,,\n"
         whl.writestr(f"{info}/RECORD", record)
