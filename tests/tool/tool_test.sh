@@ -193,8 +193,9 @@ expect_error 2 "--jobs takes a whole number from 1 to 1000" "$tool" probe -r --j
 
 # the frame reader: frames, one frame as a picture, audio from a time on
 out=$("$tool" frames "$sample") || fail "frames failed"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 100 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) frames"
-[ "$(printf '%s\n' "$out" | sed -n 26p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 26p)"
+[ "$(printf '%s\n' "$out" | head -n 1)" = "frame size key time_s" ] || fail "frames names its columns: $(printf '%s\n' "$out" | head -n 1)"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 101 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) lines"
+[ "$(printf '%s\n' "$out" | sed -n 27p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 27p)"
 "$tool" frames "$sample" --key --json | json_ok "frames --json"
 [[ $("$tool" frames "$sample" --key --json) == '{"file":"'*'","id":0,"frames":[{"frame":0,"size":57600,"key":true,"time_s":0},'* ]] || fail "frames --key --json"
 "$tool" frame "$sample" --at 10 -o "$work/f.bmp" 2>/dev/null || fail "frame failed"
@@ -289,7 +290,7 @@ done
 "$maker" "$work" palette_changes_idx1 palette_changes_scan || fail "the corpus maker failed"
 for index in idx1 scan; do
   file="$work/palette_changes_$index.avi"
-  [ "$("$tool" frames "$file" | awk '{ print $1, $2 }' | paste -sd,)" = "0 4,1 4,2 4" ] ||
+  [ "$("$tool" frames "$file" | awk 'NR > 1 { print $1, $2 }' | paste -sd,)" = "0 4,1 4,2 4" ] ||
     fail "frames of $index: $("$tool" frames "$file" | paste -sd,)"
   k=0
   while read -r pts size pos rest; do
