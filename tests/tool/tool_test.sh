@@ -151,6 +151,29 @@ out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
 out=$("$tool" seek "$sample" --stream 0 --to 4) || fail "seek to the end of the video failed"
 [[ $out == $'resumes at 40000000 (4.000000 s)\nend of stream: no block after it' ]] || fail "seek to the end printed: $out"
 
+# seek --to as seconds or on a clock (M:SS, H:MM:SS), each form the time it
+# names; the far-ending file reaches past an hour. Any other form is refused.
+while read -r to ticks; do
+  got=$("$tool" seek "$work/far_end.avi" --stream 0 --to "$to" --json)
+  [[ $got == *'"requested_100ns":'"$ticks"',"resumes_100ns":'* ]] || fail "seek --to $to is not $ticks: $got"
+done <<'TIMES'
+90 900000000
+1:30 900000000
+1:02.5 625000000
+01:02.5 625000000
+0:5 50000000
+100:00 60000000000
+1:02:03.5 37235000000
+0:00:00 0
+TIMES
+for to in 1:60 1:00:60 1:60:00 : 1: :5 -1 0:-5 0:+5 1:2:3:4 1.5:00 0:05. 0:5e1 0:123 soon; do
+  expect_error 2 "--to takes a time from 0 to 1000000000 s, as seconds (90, 1.5) or as M:SS or H:MM:SS (1:30, 1:02.5, 1:02:03.5; minutes and seconds below 60), not '$to'" \
+    "$tool" seek "$sample" --stream 0 --to "$to"
+done
+[[ $("$tool" seek "$sample" --stream 0 --to 0:01.5) == "$("$tool" seek "$sample" --stream 0 --to 1.5)" ]] ||
+  fail "seek --to 0:01.5 is not --to 1.5"
+expect_error 1 "--to 1:00 is beyond the end of video stream 0 (0.000000 to 4.000000 s)" "$tool" seek "$sample" --stream 0 --to 1:00
+
 # scan
 out=$("$tool" scan "$sample") || fail "scan failed"
 [[ $out == *"video  0:      100 blocks      5760000 bytes"* && $out == *"audio  1:      100 blocks       705600 bytes"* ]] ||
@@ -321,7 +344,6 @@ expect_error 2 "--stream takes a whole number from 0 to 99" "$tool" packets "$sa
 expect_error 2 "takes video or audio" "$tool" packets "$sample" --stream 0 --type subtitle
 expect_error 2 "unknown option" "$tool" packets "$sample" --stream 0 --colour
 expect_error 2 "needs --to" "$tool" seek "$sample" --stream 0
-expect_error 2 "--to takes a number from 0 to 1000000000" "$tool" seek "$sample" --stream 0 --to soon
 expect_error 2 "unknown command" "$tool" play "$sample"
 
 # The conventions every command keeps, each shown once.
