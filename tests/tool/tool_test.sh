@@ -141,6 +141,70 @@ fi
 cmp -s <(tail -c +45 "$work/tone.wav") "$work/tone.raw" || fail "the WAV data is not the stream"
 [ "$("$tool" extract "$sample" --stream 0 -o - | wc -c)" -eq 5760000 ] || fail "extract to standard output"
 
+# extract of compressed sound in files ffmpeg writes now: --wav keeps the
+# stream's own wave format and adds the "fact" chunk ffmpeg's own WAV of the
+# stream has; AAC goes out as ADTS, as ffmpeg copies it (the bare frames with
+# --raw). Each decodes to the PCM ffmpeg decodes from the AVI's stream.
+if ! command -v ffmpeg >/dev/null 2>&1 || ! command -v ffprobe >/dev/null 2>&1; then
+  echo "ffmpeg is not installed: extract of compressed sound is not compared with it"
+else
+  pcm() { ffmpeg -v error -i "$1" -map 0:a:0 -f s16le - | md5sum; }
+  fact() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.find(b"fact", 12, d.find(b"data")); print(int.from_bytes(d[i + 8:i + 12], "little") if i > 0 else "none")' "$1"; }
+  codec() { ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$1"; }
+  # (The rows come on descriptor 3: ffmpeg reads standard input.)
+  while read -r name codec rate channels <&3; do
+    avi="$work/$name.avi"
+    ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=1.3" \
+      -c:v mpeg4 -c:a "$codec" -ac "$channels" "$avi" || { fail "ffmpeg could not write $name"; continue; }
+    want=$(pcm "$avi")
+    if [ "$codec" = aac ]; then
+      "$tool" extract "$avi" --stream 1 -o "$work/$name.aac" || fail "extract of $name failed"
+      [ "$(codec "$work/$name.aac")" = "aac,$rate,$channels" ] || fail "the ADTS of $name reads as $(codec "$work/$name.aac")"
+      [ "$(pcm "$work/$name.aac")" = "$want" ] || fail "the ADTS of $name does not decode to the stream's sound"
+      ffmpeg -v error -y -i "$avi" -map 0:a -c copy "$work/${name}_ffmpeg.aac"
+      cmp -s "$work/$name.aac" "$work/${name}_ffmpeg.aac" || fail "the ADTS of $name is not the frames ffmpeg copies out"
+      "$tool" extract "$avi" --stream 1 --raw -o "$work/$name.raw" || fail "extract --raw of $name failed"
+      cmp -s "$work/$name.raw" <(ffmpeg -v error -i "$avi" -map 0:a -c copy -f data -) || fail "extract --raw of $name is not the bare frames"
+      expect_error 2 "holds raw AAC, whose frames carry no length" "$tool" extract "$avi" --stream 1 --wav -o "$work/$name.wav"
+    else
+      "$tool" extract "$avi" --stream 1 --wav -o "$work/$name.wav" || fail "extract --wav of $name failed"
+      [ "$(codec "$work/$name.wav")" = "$(codec "$avi")" ] || fail "the WAV of $name reads as $(codec "$work/$name.wav"), not $(codec "$avi")"
+      [ "$(pcm "$work/$name.wav")" = "$want" ] || fail "the WAV of $name does not decode to the stream's sound"
+      ffmpeg -v error -y -i "$avi" -map 0:a -c copy "$work/${name}_ffmpeg.wav"
+      [ "$(fact "$work/$name.wav")" = "$(fact "$work/${name}_ffmpeg.wav")" ] ||
+        fail "the WAV of $name counts $(fact "$work/$name.wav") samples, ffmpeg's $(fact "$work/${name}_ffmpeg.wav")"
+    fi
+  done 3<<'SOUNDS'
+mp3 libmp3lame 44100 1
+mp2 mp2 48000 2
+ima adpcm_ima_wav 22050 2
+ms_adpcm adpcm_ms 22050 1
+ac3 ac3 48000 2
+aac_mono_44100 aac 44100 1
+aac_stereo_48000 aac 48000 2
+aac_stereo_22050 aac 22050 2
+SOUNDS
+  # ADPCM whose last chunk ends inside a block: the short block's samples
+  # counted as ffmpeg decodes them.
+  for name in ima ms_adpcm; do
+    python3 - "$work/$name.avi" "$work/${name}_short.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+last = data.rfind(b"01wb", 0, data.find(b"idx1"))  # the stream's last chunk, made 300 bytes shorter
+size = struct.unpack_from("<I", data, last + 4)[0] - 300
+struct.pack_into("<I", data, last + 4, size)
+struct.pack_into("<I", data, data.rfind(b"01wb") + 12, size)  # and its idx1 entry
+open(sys.argv[2], "wb").write(data)
+PY
+    "$tool" extract "$work/${name}_short.avi" --stream 1 --wav -o "$work/${name}_short.wav" || fail "extract --wav of ${name}_short failed"
+    channels=$(ffprobe -v error -show_entries stream=channels -of csv=p=0 "$work/${name}_short.wav")
+    decoded=$(($(ffmpeg -v quiet -i "$work/${name}_short.wav" -f s16le - | wc -c) / 2 / channels))
+    [ "$(fact "$work/${name}_short.wav")" = "$decoded" ] ||
+      fail "the WAV of ${name}_short counts $(fact "$work/${name}_short.wav") samples; ffmpeg decodes $decoded"
+  done
+  expect_error 2 "extract takes --wav or --raw, not both" "$tool" extract "$work/mp3.avi" --stream 1 --wav --raw -o "$work/x.wav"
+fi
+
 # seek: 1.5 s is frame 37.5, which rounds to 38 (every frame is a key frame)
 out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
 [[ $out == *"resumes at 15200000"* ]] || fail "seek printed: $out"
