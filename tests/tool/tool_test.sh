@@ -196,7 +196,8 @@ struct.pack_into("<I", data, last + 4, size)
 struct.pack_into("<I", data, data.rfind(b"01wb") + 12, size)  # and its idx1 entry
 open(sys.argv[2], "wb").write(data)
 PY
-    "$tool" extract "$work/${name}_short.avi" --stream 1 --wav -o "$work/${name}_short.wav" || fail "extract --wav of ${name}_short failed"
+    "$tool" extract "$work/${name}_short.avi" --stream 1 --wav -o "$work/${name}_short.wav" ||
+      { fail "extract --wav of ${name}_short failed"; continue; }
     channels=$(ffprobe -v error -show_entries stream=channels -of csv=p=0 "$work/${name}_short.wav")
     decoded=$(($(ffmpeg -v quiet -i "$work/${name}_short.wav" -f s16le - | wc -c) / 2 / channels))
     [ "$(fact "$work/${name}_short.wav")" = "$decoded" ] ||
