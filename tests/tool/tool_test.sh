@@ -203,6 +203,21 @@ PY
     [ "$(fact "$work/${name}_short.wav")" = "$decoded" ] ||
       fail "the WAV of ${name}_short counts $(fact "$work/${name}_short.wav") samples; ffmpeg decodes $decoded"
   done
+  # A wave format whose extra bytes are odd in number (the MP3 one's cbSize
+  # made 11): its "fmt " chunk takes a filler byte, and the chunks after it
+  # are still found.
+  python3 - "$work/mp3.avi" "$work/mp3_odd.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+strf = data.find(b"strf", data.find(b"auds")) + 8
+assert struct.unpack_from("<H", data, strf + 16)[0] == 12  # cbSize
+struct.pack_into("<H", data, strf + 16, 11)
+open(sys.argv[2], "wb").write(data)
+PY
+  "$tool" extract "$work/mp3_odd.avi" --stream 1 --wav -o "$work/mp3_odd.wav" || fail "extract --wav of mp3_odd failed"
+  [ "$(od -An -tu4 -j16 -N4 "$work/mp3_odd.wav" | tr -d ' ')" = 29 ] || fail "the odd format's fmt chunk is not 29 bytes"
+  [ "$(fact "$work/mp3_odd.wav")" = "$(fact "$work/mp3.wav")" ] && [ "$(pcm "$work/mp3_odd.wav")" = "$(pcm "$work/mp3.avi")" ] ||
+    fail "the WAV of an odd wave format does not read as its sound"
   expect_error 2 "extract takes --wav or --raw, not both" "$tool" extract "$work/mp3.avi" --stream 1 --wav --raw -o "$work/x.wav"
 fi
 
