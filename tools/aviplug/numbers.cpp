@@ -61,7 +61,7 @@ bool ClockSeconds(const std::string& text, double& out) {
     const bool last = i + 1 == fields.size();
     double value = 0;
     if (!ClockField(fields[i], last, value)) return false;
-    // Minutes and seconds after a larger unit: two digits, below 60.
+    // Minutes and seconds after a larger unit: at most two digits, below 60.
     if (i > 0 && (fields[i].substr(0, fields[i].find('.')).size() > 2 || !(value < 60))) return false;
     total = total * 60 + value;
   }
