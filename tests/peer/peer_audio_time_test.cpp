@@ -310,8 +310,9 @@ TEST(PeerKeyFlags, MotionJpegWithoutKeyFlagsHasEveryFrameKey) {
                                "yuv2lav -f a -o '" + path + "' >/dev/null 2>&1",
                             out));
   std::string all, keys;
-  ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + path + "' | wc -l", all));
-  ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + path + "' --key | wc -l", keys));
+  // (The listing's first line names its columns.)
+  ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + path + "' | tail -n +2 | wc -l", all));
+  ASSERT_TRUE(peer::Capture(std::string(AVIPLUG_TOOL) + " frames '" + path + "' --key | tail -n +2 | wc -l", keys));
   EXPECT_EQ(std::atoi(all.c_str()), 25);
   EXPECT_EQ(std::atoi(keys.c_str()), 25) << "every frame is a key frame";
 }

@@ -163,6 +163,86 @@ fi
 cmp -s <(tail -c +45 "$work/tone.wav") "$work/tone.raw" || fail "the WAV data is not the stream"
 [ "$("$tool" extract "$sample" --stream 0 -o - | wc -c)" -eq 5760000 ] || fail "extract to standard output"
 
+# extract of compressed sound in files ffmpeg writes now: --wav keeps the
+# stream's own wave format and adds the "fact" chunk ffmpeg's own WAV of the
+# stream has; AAC goes out as ADTS, as ffmpeg copies it (the bare frames with
+# --raw). Each decodes to the PCM ffmpeg decodes from the AVI's stream.
+if ! command -v ffmpeg >/dev/null 2>&1 || ! command -v ffprobe >/dev/null 2>&1; then
+  echo "ffmpeg is not installed: extract of compressed sound is not compared with it"
+else
+  pcm() { ffmpeg -v error -i "$1" -map 0:a:0 -f s16le - | md5sum; }
+  fact() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.find(b"fact", 12, d.find(b"data")); print(int.from_bytes(d[i + 8:i + 12], "little") if i > 0 else "none")' "$1"; }
+  codec() { ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$1"; }
+  # (The rows come on descriptor 3: ffmpeg reads standard input.)
+  while read -r name codec rate channels <&3; do
+    avi="$work/$name.avi"
+    ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=1.3" \
+      -c:v mpeg4 -c:a "$codec" -ac "$channels" "$avi" || { fail "ffmpeg could not write $name"; continue; }
+    want=$(pcm "$avi")
+    if [ "$codec" = aac ]; then
+      "$tool" extract "$avi" --stream 1 -o "$work/$name.aac" || fail "extract of $name failed"
+      [ "$(codec "$work/$name.aac")" = "aac,$rate,$channels" ] || fail "the ADTS of $name reads as $(codec "$work/$name.aac")"
+      [ "$(pcm "$work/$name.aac")" = "$want" ] || fail "the ADTS of $name does not decode to the stream's sound"
+      ffmpeg -v error -y -i "$avi" -map 0:a -c copy "$work/${name}_ffmpeg.aac"
+      cmp -s "$work/$name.aac" "$work/${name}_ffmpeg.aac" || fail "the ADTS of $name is not the frames ffmpeg copies out"
+      "$tool" extract "$avi" --stream 1 --raw -o "$work/$name.raw" || fail "extract --raw of $name failed"
+      cmp -s "$work/$name.raw" <(ffmpeg -v error -i "$avi" -map 0:a -c copy -f data -) || fail "extract --raw of $name is not the bare frames"
+      expect_error 2 "holds raw AAC, whose frames carry no length" "$tool" extract "$avi" --stream 1 --wav -o "$work/$name.wav"
+    else
+      "$tool" extract "$avi" --stream 1 --wav -o "$work/$name.wav" || fail "extract --wav of $name failed"
+      [ "$(codec "$work/$name.wav")" = "$(codec "$avi")" ] || fail "the WAV of $name reads as $(codec "$work/$name.wav"), not $(codec "$avi")"
+      [ "$(pcm "$work/$name.wav")" = "$want" ] || fail "the WAV of $name does not decode to the stream's sound"
+      ffmpeg -v error -y -i "$avi" -map 0:a -c copy "$work/${name}_ffmpeg.wav"
+      [ "$(fact "$work/$name.wav")" = "$(fact "$work/${name}_ffmpeg.wav")" ] ||
+        fail "the WAV of $name counts $(fact "$work/$name.wav") samples, ffmpeg's $(fact "$work/${name}_ffmpeg.wav")"
+    fi
+  done 3<<'SOUNDS'
+mp3 libmp3lame 44100 1
+mp2 mp2 48000 2
+ima adpcm_ima_wav 22050 2
+ms_adpcm adpcm_ms 22050 1
+ac3 ac3 48000 2
+aac_mono_44100 aac 44100 1
+aac_stereo_48000 aac 48000 2
+aac_stereo_22050 aac 22050 2
+SOUNDS
+  # ADPCM whose last chunk ends inside a block: the short block's samples
+  # counted as ffmpeg decodes them.
+  for name in ima ms_adpcm; do
+    python3 - "$work/$name.avi" "$work/${name}_short.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+last = data.rfind(b"01wb", 0, data.find(b"idx1"))  # the stream's last chunk, made 300 bytes shorter
+size = struct.unpack_from("<I", data, last + 4)[0] - 300
+struct.pack_into("<I", data, last + 4, size)
+struct.pack_into("<I", data, data.rfind(b"01wb") + 12, size)  # and its idx1 entry
+open(sys.argv[2], "wb").write(data)
+PY
+    "$tool" extract "$work/${name}_short.avi" --stream 1 --wav -o "$work/${name}_short.wav" ||
+      { fail "extract --wav of ${name}_short failed"; continue; }
+    channels=$(ffprobe -v error -show_entries stream=channels -of csv=p=0 "$work/${name}_short.wav")
+    decoded=$(($(ffmpeg -v quiet -i "$work/${name}_short.wav" -f s16le - | wc -c) / 2 / channels))
+    [ "$(fact "$work/${name}_short.wav")" = "$decoded" ] ||
+      fail "the WAV of ${name}_short counts $(fact "$work/${name}_short.wav") samples; ffmpeg decodes $decoded"
+  done
+  # A wave format whose extra bytes are odd in number (the MP3 one's cbSize
+  # made 11): its "fmt " chunk takes a filler byte, and the chunks after it
+  # are still found.
+  python3 - "$work/mp3.avi" "$work/mp3_odd.avi" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+strf = data.find(b"strf", data.find(b"auds")) + 8
+assert struct.unpack_from("<H", data, strf + 16)[0] == 12  # cbSize
+struct.pack_into("<H", data, strf + 16, 11)
+open(sys.argv[2], "wb").write(data)
+PY
+  "$tool" extract "$work/mp3_odd.avi" --stream 1 --wav -o "$work/mp3_odd.wav" || fail "extract --wav of mp3_odd failed"
+  [ "$(od -An -tu4 -j16 -N4 "$work/mp3_odd.wav" | tr -d ' ')" = 29 ] || fail "the odd format's fmt chunk is not 29 bytes"
+  [ "$(fact "$work/mp3_odd.wav")" = "$(fact "$work/mp3.wav")" ] && [ "$(pcm "$work/mp3_odd.wav")" = "$(pcm "$work/mp3.avi")" ] ||
+    fail "the WAV of an odd wave format does not read as its sound"
+  expect_error 2 "extract takes --wav or --raw, not both" "$tool" extract "$work/mp3.avi" --stream 1 --wav --raw -o "$work/x.wav"
+fi
+
 # seek: 1.5 s is frame 37.5, which rounds to 38 (every frame is a key frame)
 out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
 [[ $out == *"resumes at 15200000"* ]] || fail "seek printed: $out"
@@ -172,6 +252,29 @@ out=$("$tool" seek "$sample" --stream 0 --to 1.5) || fail "seek failed"
   fail "seek to the end: $("$tool" seek "$sample" --stream 1 --to 4 --json)"
 out=$("$tool" seek "$sample" --stream 0 --to 4) || fail "seek to the end of the video failed"
 [[ $out == $'resumes at 40000000 (4.000000 s)\nend of stream: no block after it' ]] || fail "seek to the end printed: $out"
+
+# seek --to as seconds or on a clock (M:SS, H:MM:SS), each form the time it
+# names; the far-ending file reaches past an hour. Any other form is refused.
+while read -r to ticks; do
+  got=$("$tool" seek "$work/far_end.avi" --stream 0 --to "$to" --json)
+  [[ $got == *'"requested_100ns":'"$ticks"',"resumes_100ns":'* ]] || fail "seek --to $to is not $ticks: $got"
+done <<'TIMES'
+90 900000000
+1:30 900000000
+1:02.5 625000000
+01:02.5 625000000
+0:5 50000000
+100:00 60000000000
+1:02:03.5 37235000000
+0:00:00 0
+TIMES
+for to in 1:60 1:00:60 1:60:00 : 1: :5 -1 0:-5 0:+5 1:2:3:4 1.5:00 0:05. 0:5e1 0:123 soon; do
+  expect_error 2 "--to takes a time from 0 to 1000000000 s, as seconds (90, 1.5) or as M:SS or H:MM:SS (1:30, 1:02.5, 1:02:03.5; minutes and seconds below 60), not '$to'" \
+    "$tool" seek "$sample" --stream 0 --to "$to"
+done
+[[ $("$tool" seek "$sample" --stream 0 --to 0:01.5) == "$("$tool" seek "$sample" --stream 0 --to 1.5)" ]] ||
+  fail "seek --to 0:01.5 is not --to 1.5"
+expect_error 1 "--to 1:00 is beyond the end of video stream 0 (0.000000 to 4.000000 s)" "$tool" seek "$sample" --stream 0 --to 1:00
 
 # scan
 out=$("$tool" scan "$sample") || fail "scan failed"
@@ -215,8 +318,9 @@ expect_error 2 "--jobs takes a whole number from 1 to 1000" "$tool" probe -r --j
 
 # the frame reader: frames, one frame as a picture, audio from a time on
 out=$("$tool" frames "$sample") || fail "frames failed"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 100 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) frames"
-[ "$(printf '%s\n' "$out" | sed -n 26p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 26p)"
+[ "$(printf '%s\n' "$out" | head -n 1)" = "frame size key time_s" ] || fail "frames names its columns: $(printf '%s\n' "$out" | head -n 1)"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 101 ] || fail "frames listed $(printf '%s\n' "$out" | wc -l) lines"
+[ "$(printf '%s\n' "$out" | sed -n 27p)" = "25 57600 key 1.000000" ] || fail "frame 25: $(printf '%s\n' "$out" | sed -n 27p)"
 "$tool" frames "$sample" --key --json | json_ok "frames --json"
 [[ $("$tool" frames "$sample" --key --json) == '{"file":"'*'","id":0,"frames":[{"frame":0,"size":57600,"key":true,"time_s":0},'* ]] || fail "frames --key --json"
 "$tool" frame "$sample" --at 10 -o "$work/f.bmp" 2>/dev/null || fail "frame failed"
@@ -311,7 +415,7 @@ done
 "$maker" "$work" palette_changes_idx1 palette_changes_scan || fail "the corpus maker failed"
 for index in idx1 scan; do
   file="$work/palette_changes_$index.avi"
-  [ "$("$tool" frames "$file" | awk '{ print $1, $2 }' | paste -sd,)" = "0 4,1 4,2 4" ] ||
+  [ "$("$tool" frames "$file" | awk 'NR > 1 { print $1, $2 }' | paste -sd,)" = "0 4,1 4,2 4" ] ||
     fail "frames of $index: $("$tool" frames "$file" | paste -sd,)"
   k=0
   while read -r pts size pos rest; do
@@ -342,7 +446,6 @@ expect_error 2 "--stream takes a whole number from 0 to 99" "$tool" packets "$sa
 expect_error 2 "takes video or audio" "$tool" packets "$sample" --stream 0 --type subtitle
 expect_error 2 "unknown option" "$tool" packets "$sample" --stream 0 --colour
 expect_error 2 "needs --to" "$tool" seek "$sample" --stream 0
-expect_error 2 "--to takes a number from 0 to 1000000000" "$tool" seek "$sample" --stream 0 --to soon
 expect_error 2 "unknown command" "$tool" play "$sample"
 
 # The conventions every command keeps, each shown once.

@@ -1,10 +1,13 @@
 // aviplug extract: a stream's blocks, concatenated, to a file or standard
-// output; with --wav, PCM audio behind a WAV header.
+// output; with --wav, audio behind a WAV header; raw AAC as ADTS frames
+// unless --raw.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
+#include "adts.h"
 #include "commands.h"
 #include "index_claims.h"
 #include "output_file.h"
@@ -35,19 +38,42 @@ bool WriteBlock(FILE* file, const uint8_t* data, size_t size) {
   return true;
 }
 
+// The ADTS framing of a raw AAC audio stream, unless --raw asks for the bare
+// frames: `adts` stays empty for any other stream. 0, or the exit status
+// after reporting a configuration ADTS cannot carry.
+int AdtsFraming(StreamCommand& command, std::optional<AdtsConfig>& adts) {
+  if (command.type() != AV_STREAM_TYPE_AUDIO || command.options().Has("--raw")) return kExitOk;
+  const std::optional<StreamFacts> s = StoredStream(command.InputPaths()[0], static_cast<int>(command.id()));
+  if (!s || !s->IsAudio() || s->format.size() < 16 || s->FormatTag() != kRawAacFormatTag) return kExitOk;
+  const std::vector<uint8_t> audioSpecificConfig = FormatExtraBytes(*s);
+  AdtsConfig config;
+  std::string why;
+  if (!AdtsConfigFrom(audioSpecificConfig.data(), audioSpecificConfig.size(), config, why)) {
+    return Fail("AAC stream " + std::to_string(command.id()) + " cannot be framed as ADTS: " + why +
+                    " (--raw writes the bare frames)",
+                kExitUsage);
+  }
+  adts = config;
+  return kExitOk;
+}
+
 int RunExtract(const Options& options) {
   StreamCommand command;
   if (int status = command.Setup("extract", options)) return status;
   if (!options.Has("-o")) return Fail("extract needs -o OUT (- for standard output)", kExitUsage);
   const bool wav = options.Has("--wav");
+  if (wav && options.Has("--raw")) return Fail("extract takes --wav or --raw, not both", kExitUsage);
   WaveFormat format;
   std::string error;
   if (wav) {
     if (command.type() != AV_STREAM_TYPE_AUDIO) return Fail("--wav needs an audio stream", kExitUsage);
-    if (!WaveFormatOf(command.InputPaths()[0], static_cast<int>(command.id()), command.Described(), format, error)) {
+    if (!WaveFormatOf(command.InputPaths()[0], static_cast<int>(command.id()), command.Described(), format, error,
+                      WaveContent::kAnySound)) {
       return Fail("--wav: " + error, kExitUsage);
     }
   }
+  std::optional<AdtsConfig> adts;
+  if (int status = AdtsFraming(command, adts)) return status;
   DemuxStream stream;
   bool more = false;
   if (int status = command.OpenStream(stream, more)) return status;
@@ -61,14 +87,25 @@ int RunExtract(const Options& options) {
   bool ok = !wav || wave.Begin();
 
   Progress progress(command.file().Size(), "of the file read", true);
-  int64_t written = 0;
+  int64_t written = 0, blocks = 0;
   for (; more && ok; more = stream.Next()) {
     const MEDIA_BLOCK& b = stream.Block();
-    ok = WriteBlock(file, static_cast<const uint8_t*>(b.buffer), b.size);
+    if (adts) {
+      // One raw frame a block, as the AVI stores them, each behind its header.
+      uint8_t header[kAdtsHeaderSize];
+      if (!AdtsHeader(*adts, b.size, header)) {
+        return Fail("block " + std::to_string(blocks) + " of AAC stream " + std::to_string(command.id()) + " has " +
+                    std::to_string(b.size) + " bytes, more than an ADTS frame holds (" +
+                    std::to_string(kAdtsMaxPayload) + "; --raw writes the bare frames)");
+      }
+      ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    }
+    ok = ok && WriteBlock(file, static_cast<const uint8_t*>(b.buffer), b.size);
     written += b.size;
+    ++blocks;
     progress.Update(written);
   }
-  if (ok && wav) ok = wave.Finish(written);
+  if (ok && wav) ok = wave.Finish(written, blocks);
   // A failed write leaves the target as it was: the temporary file goes.
   if (!ok) return Fail(out.Failure(errno));
   if (!out.Commit(error)) return Fail(error);
@@ -89,12 +126,17 @@ int RunExtract(const Options& options) {
 
 extern const CommandSpec kExtractCommand = {
     "extract",
-    "FILE --stream ID [--type video|audio] -o OUT [--wav]",
+    "FILE --stream ID [--type video|audio] -o OUT [--wav|--raw]",
     "a stream's bytes to a file",
-    "Writes the blocks of one stream, concatenated, to OUT (- for standard output). A file is written "
-    "beside OUT and renamed over it once complete, so a failed or interrupted run leaves no half file; an "
-    "OUT that is the input is refused.",
-    {kStreamOption, kTypeOption, kOutputOption, {"--wav", nullptr, "put a WAV header in front of the audio (PCM, float, A-law, µ-law)"},
+    "Writes the blocks of one stream, concatenated, to OUT (- for standard output); raw AAC goes out as ADTS, "
+    "a header built from the stream's AudioSpecificConfig in front of each frame, so that players read it. A "
+    "file is written beside OUT and renamed over it once complete, so a failed or interrupted run leaves no "
+    "half file; an OUT that is the input is refused.",
+    {kStreamOption,
+     kTypeOption,
+     kOutputOption,
+     {"--wav", nullptr, "put a WAV header in front of the audio, with the stream's own wave format"},
+     {"--raw", nullptr, "the blocks as stored, with no framing added (AAC without ADTS headers)"},
      kPluginOption},
     "aviplug extract clip.avi --stream 1 --wav -o sound.wav",
     RunExtract,

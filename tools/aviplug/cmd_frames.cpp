@@ -46,6 +46,10 @@ int RunFrames(const Options& options) {
     WriteFileFields(json, s.name());
     json.Field("id", reader->vid_GetID());
     json.BeginArray("frames");
+  } else {
+    // The columns named as the JSON names them, so a reader of the text
+    // needs no help page to tell them apart.
+    std::printf("frame size key time_s\n");
   }
   if (options.Has("--key")) {
     uint32_t key = reader->IsKeyFrame(0) ? 0 : reader->GetKeyFrame(0, 1);
@@ -70,7 +74,8 @@ extern const CommandSpec kFramesCommand = {
     "FILE [--stream ID] [--key] [--json]",
     "the video frames: number, size, key, time",
     "Lists the video frames through the library's frame reader: number, size in bytes, whether the index "
-    "marks it a key frame, and its time in seconds; with --key only the key frames.",
+    "marks it a key frame, and its time in seconds, one line each below a line naming the columns; with "
+    "--key only the key frames.",
     {kStreamOption, {"--key", nullptr, "only the key frames"}, kJsonOption},
     "aviplug frames clip.avi --key",
     RunFrames,

@@ -14,10 +14,10 @@ namespace {
 int RunSeek(const Options& options) {
   StreamCommand command;
   if (int status = command.Setup("seek", options)) return status;
-  if (!options.Has("--to")) return Fail("seek needs --to SECONDS", kExitUsage);
+  if (!options.Has("--to")) return Fail("seek needs --to TIME", kExitUsage);
   double seconds = 0;
   std::string error;
-  if (!options.Number("--to", 0.0, 1e9, seconds, error)) return Fail(error, kExitUsage);
+  if (!ParseTime("--to", options.Value("--to"), 1e9, seconds, error)) return Fail(error, kExitUsage);
   DemuxStream stream;
   bool first = false;
   // A handle seeks only once a block has fixed the stream it serves.
@@ -73,13 +73,17 @@ int RunSeek(const Options& options) {
 
 extern const CommandSpec kSeekCommand = {
     "seek",
-    "FILE --stream ID [--type video|audio] --to SECONDS [--json]",
+    "FILE --stream ID [--type video|audio] --to TIME [--json]",
     "where delivery resumes after a seek, and the first block",
-    "Seeks one stream's demultiplexer handle to a time (in seconds) and prints where delivery resumes (in "
-    "units of 100 ns and in seconds): the first block's time stamp, or at the stream's end that end, with no "
-    "block after it. A time beyond the end is an error that names the stream's range (its first block's time "
+    "Seeks one stream's demultiplexer handle to a time (in seconds, or as M:SS or H:MM:SS) and prints where "
+    "delivery resumes (in units of 100 ns and in seconds): the first block's time stamp, or at the stream's end "
+    "that end, with no block after it. A time beyond the end is an error that names the stream's range (its first block's time "
     "to its end).",
-    {kStreamOption, kTypeOption, {"--to", "SECONDS", "the time to seek to"}, kJsonOption, kPluginOption},
+    {kStreamOption,
+     kTypeOption,
+     {"--to", "TIME", "the time to seek to: seconds (90.5), or M:SS or H:MM:SS (1:30.5, 1:02:03)"},
+     kJsonOption,
+     kPluginOption},
     "aviplug seek clip.avi --stream 0 --to 1.5",
     RunSeek,
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "output.h"
 
@@ -32,7 +33,55 @@ bool Parse(const std::string& option, const std::string& text, T min, T max, T& 
   return true;
 }
 
+// The digits of `field` with at most one fraction (when `fraction`), read;
+// false for anything else: a sign, an exponent, an empty field.
+bool ClockField(const std::string& field, bool fraction, double& out) {
+  const size_t point = field.find('.');
+  const std::string whole = field.substr(0, point);
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (point != std::string::npos) {
+    const std::string rest = field.substr(point + 1);
+    if (!fraction || rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) return false;
+  }
+  return std::from_chars(field.data(), field.data() + field.size(), out).ptr == field.data() + field.size();
+}
+
+// "M:SS" or "H:MM:SS" as seconds; false when it is neither.
+bool ClockSeconds(const std::string& text, double& out) {
+  std::vector<std::string> fields;
+  for (size_t begin = 0;;) {
+    const size_t colon = text.find(':', begin);
+    fields.push_back(text.substr(begin, colon - begin));
+    if (colon == std::string::npos) break;
+    begin = colon + 1;
+  }
+  if (fields.size() < 2 || fields.size() > 3) return false;
+  double total = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const bool last = i + 1 == fields.size();
+    double value = 0;
+    if (!ClockField(fields[i], last, value)) return false;
+    // Minutes and seconds after a larger unit: at most two digits, below 60.
+    if (i > 0 && (fields[i].substr(0, fields[i].find('.')).size() > 2 || !(value < 60))) return false;
+    total = total * 60 + value;
+  }
+  out = total;
+  return true;
+}
+
 }  // namespace
+
+bool ParseTime(const std::string& option, const std::string& text, double max, double& out, std::string& error) {
+  double seconds = 0;
+  const bool clock = text.find(':') != std::string::npos;
+  if (clock ? ClockSeconds(text, seconds) && seconds <= max : ParseNumber(option, text, 0.0, max, seconds, error)) {
+    out = seconds;
+    return true;
+  }
+  error = option + " takes a time from 0 to " + BoundText(max) + " s, as seconds (90, 1.5) or as M:SS or H:MM:SS " +
+          "(1:30, 1:02.5, 1:02:03.5; minutes and seconds below 60), not '" + text + "'";
+  return false;
+}
 
 bool ParseNumber(const std::string& option, const std::string& text, uint32_t min, uint32_t max, uint32_t& out,
                  std::string& error) {

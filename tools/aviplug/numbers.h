@@ -15,6 +15,12 @@ bool ParseNumber(const std::string& option, const std::string& text, uint32_t mi
 bool ParseNumber(const std::string& option, const std::string& text, double min, double max, double& out,
                  std::string& error);
 
+// A time given as seconds ("90", "1.5") or on a clock, "M:SS" or
+// "H:MM:SS" with a fraction on the seconds ("1:02.5", "1:02:03.5"), into
+// [0, max] seconds. The fields after the first have one or two digits and
+// stay below 60. False, with a message naming the forms, on anything else.
+bool ParseTime(const std::string& option, const std::string& text, double max, double& out, std::string& error);
+
 // Seconds as units of 100 ns, to the nearest: 0 for a time below 0 and for
 // NaN, and the largest count for one past 64 bits (a length the plug-in
 // worked out from a damaged header can lie there, where a cast is undefined).
