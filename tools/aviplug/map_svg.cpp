@@ -496,7 +496,7 @@ class MapDrawer {
       steps.push_back({from, to, s.bits[static_cast<size_t>(b)] / (to - from) / 1000});
       peak = std::max(peak, steps.back().kbits);
     }
-    const double top = RoundedUp(peak);
+    const double top = RoundedUp(1.1 * peak);  // a trace at its peak stays clear of the frame
     svg_.Text(10, y_ + 36, std::to_string(s.count) + " chunks, " +
                                Fixed(s.end > s.begin ? 8.0 * static_cast<double>(s.bytes) / (s.end - s.begin) / 1000 : 0, 0) +
                                " kbit/s", 10);
