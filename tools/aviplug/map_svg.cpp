@@ -502,11 +502,15 @@ class MapDrawer {
                                " kbit/s", 10);
     svg_.Text(10, y_ + 48, "peak " + Fixed(peak, 0) + " kbit/s", 10, "fill=\"#666\"");
     ValueAxis("rate-axis", y_, h, {TickText(top) + " kbit/s", TickText(top / 2), "0"});
-    std::string points;
+    // Steps at one height are drawn as one: a constant rate is one line.
+    std::string points, lastY, lastEnd;
     for (const Step& step : steps) {
       const std::string y = Num(y_ + h - h * step.kbits / top);
-      points += Num(T(step.from)) + "," + y + " " + Num(T(step.to)) + "," + y + " ";
+      if (y != lastY) points += lastEnd + Num(T(step.from)) + "," + y + " ";
+      lastY = y;
+      lastEnd = Num(T(step.to)) + "," + y + " ";
     }
+    points += lastEnd;
     svg_.Add("<polyline class=\"rate\" points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
              "\" stroke-width=\"1.2\"/>");
   }
