@@ -226,6 +226,35 @@ class MapDrawer {
     BinAndTick();
   }
 
+  // The second walk: each stream's bits by time bin, and its key frames.
+  void BinAndTick() {
+    std::vector<Clock> clocks;
+    std::vector<std::string> lastKey(streams_.size());
+    for (StreamTimes& t : streams_) {
+      t.bits.assign(static_cast<size_t>(bins_), 0);
+      clocks.emplace_back(*t.stream);
+    }
+    std::vector<uint32_t> frame(streams_.size(), 0);  // each lane's entries so far
+    ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) {
+      const auto found = lane_.find(stream);
+      if (found == lane_.end() || !streams_[found->second].timed) return;
+      StreamTimes& t = streams_[found->second];
+      Clock& clock = clocks[found->second];
+      const double time = clock.Now();
+      clock.Pass(e.size);
+      Spread(t.bits, time, clock.Now(), 8.0 * e.size);
+      const bool key = ReaderKnowsKeys(stream) && !report_.everyFrameKey
+                           ? std::binary_search(report_.headerKeys.begin(), report_.headerKeys.end(), frame[found->second])
+                           : e.key;
+      ++frame[found->second];
+      // Ticks that would be drawn on one another are drawn once.
+      if (key && t.stream->IsVideo() && Num(T(time)) != lastKey[found->second]) {
+        lastKey[found->second] = Num(T(time));
+        t.keys.push_back(T(time));
+      }
+    });
+  }
+
   std::string Draw() {
     svg_.Text(10, 22, name_, 16, "font-weight=\"bold\"");
     svg_.Text(10, 40, std::to_string(tree_.fileSize) + " bytes, " + std::to_string(facts_.streams.size()) +
@@ -263,35 +292,6 @@ class MapDrawer {
     }
     const double most = 2 * duration_ * static_cast<double>(span_) / static_cast<double>(tree_.fileSize);
     return declared > duration_ && declared <= most ? declared : duration_;
-  }
-
-  // The second walk: each stream's bits by time bin, and its key frames.
-  void BinAndTick() {
-    std::vector<Clock> clocks;
-    std::vector<std::string> lastKey(streams_.size());
-    for (StreamTimes& t : streams_) {
-      t.bits.assign(static_cast<size_t>(bins_), 0);
-      clocks.emplace_back(*t.stream);
-    }
-    std::vector<uint32_t> frame(streams_.size(), 0);  // each lane's entries so far
-    ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) {
-      const auto found = lane_.find(stream);
-      if (found == lane_.end() || !streams_[found->second].timed) return;
-      StreamTimes& t = streams_[found->second];
-      Clock& clock = clocks[found->second];
-      const double time = clock.Now();
-      clock.Pass(e.size);
-      Spread(t.bits, time, clock.Now(), 8.0 * e.size);
-      const bool key = ReaderKnowsKeys(stream) && !report_.everyFrameKey
-                           ? std::binary_search(report_.headerKeys.begin(), report_.headerKeys.end(), frame[found->second])
-                           : e.key;
-      ++frame[found->second];
-      // Ticks that would be drawn on one another are drawn once.
-      if (key && t.stream->IsVideo() && Num(T(time)) != lastKey[found->second]) {
-        lastKey[found->second] = Num(T(time));
-        t.keys.push_back(T(time));
-      }
-    });
   }
 
   double BinSeconds() const { return duration_ > 0 ? duration_ / bins_ : 1; }
