@@ -1,7 +1,6 @@
 #include "map_svg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -10,6 +9,7 @@
 
 #include "entry_reader.h"
 #include "output.h"
+#include "svg_writer.h"
 
 namespace tool {
 
@@ -24,18 +24,6 @@ constexpr double kInterleave = 64;  // the height of the interleave plot
 constexpr int kMostBins = 120;
 constexpr int kMostTimeTicks = 10;
 constexpr int kLastNameableStream = 99;
-
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  return text;
-}
-
-std::string Fixed(double v, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", digits, v);
-  return text;
-}
 
 // A value on an axis, as short as it can be written ("0.5", "150", "2").
 std::string TickText(double v) {
@@ -138,51 +126,6 @@ std::string CodecLabel(const StreamFacts& s) {
   return "'" + CompressionText(s.Compression()) + "'";
 }
 
-// Where text may run: no font metrics are at hand, so a label's width is
-// estimated from the widths of a common sans-serif face, by kind of
-// character, a little on the wide side; the picture widens to hold the
-// widest label.
-double TextWidth(const std::string& text, double size, bool bold) {
-  double ems = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // UTF-8 continuation bytes
-    if (c >= '0' && c <= '9') {
-      ems += 0.64;
-    } else if (c >= 'A' && c <= 'Z') {
-      ems += 0.72;
-    } else if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || std::ispunct(c)) {
-      ems += 0.38;
-    } else {
-      ems += c == 'm' || c == 'w' || c >= 0x80 ? 0.9 : 0.6;
-    }
-  }
-  return ems * size * (bold ? 1.12 : 1.0);
-}
-
-class Svg {
- public:
-  void Add(const std::string& element) { body_ += element + "\n"; }
-  void Text(double x, double y, const std::string& text, double size = 12, const std::string& attributes = "") {
-    const double width = TextWidth(text, size, attributes.find("bold") != std::string::npos);
-    const bool middle = attributes.find("text-anchor=\"middle\"") != std::string::npos;
-    const bool end = attributes.find("text-anchor=\"end\"") != std::string::npos;
-    right_ = std::max(right_, end ? x : middle ? x + width / 2 : x + width);
-    Add("<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"" + (size != 12 ? " font-size=\"" + Num(size) + "\"" : "") +
-        (attributes.empty() ? "" : " " + attributes) + ">" + XmlText(text) + "</text>");
-  }
-  std::string Finish(double height) const {
-    const std::string width = Num(std::max(kWidth, std::ceil(right_ + 10)));
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           width + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + width + " " + Num(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           body_ + "</svg>\n";
-  }
-
- private:
-  std::string body_;
-  double right_ = 0;  // where the widest text ends
-};
-
 class MapDrawer {
  public:
   MapDrawer(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report)
@@ -273,7 +216,7 @@ class MapDrawer {
     }
     Interleave();
     FindingList();
-    return svg_.Finish(y_ + 10);
+    return svg_.Finish(kWidth, y_ + 10);
   }
 
  private:
@@ -641,27 +584,6 @@ class MapDrawer {
 };
 
 }  // namespace
-
-std::string XmlText(const std::string& text) {
-  const std::string valid = ValidUtf8(text);
-  std::string out;
-  for (unsigned char c : valid) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (c < 0x20 && c != '\t' && c != '\n') {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
 
 std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report) {
   return MapDrawer(name, tree, facts, report).Draw();

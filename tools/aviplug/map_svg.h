@@ -15,10 +15,6 @@ namespace tool {
 
 std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report);
 
-// Text for an XML document: markup characters escaped, invalid UTF-8 and
-// characters XML cannot hold replaced by U+FFFD.
-std::string XmlText(const std::string& text);
-
 }  // namespace tool
 
 #endif
