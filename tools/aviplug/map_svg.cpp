@@ -25,10 +25,11 @@ constexpr int kMostBins = 120;
 constexpr int kMostTimeTicks = 10;
 constexpr int kLastNameableStream = 99;
 
-// A value on an axis, as short as it can be written ("0.5", "150", "2").
+// A value on an axis, as short as it can be written ("0.5", "150", "2"),
+// and never in exponent form for a rate in the millions of kbit/s.
 std::string TickText(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+  std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }
 
