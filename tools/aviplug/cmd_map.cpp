@@ -44,9 +44,10 @@ extern const CommandSpec kMapCommand = {
     "FILE -o OUT.svg",
     "a picture of the file: bytes, bit rates, interleave, findings",
     "Draws one self-contained SVG picture of the file: the file along its bytes (RIFF parts, header lists, "
-    "movi, indexes, JUNK), each stream's bit rate over time with its key frames marked, the interleave (how "
-    "far the audio runs ahead of or behind the video along the file), and the findings of 'aviplug check', "
-    "numbered and marked where they are.",
+    "movi, indexes, JUNK); each stream's bit rate over time in kbit/s, with its key frames marked and its "
+    "colour named in a legend; the interleave (how far each audio stream is stored ahead of or behind the "
+    "video, in seconds, one trace a stream); and the findings of 'aviplug check', numbered and marked where "
+    "they are. The plots share one time axis; for a cut file it runs to the time the stream headers declare.",
     {kOutputOption, kPluginOption},
     "aviplug map clip.avi -o clip.svg",
     RunMap,

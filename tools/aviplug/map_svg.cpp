@@ -1,35 +1,67 @@
 #include "map_svg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "entry_reader.h"
 #include "output.h"
+#include "svg_writer.h"
 
 namespace tool {
 
 namespace {
 
 constexpr double kWidth = 1000;
-constexpr double kLeft = 150;  // labels to the left of the plots
-constexpr double kRight = 64;  // labels to the right: key frames, the interleave's reach
+constexpr double kLeft = 200;  // labels to the left of the plots, and their value axes
+constexpr double kRight = 64;  // labels to the right: where key frames come from
 constexpr double kPlot = kWidth - kLeft - kRight;
+constexpr double kLane = 50;        // the height of a stream's bit-rate plot
+constexpr double kInterleave = 64;  // the height of the interleave plot
 constexpr int kMostBins = 120;
+constexpr int kMostTimeTicks = 10;
 constexpr int kLastNameableStream = 99;
 
-std::string Num(double v) {
+// A value on an axis, as short as it can be written ("0.5", "150", "2"),
+// and never in exponent form for a rate in the millions of kbit/s.
+std::string TickText(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
+  std::snprintf(text, sizeof text, "%.10g", v);
   return text;
 }
 
-std::string Fixed(double v, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", digits, v);
-  return text;
+// The top of a bit-rate axis: the first of 1, 1.2, 1.5, 2, 2.5, 3, 4, 5,
+// 6, 8 times a power of ten at or above `v`, so that the plot's peak is
+// near its top and the axis's half is a round number too.
+double RoundedUp(double v) {
+  if (!(v > 0)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(v)));
+  for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
+    if (m * power >= v * (1 - 1e-9)) return m * power;
+  }
+  return 10 * power;
+}
+
+// The step between time ticks: 1, 2 or 5 times a power of ten, at most
+// kMostTimeTicks steps over `span` seconds.
+double TimeStep(double span) {
+  const double least = span / kMostTimeTicks;
+  const double power = std::pow(10.0, std::floor(std::log10(least)));
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= least * (1 - 1e-9)) return m * power;
+  }
+  return 10 * power;
+}
+
+// Each stream's colour, in its bit-rate plot, its interleave trace and the
+// legend; red and orange are left to the findings.
+const char* StreamColour(size_t lane) {
+  static const char* const kColours[] = {"#1f77b4", "#2ca02c", "#9467bd", "#8c564b",
+                                         "#e377c2", "#17becf", "#bcbd22", "#7f7f7f"};
+  return kColours[lane % std::size(kColours)];
 }
 
 const char* SeverityColour(Severity s) {
@@ -52,10 +84,11 @@ const char* ChunkColour(const ChunkHead& c) {
 // (the length of every stream sets the time axis first), never stored.
 struct StreamTimes {
   const StreamFacts* stream = nullptr;
+  bool timed = false;  // its header gives a rate
   uint64_t count = 0, bytes = 0;
-  double end = 0;
-  std::vector<double> bits;  // by time bin
-  std::vector<double> keys;  // where key frames start, one at each place the picture can tell apart
+  double begin = 0, end = 0;  // where its first entry starts and its last ends
+  std::vector<double> bits;   // by time bin, each entry's spread over the time it lasts
+  std::vector<double> keys;   // where key frames start, one at each place the picture can tell apart
 };
 
 // A stream's time as its entries pass: Now() is where the next one starts.
@@ -66,10 +99,11 @@ class Clock {
         units_(s.start), audio_(s.IsAudio()), sampleSize_(s.sampleSize) {}
   bool Timed() const { return timed_; }
   double Now() const { return units_ * unit_; }
-  void Pass(const IndexEntry& e) {
+  // A chunk of `size` bytes passes.
+  void Pass(uint32_t size) {
     if (audio_ && sampleSize_ > 0) {
-      units_ += static_cast<double>(e.size) / sampleSize_;
-    } else if (!audio_ || e.size != 0) {
+      units_ += static_cast<double>(size) / sampleSize_;
+    } else if (!audio_ || size != 0) {
       units_ += 1;
     }
   }
@@ -93,56 +127,14 @@ std::string CodecLabel(const StreamFacts& s) {
   return "'" + CompressionText(s.Compression()) + "'";
 }
 
-// Where text may run: no font metrics are at hand, so a label's width is
-// estimated from the widths of a common sans-serif face, by kind of
-// character, a little on the wide side; the picture widens to hold the
-// widest label.
-double TextWidth(const std::string& text, double size, bool bold) {
-  double ems = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // UTF-8 continuation bytes
-    if (c >= '0' && c <= '9') {
-      ems += 0.64;
-    } else if (c >= 'A' && c <= 'Z') {
-      ems += 0.72;
-    } else if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || std::ispunct(c)) {
-      ems += 0.38;
-    } else {
-      ems += c == 'm' || c == 'w' || c >= 0x80 ? 0.9 : 0.6;
-    }
-  }
-  return ems * size * (bold ? 1.12 : 1.0);
-}
-
-class Svg {
- public:
-  void Add(const std::string& element) { body_ += element + "\n"; }
-  void Text(double x, double y, const std::string& text, double size = 12, const std::string& attributes = "") {
-    const double width = TextWidth(text, size, attributes.find("bold") != std::string::npos);
-    const bool middle = attributes.find("text-anchor=\"middle\"") != std::string::npos;
-    right_ = std::max(right_, middle ? x + width / 2 : x + width);
-    Add("<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"" + (size != 12 ? " font-size=\"" + Num(size) + "\"" : "") +
-        (attributes.empty() ? "" : " " + attributes) + ">" + XmlText(text) + "</text>");
-  }
-  std::string Finish(double height) const {
-    const std::string width = Num(std::max(kWidth, std::ceil(right_ + 10)));
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           width + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + width + " " + Num(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           body_ + "</svg>\n";
-  }
-
- private:
-  std::string body_;
-  double right_ = 0;  // where the widest text ends
-};
-
 class MapDrawer {
  public:
   MapDrawer(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report)
       : name_(name), tree_(tree), facts_(facts), report_(report) {
+    const ChunkHead first = tree.First();
+    const int64_t declared = !tree.Empty() && first.IsList() ? first.DeclaredEnd() : 0;
+    span_ = std::max<int64_t>({tree.fileSize, declared, 1});
     double block = 0;
-    std::map<int, size_t> lane;  // stream number -> its place in streams_
     std::vector<Clock> clocks;
     for (const StreamFacts& s : facts.streams) {
       // Chunk names number streams 00 to 99: a stream above has no data to draw.
@@ -150,36 +142,36 @@ class MapDrawer {
         ++unnamed_;
         continue;
       }
-      lane[s.number] = streams_.size();
+      lane_[s.number] = streams_.size();
       streams_.emplace_back();
       streams_.back().stream = &s;
       clocks.emplace_back(s);
+      streams_.back().timed = clocks.back().Timed();
     }
     ForEachEntry(facts, report.index, [&](int stream, const IndexEntry& e) {
-      const auto found = lane.find(stream);
-      if (found == lane.end() || !clocks[found->second].Timed()) return;
+      const auto found = lane_.find(stream);
+      if (found == lane_.end() || !streams_[found->second].timed) return;
       StreamTimes& t = streams_[found->second];
-      ++t.count;
+      if (t.count++ == 0) t.begin = clocks[found->second].Now();
       t.bytes += e.size;
-      clocks[found->second].Pass(e);
+      clocks[found->second].Pass(e.size);
     });
     for (size_t i = 0; i < streams_.size(); ++i) {
       StreamTimes& t = streams_[i];
-      t.end = clocks[i].Timed() ? clocks[i].Now() : 0;
+      t.end = t.timed ? clocks[i].Now() : 0;
       duration_ = std::max(duration_, t.end);
-      if (t.count > 0) block = std::max(block, t.end / static_cast<double>(t.count));
+      if (t.count > 0) block = std::max(block, (t.end - t.begin) / static_cast<double>(t.count));
     }
-    // A bin holds two chunks of the sparsest stream at least, so that the
-    // rate does not comb between chunks.
+    // A bin holds two chunks of the sparsest stream at least, so that a
+    // stream of varying chunks (key frames among others) shows its rate
+    // over a few of them rather than each chunk's own.
     bins_ = block > 0 ? std::max(1, std::min(kMostBins, static_cast<int>(duration_ / (2 * block)))) : kMostBins;
-    BinAndTick(lane);
-    const ChunkHead first = tree.First();
-    const int64_t declared = !tree.Empty() && first.IsList() ? first.DeclaredEnd() : 0;
-    span_ = std::max<int64_t>({tree.fileSize, declared, 1});
+    timeEnd_ = TimeAxisEnd();
+    BinAndTick();
   }
 
   // The second walk: each stream's bits by time bin, and its key frames.
-  void BinAndTick(const std::map<int, size_t>& lane) {
+  void BinAndTick() {
     std::vector<Clock> clocks;
     std::vector<std::string> lastKey(streams_.size());
     for (StreamTimes& t : streams_) {
@@ -188,13 +180,13 @@ class MapDrawer {
     }
     std::vector<uint32_t> frame(streams_.size(), 0);  // each lane's entries so far
     ForEachEntry(facts_, report_.index, [&](int stream, const IndexEntry& e) {
-      const auto found = lane.find(stream);
-      if (found == lane.end() || !clocks[found->second].Timed()) return;
+      const auto found = lane_.find(stream);
+      if (found == lane_.end() || !streams_[found->second].timed) return;
       StreamTimes& t = streams_[found->second];
       Clock& clock = clocks[found->second];
       const double time = clock.Now();
-      const int bin = duration_ > 0 ? std::min(bins_ - 1, static_cast<int>(time / duration_ * bins_)) : 0;
-      t.bits[static_cast<size_t>(std::max(bin, 0))] += 8.0 * e.size;
+      clock.Pass(e.size);
+      Spread(t.bits, time, clock.Now(), 8.0 * e.size);
       const bool key = ReaderKnowsKeys(stream) && !report_.everyFrameKey
                            ? std::binary_search(report_.headerKeys.begin(), report_.headerKeys.end(), frame[found->second])
                            : e.key;
@@ -204,7 +196,6 @@ class MapDrawer {
         lastKey[found->second] = Num(T(time));
         t.keys.push_back(T(time));
       }
-      clock.Pass(e);
     });
   }
 
@@ -214,7 +205,9 @@ class MapDrawer {
                           " streams, " + Fixed(duration_, 3) + " s, index: " + report_.index);
     y_ = 60;
     FileBar();
-    for (const StreamTimes& s : streams_) StreamLane(s);
+    if (!streams_.empty()) StreamLegend();
+    for (size_t i = 0; i < streams_.size(); ++i) StreamLane(i);
+    if (!streams_.empty()) TimeAxis();
     if (unnamed_ > 0) {
       // Streams are numbered in order, so those above 99 are one range.
       svg_.Text(10, y_ + 12, "streams 100 to " + std::to_string(99 + unnamed_) +
@@ -224,16 +217,53 @@ class MapDrawer {
     }
     Interleave();
     FindingList();
-    return svg_.Finish(y_ + 10);
+    return svg_.Finish(kWidth, y_ + 10);
   }
 
  private:
+  // The time the plots span: the data's, and for a cut file the time its
+  // stream headers declare, so that what the cut took shows as a gap, as
+  // on the file bar. A declared time the bytes cannot hold (more than twice
+  // what the data present would take at the size the file declares) is a
+  // damaged header, not a cut, and is not drawn.
+  double TimeAxisEnd() const {
+    if (span_ <= tree_.fileSize || tree_.fileSize <= 0 || duration_ <= 0) return duration_;
+    double declared = 0;
+    for (const StreamTimes& t : streams_) {
+      if (!t.timed) continue;
+      const StreamFacts& s = *t.stream;
+      declared = std::max(declared, (static_cast<double>(s.start) + s.length) * s.scale / s.rate);
+    }
+    const double most = 2 * duration_ * static_cast<double>(span_) / static_cast<double>(tree_.fileSize);
+    return declared > duration_ && declared <= most ? declared : duration_;
+  }
+
+  double BinSeconds() const { return duration_ > 0 ? duration_ / bins_ : 1; }
+  int BinAt(double seconds) const {
+    return std::max(0, std::min(bins_ - 1, static_cast<int>(seconds / BinSeconds())));
+  }
+
+  // A chunk's bits shared among the bins of the time it lasts, in
+  // proportion: a stream of constant rate has the same bits in every bin,
+  // however its chunks fall on the bins' edges.
+  void Spread(std::vector<double>& bins, double from, double to, double bits) const {
+    if (!(to > from)) {
+      bins[static_cast<size_t>(BinAt(from))] += bits;
+      return;
+    }
+    const double width = BinSeconds();
+    for (int b = BinAt(from); b <= BinAt(to); ++b) {
+      const double overlap = std::min(to, (b + 1) * width) - std::max(from, b * width);
+      if (overlap > 0) bins[static_cast<size_t>(b)] += bits * overlap / (to - from);
+    }
+  }
+
   // Offsets along the file: a cut file is drawn to the size it declares,
   // so that what is missing shows.
   double X(int64_t offset) const {
     return kLeft + kPlot * static_cast<double>(std::min(offset, span_)) / static_cast<double>(span_);
   }
-  double T(double seconds) const { return kLeft + kPlot * (duration_ > 0 ? seconds / duration_ : 0); }
+  double T(double seconds) const { return kLeft + kPlot * (timeEnd_ > 0 ? seconds / timeEnd_ : 0); }
 
   void Segments(const Chunk& list, double y, double h, int depth) {
     ForEachChild(tree_, list, [&](const ChunkHead& c, const Chunk* node) {
@@ -288,34 +318,148 @@ class MapDrawer {
       svg_.Text(x + 14, y_ + 17, item[1], 10);
       x += 110;
     }
-    y_ += 36;
+    y_ += 28;
+  }
+
+  // What the colours and marks of the plots below stand for: each stream's
+  // colour with its name and codec, and the key-frame ticks.
+  void StreamLegend() {
+    svg_.Add("<g class=\"legend\">");
+    svg_.Text(10, y_ + 12, "the streams, by time", 12);
+    double x = kLeft;
+    const auto place = [&](double width) {
+      if (x > kLeft && x + width > kLeft + kPlot) {
+        x = kLeft;
+        y_ += 16;
+      }
+      const double at = x;
+      x += width + 18;
+      return at;
+    };
+    bool video = false;
+    for (size_t i = 0; i < streams_.size(); ++i) {
+      const StreamFacts& s = *streams_[i].stream;
+      video = video || s.IsVideo();
+      const std::string label = StreamLabel(s) + " " + CodecLabel(s);
+      const double at = place(20 + TextWidth(label, 10, false));
+      svg_.Add("<line x1=\"" + Num(at) + "\" y1=\"" + Num(y_ + 8) + "\" x2=\"" + Num(at + 16) + "\" y2=\"" + Num(y_ + 8) +
+               "\" stroke=\"" + StreamColour(i) + "\" stroke-width=\"2\"/>");
+      svg_.Text(at + 20, y_ + 12, label, 10);
+    }
+    if (video) {
+      const std::string label = "key frame (below a video plot)";
+      const double at = place(8 + TextWidth(label, 10, false));
+      svg_.Add("<path d=\"M" + Num(at + 2) + " " + Num(y_ + 4) + " v8\" stroke=\"#000\" stroke-width=\"0.8\"/>");
+      svg_.Text(at + 8, y_ + 12, label, 10);
+    }
+    svg_.Add("</g>");
+    y_ += 26;
   }
 
   // A scanned index has no key-frame flags: the reader knows the stream's
   // key frames from its picture headers or its codec, or nobody does.
   bool ReaderKnowsKeys(int stream) const { return report_.knownKeyStream >= 0 && stream == report_.knownKeyStream; }
 
-  void StreamLane(const StreamTimes& s) {
-    const double h = 50;
-    const std::vector<double>& bits = s.bits;
-    const double binSeconds = duration_ > 0 ? duration_ / bins_ : 1;
-    const double peak = std::max(*std::max_element(bits.begin(), bits.end()) / binSeconds, 1.0);
-    const uint64_t total = s.bytes;
-    svg_.Add("<g class=\"stream\" data-stream=\"" + std::to_string(s.stream->number) + "\">");
-    svg_.Text(10, y_ + 16, StreamLabel(*s.stream), 12, "font-weight=\"bold\"");
-    svg_.Text(10, y_ + 28, CodecLabel(*s.stream), 10);
-    svg_.Text(10, y_ + 40, std::to_string(s.count) + " chunks, " +
-                               Fixed(s.end > 0 ? 8.0 * static_cast<double>(total) / s.end / 1000 : 0, 0) + " kbit/s", 10);
-    svg_.Text(10, y_ + 52, "peak " + Fixed(peak / 1000, 0) + " kbit/s", 10, "fill=\"#666\"");
-    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
+  // The plot's frame, its time ticks' lines, and for a cut file the time
+  // the cut took, from `top` down `h`.
+  void TimePlot(double top, double h) {
+    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(top) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
              "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
-    std::string points;
-    for (int b = 0; b < bins_; ++b) {
-      const double rate = bits[static_cast<size_t>(b)] / binSeconds;
-      const double y = y_ + h - h * rate / peak;
-      points += Num(T(b * binSeconds)) + "," + Num(y) + " " + Num(T((b + 1) * binSeconds)) + "," + Num(y) + " ";
+    std::string grid;
+    ForEachTimeTick([&](double t) { grid += "M" + Num(T(t)) + " " + Num(top) + " v" + Num(h) + " "; });
+    if (!grid.empty()) svg_.Add("<path d=\"" + grid + "\" stroke=\"#e4e4e4\"/>");
+    if (timeEnd_ > duration_) {
+      svg_.Add("<rect class=\"missing\" x=\"" + Num(T(duration_)) + "\" y=\"" + Num(top) + "\" width=\"" +
+               Num(T(timeEnd_) - T(duration_)) + "\" height=\"" + Num(h) + "\" fill=\"#fff\" stroke=\"#d62728\" "
+               "stroke-dasharray=\"4 3\"><title>" + Fixed(timeEnd_ - duration_, 3) +
+               " s the stream headers declare but the file is cut before</title></rect>");
+      svg_.Text((T(duration_) + T(timeEnd_)) / 2, top + h / 2 + 4, "missing", 10, "text-anchor=\"middle\" fill=\"#d62728\"");
     }
-    svg_.Add("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#2a6\" stroke-width=\"1.2\"/>");
+  }
+
+  template <typename F>
+  void ForEachTimeTick(F&& f) const {
+    if (!(timeEnd_ > 0)) return;
+    const double step = TimeStep(timeEnd_);
+    for (int i = 0; i * step <= timeEnd_ * (1 + 1e-9); ++i) f(i * step);
+  }
+
+  // The seconds under the plots above, whose tick lines they name.
+  void TimeAxis() {
+    if (!(timeEnd_ > 0)) return;
+    svg_.Add("<g class=\"time-axis\">");
+    svg_.Text(kLeft - 4, y_ + 6, "time (s)", 10, "text-anchor=\"end\"");
+    ForEachTimeTick([&](double t) { svg_.Text(T(t), y_ + 6, TickText(t), 9, "text-anchor=\"middle\""); });
+    svg_.Add("</g>");
+    y_ += 18;
+  }
+
+  // A value axis at the left of a plot: `labels` from its top down to its
+  // bottom, evenly spaced, with light lines across the plot between.
+  void ValueAxis(const std::string& kind, double top, double h, const std::vector<std::string>& labels) {
+    svg_.Add("<g class=\"" + kind + "\">");
+    std::string grid;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const double y = top + h * static_cast<double>(i) / static_cast<double>(labels.size() - 1);
+      if (i > 0 && i + 1 < labels.size()) grid += "M" + Num(kLeft) + " " + Num(y) + " h" + Num(kPlot) + " ";
+      svg_.Text(kLeft - 4, y + 3, labels[i], 9, "text-anchor=\"end\"");
+    }
+    if (!grid.empty()) svg_.Add("<path d=\"" + grid + "\" stroke=\"#ddd\"/>");
+    svg_.Add("</g>");
+  }
+
+  void StreamLane(size_t lane) {
+    const StreamTimes& s = streams_[lane];
+    const double h = kLane;
+    svg_.Add("<g class=\"stream\" data-stream=\"" + std::to_string(s.stream->number) + "\">");
+    svg_.Text(10, y_ + 12, StreamLabel(*s.stream), 12, "font-weight=\"bold\"");
+    svg_.Text(10, y_ + 24, CodecLabel(*s.stream), 10);
+    TimePlot(y_, h);
+    if (!s.timed || s.count == 0) {
+      svg_.Text(kLeft + 6, y_ + h / 2 + 4, s.timed ? "no chunks" : "its header gives no rate: not drawn along time", 10,
+                "fill=\"#666\"");
+    } else {
+      RateTrace(s, StreamColour(lane), h);
+    }
+    Keys(s, h);
+    svg_.Add("</g>");
+    y_ += h + 14;
+  }
+
+  // The stream's bit rate in each bin of the time it spans, in kbit/s from
+  // 0 at the foot of the plot: a bin it covers in part holds as many bits
+  // as the part it covers.
+  void RateTrace(const StreamTimes& s, const char* colour, double h) {
+    struct Step { double from, to, kbits; };
+    std::vector<Step> steps;
+    double peak = 0;
+    const double width = BinSeconds();
+    for (int b = BinAt(s.begin); b <= BinAt(s.end); ++b) {
+      const double from = std::max(s.begin, b * width), to = std::min(s.end, (b + 1) * width);
+      if (!(to - from > 1e-9)) continue;
+      steps.push_back({from, to, s.bits[static_cast<size_t>(b)] / (to - from) / 1000});
+      peak = std::max(peak, steps.back().kbits);
+    }
+    const double top = RoundedUp(1.1 * peak);  // a trace at its peak stays clear of the frame
+    svg_.Text(10, y_ + 36, std::to_string(s.count) + " chunks, " +
+                               Fixed(s.end > s.begin ? 8.0 * static_cast<double>(s.bytes) / (s.end - s.begin) / 1000 : 0, 0) +
+                               " kbit/s", 10);
+    svg_.Text(10, y_ + 48, "peak " + Fixed(peak, 0) + " kbit/s", 10, "fill=\"#666\"");
+    ValueAxis("rate-axis", y_, h, {TickText(top) + " kbit/s", TickText(top / 2), "0"});
+    // Steps at one height are drawn as one: a constant rate is one line.
+    std::string points, lastY, lastEnd;
+    for (const Step& step : steps) {
+      const std::string y = Num(y_ + h - h * step.kbits / top);
+      if (y != lastY) points += lastEnd + Num(T(step.from)) + "," + y + " ";
+      lastY = y;
+      lastEnd = Num(T(step.to)) + "," + y + " ";
+    }
+    points += lastEnd;
+    svg_.Add("<polyline class=\"rate\" points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
+             "\" stroke-width=\"1.2\"/>");
+  }
+
+  void Keys(const StreamTimes& s, double h) {
     // A rebuilt index knows no key frames: the ticks would be invented,
     // unless the reader read them from the picture headers.
     if (s.stream->IsVideo() && report_.index == "scan" && !ReaderKnowsKeys(s.stream->number)) {
@@ -331,64 +475,82 @@ class MapDrawer {
                   "fill=\"#666\"");
       }
     }
-    svg_.Add("</g>");
-    y_ += h + 14;
   }
 
-  // How far the audio runs ahead of (above the line) or behind the video,
-  // at each audio chunk along the file.
+  // How far each audio stream runs ahead of (above the line) or behind the
+  // video where its chunks lie in the file: at each audio chunk's time,
+  // that time less the time of the video frame stored last before it.
   void Interleave() {
-    const StreamFacts* video = nullptr;
-    const StreamFacts* audio = nullptr;
-    for (const StreamFacts& s : facts_.streams) {
-      if (s.IsVideo() && video == nullptr) video = &s;
-      if (s.IsAudio() && audio == nullptr) audio = &s;
+    const StreamTimes* video = nullptr;
+    std::vector<size_t> audio;  // lanes
+    for (size_t i = 0; i < streams_.size(); ++i) {
+      if (!streams_[i].timed) continue;
+      if (streams_[i].stream->IsVideo() && video == nullptr) video = &streams_[i];
+      if (streams_[i].stream->IsAudio()) audio.push_back(i);
     }
-    const double h = 60;
-    svg_.Text(10, y_ + 14, "interleave", 12, "font-weight=\"bold\"");
-    if (video == nullptr || audio == nullptr || video->rate == 0 || audio->rate == 0) {
-      svg_.Text(kLeft, y_ + 14, "no audio and video stream to compare", 12, "fill=\"#666\"");
+    const double h = kInterleave;
+    svg_.Text(10, y_ + 12, "interleave", 12, "font-weight=\"bold\"");
+    if (video == nullptr || audio.empty()) {
+      svg_.Text(kLeft, y_ + 12, "no audio and video stream to compare", 12, "fill=\"#666\"");
       y_ += 30;
       return;
     }
-    svg_.Text(10, y_ + 28, "audio ahead (+) or", 10);
-    svg_.Text(10, y_ + 40, "behind video, by bytes", 10);
+    svg_.Text(10, y_ + 26, "how far each audio stream", 10);
+    svg_.Text(10, y_ + 38, "runs ahead (+) of or", 10);
+    svg_.Text(10, y_ + 50, "behind (-) the video where", 10);
+    svg_.Text(10, y_ + 62, "its chunks lie in the file", 10);
     double reach = 0.04;
-    AudioAhead(*video, *audio, [&](int64_t, double ahead) { reach = std::max(reach, std::fabs(ahead)); });
+    AudioAhead(*video->stream, audio, [&](size_t, double, double ahead) { reach = std::max(reach, std::fabs(ahead)); });
     const double mid = y_ + h / 2;
-    svg_.Add("<rect x=\"" + Num(kLeft) + "\" y=\"" + Num(y_) + "\" width=\"" + Num(kPlot) + "\" height=\"" + Num(h) +
-             "\" fill=\"#f7f7f7\" stroke=\"#ccc\"/>");
+    TimePlot(y_, h);
+    ValueAxis("ahead-axis", y_, h, {"+" + Fixed(reach, 2) + " s", "0 s", "-" + Fixed(reach, 2) + " s"});
     svg_.Add("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(mid) + "\" x2=\"" + Num(kLeft + kPlot) + "\" y2=\"" + Num(mid) +
              "\" stroke=\"#999\"/>");
-    // One point at each place along the file the picture can tell apart.
-    std::string line, lastX;
-    AudioAhead(*video, *audio, [&](int64_t offset, double ahead) {
-      if (Num(X(offset)) == lastX) return;
-      lastX = Num(X(offset));
-      line += lastX + "," + Num(mid - (h / 2) * ahead / reach) + " ";
+    // One point at each place along time the picture can tell apart.
+    std::vector<std::string> lines(audio.size()), lastX(audio.size());
+    AudioAhead(*video->stream, audio, [&](size_t which, double time, double ahead) {
+      if (Num(T(time)) == lastX[which]) return;
+      lastX[which] = Num(T(time));
+      lines[which] += lastX[which] + "," + Num(mid - (h / 2) * ahead / reach) + " ";
     });
-    if (!line.empty()) svg_.Add("<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#c33\" stroke-width=\"1\"/>");
-    svg_.Text(kLeft + kPlot + 2, y_ + 10, "+" + Fixed(reach, 2) + " s", 9);
-    svg_.Text(kLeft + kPlot + 2, y_ + h, "-" + Fixed(reach, 2) + " s", 9);
-    y_ += h + 14;
+    for (size_t i = 0; i < audio.size(); ++i) {
+      if (lines[i].empty()) continue;
+      svg_.Add("<polyline class=\"interleave\" data-stream=\"" + std::to_string(streams_[audio[i]].stream->number) +
+               "\" points=\"" + lines[i] + "\" fill=\"none\" stroke=\"" + StreamColour(audio[i]) +
+               "\" stroke-width=\"1\"/>");
+    }
+    y_ += h + 8;
+    TimeAxis();
   }
 
-  // How far the audio runs ahead of the video at each complete audio chunk
-  // after the first video frame, in file order: `f(offset, seconds)`.
+  // At each complete chunk of the audio streams of `lanes` after the first
+  // video frame, in file order: `f(which, time, ahead)`, `which` its
+  // stream's place in `lanes`, `time` where the chunk starts and `ahead`
+  // that less the start of the video frame stored last before it.
   template <typename F>
-  void AudioAhead(const StreamFacts& video, const StreamFacts& audio, F&& f) const {
-    double videoTime = -1, audioUnits = audio.start;
-    uint64_t videoFrames = video.start;
+  void AudioAhead(const StreamFacts& video, const std::vector<size_t>& lanes, F&& f) const {
+    Clock videoClock(video);
+    std::vector<Clock> clocks;
+    std::map<int, size_t> which;  // stream number -> its place in lanes
+    for (size_t i = 0; i < lanes.size(); ++i) {
+      which[streams_[lanes[i]].stream->number] = i;
+      clocks.emplace_back(*streams_[lanes[i]].stream);
+    }
+    double videoTime = -1;
     ForEachDataChunk(facts_, [&](size_t, const Leaf& c) {
-      if (c.Clipped()) return;
+      if (c.Clipped() || IsPaletteChangeId(c.Id())) return;
       const int stream = StreamOfChunk(c.Id());
       if (stream == video.number) {
-        videoTime = static_cast<double>(videoFrames++) * video.scale / video.rate;
-      } else if (stream == audio.number) {
-        const double audioTime = audioUnits * audio.scale / audio.rate;
-        audioUnits += audio.sampleSize > 0 ? static_cast<double>(c.Size()) / audio.sampleSize : (c.Size() != 0 ? 1 : 0);
-        if (videoTime >= 0) f(c.Offset(), audioTime - videoTime);
+        videoTime = videoClock.Now();
+        videoClock.Pass(c.Size());
+        return;
       }
+      const auto found = which.find(stream);
+      if (found == which.end()) return;
+      Clock& clock = clocks[found->second];
+      const double time = clock.Now();
+      clock.Pass(c.Size());
+      if (videoTime >= 0) f(found->second, time, time - videoTime);
     });
   }
 
@@ -412,7 +574,9 @@ class MapDrawer {
   const AviFacts& facts_;
   const CheckReport& report_;
   std::vector<StreamTimes> streams_;
-  double duration_ = 0;
+  std::map<int, size_t> lane_;  // stream number -> its place in streams_
+  double duration_ = 0;         // where the last stream's data ends
+  double timeEnd_ = 0;          // where the time axis ends
   int bins_ = kMostBins;
   int unnamed_ = 0;
   int64_t span_ = 1;
@@ -421,27 +585,6 @@ class MapDrawer {
 };
 
 }  // namespace
-
-std::string XmlText(const std::string& text) {
-  const std::string valid = ValidUtf8(text);
-  std::string out;
-  for (unsigned char c : valid) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (c < 0x20 && c != '\t' && c != '\n') {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
 
 std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report) {
   return MapDrawer(name, tree, facts, report).Draw();

@@ -1,7 +1,7 @@
 // The picture of a file "aviplug map" draws: one self-contained SVG of the
 // file along its bytes, each stream's bit rate over time with its key
-// frames, the interleave of audio and video along the file, and the
-// findings of the check where they are.
+// frames, how far each audio stream is stored ahead of the video, and the
+// findings of the check where they are; the plots on one time axis.
 #ifndef AVIPLUG_TOOL_MAP_SVG_H
 #define AVIPLUG_TOOL_MAP_SVG_H
 
@@ -14,10 +14,6 @@
 namespace tool {
 
 std::string DrawMap(const std::string& name, const RiffTree& tree, const AviFacts& facts, const CheckReport& report);
-
-// Text for an XML document: markup characters escaped, invalid UTF-8 and
-// characters XML cannot hold replaced by U+FFFD.
-std::string XmlText(const std::string& text);
 
 }  // namespace tool
 
