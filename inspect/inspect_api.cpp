@@ -317,7 +317,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     in->headersOnly = (flags & AVIPLUG_INSPECT_HEADERS_ONLY) != 0;
     // As the tool says it: what is no regular file is refused before it is
     // opened (a FIFO would wait for a writer).
-    const std::string why = WhyUnreadable(in->path, false);
+    const std::string why = WhyUnreadable(in->path);
     if (!why.empty()) {
       struct stat st;
       SetError(error, AVIPLUG_INSPECT_CANNOT_READ, stat(path, &st) != 0 ? errno : EINVAL, why.c_str());
@@ -325,7 +325,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     }
     if (!in->source.Open(in->path)) {
       const int failed = errno;
-      const std::string message = "cannot read " + in->path + ": " + std::strerror(failed);
+      const std::string message = CannotReadText(in->path, failed);
       SetError(error, AVIPLUG_INSPECT_CANNOT_READ, failed, message.c_str());
       return uint32_t{AVIPLUG_INSPECT_CANNOT_READ};
     }
@@ -351,6 +351,23 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpenReader(const STREAM_READER* reade
     *inspection = in.release();
     return uint32_t{AVIPLUG_INSPECT_OK};
   });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectWhyRefused(const char* path, char* text, uint64_t size) {
+  if (path == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size), [&] { return CopyText(WhyUnreadable(path), text, size); });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectCannotReadText(const char* name, int32_t systemError, char* text,
+                                                          uint64_t size) {
+  if (name == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size),
+                           [&] { return CopyText(CannotReadText(name, systemError), text, size); });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectNotAviText(const char* name, char* text, uint64_t size) {
+  if (name == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size), [&] { return CopyText(NotAviText(name), text, size); });
 }
 
 AVIPLUG_INSPECT_API void AviplugInspectClose(AVIPLUG_INSPECTION* inspection) { delete inspection; }

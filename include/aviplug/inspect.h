@@ -76,6 +76,26 @@ AVIPLUG_INSPECT_API void AviplugInspectClose(AVIPLUG_INSPECTION* inspection);
 /* The file's size in bytes. */
 AVIPLUG_INSPECT_API int64_t AviplugInspectFileSize(const AVIPLUG_INSPECTION* inspection);
 
+/* ---- The words for a refused input ----
+   What the aviplug tool says of a file it will not read, for any host that
+   wants to say the same (the Python package does). Each copies its text as
+   the other texts are copied and returns its whole length; a text that
+   cannot be made (no memory) is "". */
+
+/* Why `path` is refused before it is opened, or "" (0) when it names a
+   regular file: "cannot read NAME: No such file or directory", "NAME is a
+   dangling link to TARGET", "NAME is a directory", "NAME is a FIFO, not a
+   regular file" (likewise a socket or a device), NAME being the path. Only
+   looks at the path: opening a FIFO would wait for a writer. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectWhyRefused(const char* path, char* text, uint64_t size);
+
+/* "cannot read NAME: REASON", REASON the system's words for systemError. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectCannotReadText(const char* name, int32_t systemError, char* text,
+                                                          uint64_t size);
+
+/* "NAME is not an AVI file the plug-in can read". */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectNotAviText(const char* name, char* text, uint64_t size);
+
 /* ---- The chunk tree ---- */
 
 /* What is wrong with a chunk, as the walk finds it. */

@@ -4,6 +4,7 @@ from contextlib import contextmanager
 
 from . import _records as r
 from ._headers import audio_fields, stream_headers, undescribed
+from ._inspect import not_avi_text
 from ._plugin import plugin
 from ._sources import open_source
 from .errors import NotAvi
@@ -22,7 +23,7 @@ def opened(src):
 
 
 def not_avi(source):
-    return NotAvi(f"{source.name} is not an AVI file the plug-in can read")
+    return NotAvi(not_avi_text(source.name))
 
 
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,

@@ -3,9 +3,11 @@
 // INFO tag; the file cut 8 bytes into the end of its idx1) gives a record
 // of each kind, and a file that is not there gives an error code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,39 @@ TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
   EXPECT_EQ(AviplugInspectChunkCount(nullptr), 0u);
   EXPECT_EQ(AviplugInspectCheck(nullptr, &error), AVIPLUG_INSPECT_BAD_ARGUMENT);
   AviplugInspectClose(nullptr);
+}
+
+// The refusal texts, as a host asks for them: its buffer, or its length
+// first. The tool prints the same (tests/tool/tool_test.sh compares them
+// with the Python package's).
+TEST(InspectApiRefusals, EachKindOfPathHasItsWords) {
+  const std::string folder = ::testing::TempDir() + "aviplug_refusals";
+  const std::string fifo = folder + "/fifo.avi", file = folder + "/file.avi";
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(avitest::WriteFileBytes(file, {'t', 'e', 'x', 't'}));
+  auto refused = [](const std::string& path) {
+    std::string text(static_cast<size_t>(AviplugInspectWhyRefused(path.c_str(), nullptr, 0)), '\0');
+    AviplugInspectWhyRefused(path.c_str(), text.data(), text.size() + 1);
+    return text;
+  };
+  EXPECT_EQ(refused(fifo), fifo + " is a FIFO, not a regular file");
+  EXPECT_EQ(refused(folder), folder + " is a directory");
+  EXPECT_EQ(refused(folder + "/none.avi"), "cannot read " + folder + "/none.avi: No such file or directory");
+  EXPECT_EQ(refused(file), "");
+  char text[64];
+  EXPECT_EQ(AviplugInspectNotAviText("a.avi", text, sizeof text), 45u);
+  EXPECT_STREQ(text, "a.avi is not an AVI file the plug-in can read");
+  EXPECT_EQ(AviplugInspectCannotReadText("a.avi", EACCES, text, 12), 36u);
+  EXPECT_STREQ(text, "cannot read");  // cut to fit, NUL-terminated
+  EXPECT_EQ(AviplugInspectWhyRefused(nullptr, text, sizeof text), 0u);
+  // An inspection opened on a FIFO is refused with the same words, at once.
+  AVIPLUG_INSPECTION* inspection = nullptr;
+  AVIPLUG_INSPECT_ERROR error;
+  EXPECT_EQ(AviplugInspectOpen(fifo.c_str(), 0, &inspection, &error), AVIPLUG_INSPECT_CANNOT_READ);
+  EXPECT_EQ(std::string(error.message), refused(fifo));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
