@@ -221,6 +221,21 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectBlockCount(AVIPLUG_INSPECTION* inspec
 AVIPLUG_INSPECT_API uint64_t AviplugInspectBlocks(AVIPLUG_INSPECTION* inspection, uint32_t stream, uint64_t first,
                                                   AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
 
+/* The blocks of the stream of that type (AV_STREAM_TYPE_VIDEO or
+   AV_STREAM_TYPE_AUDIO: a DV type-1 file has both under one number) as the
+   plug-in's reader delivers them, which `aviplug packets` lists: the table
+   the reader set up (the index as written, as the reader mends it, or
+   rebuilt by its scan of the data chunks), each entry with where its
+   payload starts, the bytes delivery lets through of it (0: none, its chunk
+   header naming another chunk) and its key flag (every sound chunk of a
+   scan). A delivered block starts in the entry where the bytes before it
+   end. DV type-1 sound, cut out of the frames, has none. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlockCount(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                               uint32_t stream);
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                           uint32_t stream, uint64_t first,
+                                                           AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
+
 /* ---- The tags ("LIST INFO") ---- */
 
 typedef struct AVIPLUG_INSPECT_TAG {

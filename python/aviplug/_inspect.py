@@ -52,6 +52,15 @@ class STREAM(Structure):
 
 assert ctypes.sizeof(STREAM) == 108
 
+BLOCK_KEY = 1
+
+
+class BLOCK(Structure):
+    _fields_ = [("position", ctypes.c_int64), ("size", c_uint32), ("flags", c_uint32)]
+
+
+assert ctypes.sizeof(BLOCK) == 16
+
 
 def tool_candidates(plugin_path):
     """Where the tool is looked for, in order: AVIPLUG_TOOL; the copy inside
@@ -115,6 +124,9 @@ class Library:
                                c_uint32)
         self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
+        self.delivered_count = s("AviplugInspectDeliveredBlockCount", c_uint64, c_void_p, c_uint32, c_uint32)
+        self.delivered = s("AviplugInspectDeliveredBlocks", c_uint64, c_void_p, c_uint32, c_uint32, c_uint64,
+                           POINTER(BLOCK), c_uint64)
         self.why_refused = s("AviplugInspectWhyRefused", c_uint64, c_char_p, c_char_p, c_uint64)
         self.cannot_read_text = s("AviplugInspectCannotReadText", c_uint64, c_char_p, c_int32, c_char_p,
                                   c_uint64)
@@ -211,7 +223,11 @@ class Inspection:
         return self
 
     def __exit__(self, *exc):
-        self._lib.close(self._handle)
+        self.close()
+
+    def close(self):
+        if self._handle:
+            self._lib.close(self._handle)
         self._handle = None
 
     def streams(self):
@@ -224,6 +240,17 @@ class Inspection:
             self._lib.stream_format(self._handle, i, buffer, record.formatBytes)
             out.append((record, bytes(buffer)))
         return out
+
+    def delivered_blocks(self, kind, stream):
+        """The entries the plug-in's reader delivers the stream of that kind
+        ("video" or "audio") from, as `aviplug packets` places its blocks in
+        them: where each payload starts, the bytes delivered of it, its key
+        flag. A ctypes array of BLOCK."""
+        kind = r.AV_STREAM_TYPE_VIDEO if kind == "video" else r.AV_STREAM_TYPE_AUDIO
+        count = self._lib.delivered_count(self._handle, kind, stream)
+        out = (BLOCK * count)()
+        got = self._lib.delivered(self._handle, kind, stream, 0, out, count)
+        return out[:got] if got < count else out
 
     def check_record(self):
         """The check's record as the tool writes it, as JSON text."""

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "avi_writer.h"
@@ -161,6 +162,40 @@ TEST_F(InspectApi, AReaderGivesTheHeadersButNoCheck) {
   EXPECT_EQ(AviplugInspectCheck(headers, &error), AVIPLUG_INSPECT_NOT_AVAILABLE);
   EXPECT_EQ(AviplugInspectFindingCount(headers), 0u);
   AviplugInspectClose(headers);
+  AviplugCloseFileSource(&reader);
+}
+
+// A reader's inspection of the whole file reads its index through the
+// reader as one on the path does, and the delivered blocks (the reader's
+// table; here the video's is the index's) come through both alike.
+TEST_F(InspectApi, AReaderGivesTheBlocksAndTheDeliveredOnesAsAPathDoes) {
+  STREAM_READER reader;
+  ASSERT_EQ(AviplugOpenFileSource(path_.c_str(), &reader), 0);
+  AVIPLUG_INSPECTION* whole = nullptr;
+  ASSERT_EQ(AviplugInspectOpenReader(&reader, AVIPLUG_INSPECT_WHOLE_FILE, &whole, nullptr), AVIPLUG_INSPECT_OK);
+  auto blocks = [](AVIPLUG_INSPECTION* in, bool delivered, uint32_t type, uint32_t stream) {
+    std::vector<AVIPLUG_INSPECT_BLOCK> out(static_cast<size_t>(
+        delivered ? AviplugInspectDeliveredBlockCount(in, type, stream) : AviplugInspectBlockCount(in, stream)));
+    const uint64_t got = delivered ? AviplugInspectDeliveredBlocks(in, type, stream, 0, out.data(), out.size())
+                                   : AviplugInspectBlocks(in, stream, 0, out.data(), out.size());
+    EXPECT_EQ(got, out.size());
+    std::vector<std::tuple<int64_t, uint32_t, uint32_t>> fields;
+    for (const AVIPLUG_INSPECT_BLOCK& b : out) fields.emplace_back(b.position, b.size, b.flags);
+    return fields;
+  };
+  for (uint32_t stream : {0u, 1u}) {
+    SCOPED_TRACE(stream);
+    EXPECT_EQ(blocks(whole, false, 0, stream), blocks(inspection_, false, 0, stream));
+    const uint32_t type = stream == 0 ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    EXPECT_EQ(blocks(whole, true, type, stream), blocks(inspection_, true, type, stream));
+  }
+  const auto video = blocks(inspection_, true, AV_STREAM_TYPE_VIDEO, 0);
+  ASSERT_EQ(video.size(), 4u);
+  EXPECT_EQ(video, blocks(inspection_, false, 0, 0));
+  // No video stream 1, no sound stream 0.
+  EXPECT_TRUE(blocks(inspection_, true, AV_STREAM_TYPE_VIDEO, 1).empty());
+  EXPECT_TRUE(blocks(inspection_, true, AV_STREAM_TYPE_AUDIO, 0).empty());
+  AviplugInspectClose(whole);
   AviplugCloseFileSource(&reader);
 }
 
