@@ -8,6 +8,7 @@
 #include "aviplug/index_list.h"
 #include "entry_reader.h"
 #include "printable_text.h"
+#include "readable.h"
 
 namespace tool {
 
@@ -94,20 +95,9 @@ class Checker {
 
   bool CheckForm() {
     report_.index = "none";
-    if (tree_.fileSize == 0) {
-      Add(Severity::kError, "not-avi", "the file is empty");
-      return false;
-    }
-    if (facts_.riffAvi) return true;
-    const ChunkHead first = tree_.First();
-    if (first.id == avi::kRiff && first.IsList()) {
-      Add(Severity::kError, "not-avi", "a RIFF file of form '" + FourCCText(first.listType) + "', not AVI", 0);
-    } else if (tree_.fileSize < 12) {
-      Add(Severity::kError, "not-avi", "the file holds only " + Plural(tree_.fileSize, "byte", "bytes") +
-                                           ": too few for an AVI file", 0);
-    } else {
-      Add(Severity::kError, "not-avi", "not an AVI file: it does not start with a RIFF header", 0);
-    }
+    const std::string why = WhyNotAvi(tree_);
+    if (why.empty()) return true;
+    Add(Severity::kError, "not-avi", std::string(kNotAviWords) + ": " + why, tree_.fileSize == 0 ? -1 : 0);
     return false;
   }
 
@@ -544,6 +534,16 @@ class Checker {
 };
 
 }  // namespace
+
+std::string WhyNotAvi(const RiffTree& tree) {
+  if (tree.fileSize == 0) return "the file is empty";
+  const ChunkHead first = tree.First();
+  if (first.id == avi::kRiff && first.IsList()) {
+    return first.listType == avi::kAvi ? "" : "a RIFF file of form '" + FourCCText(first.listType) + "', not AVI";
+  }
+  if (tree.fileSize < 12) return "the file holds only " + Plural(tree.fileSize, "byte", "bytes") + ": too few for an AVI file";
+  return "it does not start with a RIFF header";
+}
 
 CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,
                       const ReaderFacts& reader) {

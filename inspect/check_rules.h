@@ -62,6 +62,11 @@ struct ReaderFacts {
   std::map<int, HeaderMismatch> headers;  // stream number -> its entries' count
 };
 
+// Why the walked file is no AVI file, or "" when it starts with a RIFF form
+// "AVI ": it is empty, of another RIFF form, too short, or no RIFF file.
+// check reports it as its not-avi finding; layout and map refuse the file.
+std::string WhyNotAvi(const RiffTree& tree);
+
 // `described` holds the numbers of the streams the plug-in describes; null
 // when the plug-in cannot read the file at all.
 CheckReport CheckFile(const RiffTree& tree, const AviFacts& facts, const std::set<int>* described,

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avi_facts.h"
@@ -27,6 +28,7 @@
 #include "json_writer.h"
 #include "readable.h"
 #include "riff_tree.h"
+#include "stream_index.h"
 
 using namespace tool;
 
@@ -55,6 +57,9 @@ struct AVIPLUG_INSPECTION {
   std::optional<std::vector<AVIPLUG_INSPECT_CHUNK>> chunks;
   int blockStream = -1;  // the stream whose blocks are held
   std::vector<AVIPLUG_INSPECT_BLOCK> blocks;
+  // The delivered blocks held, of one stream of one type.
+  std::pair<uint32_t, uint32_t> deliveredStream{0, 0};
+  std::optional<std::vector<AVIPLUG_INSPECT_BLOCK>> delivered;
   struct Tag {
     ChunkHead head;
     std::string text;
@@ -239,6 +244,21 @@ void HoldBlocks(AVIPLUG_INSPECTION& in, int stream) {
   in.blockStream = stream;
 }
 
+const std::vector<AVIPLUG_INSPECT_BLOCK>& Delivered(AVIPLUG_INSPECTION& in, uint32_t type, uint32_t stream) {
+  if (in.delivered && in.deliveredStream == std::make_pair(type, stream)) return *in.delivered;
+  in.delivered.reset();
+  std::vector<AVIPLUG_INSPECT_BLOCK> all;
+  StreamIndex index(in.bytes->Reader(), stream, type == AV_STREAM_TYPE_VIDEO ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO);
+  all.reserve(index.Count());
+  for (size_t n = 0; n < index.Count(); ++n) {
+    const StreamIndex::Entry e = index.At(n);
+    all.push_back(AVIPLUG_INSPECT_BLOCK{e.payload, e.size, e.key ? uint32_t{AVIPLUG_BLOCK_KEY} : 0u});
+  }
+  in.delivered = std::move(all);
+  in.deliveredStream = {type, stream};
+  return *in.delivered;
+}
+
 void AddTags(AVIPLUG_INSPECTION& in, const Chunk& list, std::vector<AVIPLUG_INSPECTION::Tag>& out) {
   for (const Chunk& node : list.nodes) {
     if (node.id == aviplug::FourCC("LIST") && node.listType == aviplug::FourCC("INFO")) {
@@ -317,7 +337,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     in->headersOnly = (flags & AVIPLUG_INSPECT_HEADERS_ONLY) != 0;
     // As the tool says it: what is no regular file is refused before it is
     // opened (a FIFO would wait for a writer).
-    const std::string why = WhyUnreadable(in->path, false);
+    const std::string why = WhyUnreadable(in->path);
     if (!why.empty()) {
       struct stat st;
       SetError(error, AVIPLUG_INSPECT_CANNOT_READ, stat(path, &st) != 0 ? errno : EINVAL, why.c_str());
@@ -325,7 +345,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     }
     if (!in->source.Open(in->path)) {
       const int failed = errno;
-      const std::string message = "cannot read " + in->path + ": " + std::strerror(failed);
+      const std::string message = CannotReadText(in->path, failed);
       SetError(error, AVIPLUG_INSPECT_CANNOT_READ, failed, message.c_str());
       return uint32_t{AVIPLUG_INSPECT_CANNOT_READ};
     }
@@ -351,6 +371,23 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpenReader(const STREAM_READER* reade
     *inspection = in.release();
     return uint32_t{AVIPLUG_INSPECT_OK};
   });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectWhyRefused(const char* path, char* text, uint64_t size) {
+  if (path == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size), [&] { return CopyText(WhyUnreadable(path), text, size); });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectCannotReadText(const char* name, int32_t systemError, char* text,
+                                                          uint64_t size) {
+  if (name == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size),
+                           [&] { return CopyText(CannotReadText(name, systemError), text, size); });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectNotAviText(const char* name, char* text, uint64_t size) {
+  if (name == nullptr) return CopyText("", text, size);
+  return Quietly<uint64_t>(CopyText("", text, size), [&] { return CopyText(NotAviText(name), text, size); });
 }
 
 AVIPLUG_INSPECT_API void AviplugInspectClose(AVIPLUG_INSPECTION* inspection) { delete inspection; }
@@ -421,6 +458,19 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectBlocks(AVIPLUG_INSPECTION* inspection
     HoldBlocks(*inspection, static_cast<int>(stream));
     return CopyRange(inspection->blocks, first, out, count);
   });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlockCount(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                               uint32_t stream) {
+  if (inspection == nullptr) return 0;
+  return Quietly<uint64_t>(0, [&] { return Delivered(*inspection, type, stream).size(); });
+}
+
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                           uint32_t stream, uint64_t first,
+                                                           AVIPLUG_INSPECT_BLOCK* out, uint64_t count) {
+  if (inspection == nullptr) return 0;
+  return Quietly<uint64_t>(0, [&] { return CopyRange(Delivered(*inspection, type, stream), first, out, count); });
 }
 
 AVIPLUG_INSPECT_API uint32_t AviplugInspectTagCount(AVIPLUG_INSPECTION* inspection) {

@@ -15,12 +15,14 @@ const char* KindOf(mode_t mode) {
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "a file of another kind";
 }
 
 }  // namespace
 
-std::string WhyUnreadable(const std::string& path, bool recursive) {
+const char* const kNotAviWords = "not an AVI file the plug-in can read";
+
+std::string WhyUnreadable(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     const int why = errno;
@@ -30,13 +32,17 @@ std::string WhyUnreadable(const std::string& path, bool recursive) {
       const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
       return path + " is a dangling link" + (n > 0 ? " to " + std::string(target, static_cast<size_t>(n)) : "");
     }
-    return "cannot read " + path + ": " + std::strerror(why);
+    return CannotReadText(path, why);
   }
-  if (S_ISDIR(st.st_mode)) {
-    return recursive ? "" : path + " is a directory (-r reads the .avi files below it)";
-  }
-  if (!S_ISREG(st.st_mode)) return path + " is " + KindOf(st.st_mode) + ", not a regular file: skipped";
+  if (S_ISDIR(st.st_mode)) return path + " is a directory";
+  if (!S_ISREG(st.st_mode)) return path + " is " + KindOf(st.st_mode) + ", not a regular file";
   return "";
 }
+
+std::string CannotReadText(const std::string& name, int systemError) {
+  return "cannot read " + name + ": " + std::strerror(systemError);
+}
+
+std::string NotAviText(const std::string& name) { return name + " is " + kNotAviWords; }
 
 }  // namespace tool

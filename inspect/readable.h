@@ -1,5 +1,7 @@
-// Whether a path names a file that can be read, said as the tool and the
-// inspection library say it.
+// The words for an input that is refused, defined once for the tool, the
+// inspection library's C interface and, through it, the Python package: a
+// path that names no regular file, a file that cannot be opened, a file that
+// is not AVI.
 #ifndef AVIPLUG_INSPECT_READABLE_H
 #define AVIPLUG_INSPECT_READABLE_H
 
@@ -7,11 +9,22 @@
 
 namespace tool {
 
-// Why `path` cannot be read as a file, or "" when it can: a missing file, a
-// dangling link, a directory (fine with `recursive`, which reads the files
-// below it), anything but a regular file. Only stat is used: opening a FIFO
-// to look at it would wait for a writer.
-std::string WhyUnreadable(const std::string& path, bool recursive);
+// Why `path` cannot be read as a file, or "" when it names a regular file:
+// a missing file ("cannot read NAME: No such file or directory"), a dangling
+// link, a directory ("NAME is a directory"), anything else that is no
+// regular file ("NAME is a FIFO, not a regular file"). Only stat is used:
+// opening a FIFO to look at it would wait for a writer.
+std::string WhyUnreadable(const std::string& path);
+
+// "cannot read NAME: REASON", REASON the system's words for `systemError`.
+std::string CannotReadText(const std::string& name, int systemError);
+
+// What every command and the Python package say of a file that is no AVI
+// file the plug-in reads: "NAME is not an AVI file the plug-in can read".
+std::string NotAviText(const std::string& name);
+
+// The same without the name, for a finding of the file's check.
+extern const char* const kNotAviWords;
 
 }  // namespace tool
 

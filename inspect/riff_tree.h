@@ -151,19 +151,18 @@ void ForEachChild(const RiffTree& tree, const Chunk& list, F&& f) {
 class FileBytes {
  public:
   explicit FileBytes(aviplug_host::FileSource& source)
-      : reader_(source.Reader()), size_(source.Size()), source_(&source) {}
+      : reader_(source.Reader()), size_(source.Size()) {}
   explicit FileBytes(const STREAM_READER& reader) : reader_(reader), size_(reader.GetSize(reader.handle)) {}
   // Up to n bytes at offset; fewer at the end of the file.
   uint32_t Read(int64_t offset, void* buffer, uint32_t n);
   std::vector<uint8_t> ReadVector(int64_t offset, uint32_t n);
   int64_t Size() const { return size_; }
-  // The file source read, null for another reader.
-  aviplug_host::FileSource* Source() const { return source_; }
+  // The byte source read, whichever it is.
+  const STREAM_READER& Reader() const { return reader_; }
 
  private:
   STREAM_READER reader_;
   int64_t size_ = 0;
-  aviplug_host::FileSource* source_ = nullptr;
 };
 
 // Walks the whole file, or with `headersOnly` all but the data lists (and

@@ -76,6 +76,26 @@ AVIPLUG_INSPECT_API void AviplugInspectClose(AVIPLUG_INSPECTION* inspection);
 /* The file's size in bytes. */
 AVIPLUG_INSPECT_API int64_t AviplugInspectFileSize(const AVIPLUG_INSPECTION* inspection);
 
+/* ---- The words for a refused input ----
+   What the aviplug tool says of a file it will not read, for any host that
+   wants to say the same (the Python package does). Each copies its text as
+   the other texts are copied and returns its whole length; a text that
+   cannot be made (no memory) is "". */
+
+/* Why `path` is refused before it is opened, or "" (0) when it names a
+   regular file: "cannot read NAME: No such file or directory", "NAME is a
+   dangling link to TARGET", "NAME is a directory", "NAME is a FIFO, not a
+   regular file" (likewise a socket or a device), NAME being the path. Only
+   looks at the path: opening a FIFO would wait for a writer. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectWhyRefused(const char* path, char* text, uint64_t size);
+
+/* "cannot read NAME: REASON", REASON the system's words for systemError. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectCannotReadText(const char* name, int32_t systemError, char* text,
+                                                          uint64_t size);
+
+/* "NAME is not an AVI file the plug-in can read". */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectNotAviText(const char* name, char* text, uint64_t size);
+
 /* ---- The chunk tree ---- */
 
 /* What is wrong with a chunk, as the walk finds it. */
@@ -200,6 +220,21 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectBlockCount(AVIPLUG_INSPECTION* inspec
 /* Copies the stream's blocks from `first` on, `count` at most; returns how many. */
 AVIPLUG_INSPECT_API uint64_t AviplugInspectBlocks(AVIPLUG_INSPECTION* inspection, uint32_t stream, uint64_t first,
                                                   AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
+
+/* The blocks of the stream of that type (AV_STREAM_TYPE_VIDEO or
+   AV_STREAM_TYPE_AUDIO: a DV type-1 file has both under one number) as the
+   plug-in's reader delivers them, which `aviplug packets` lists: the table
+   the reader set up (the index as written, as the reader mends it, or
+   rebuilt by its scan of the data chunks), each entry with where its
+   payload starts, the bytes delivery lets through of it (0: none, its chunk
+   header naming another chunk) and its key flag (every sound chunk of a
+   scan). A delivered block starts in the entry where the bytes before it
+   end. DV type-1 sound, cut out of the frames, has none. */
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlockCount(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                               uint32_t stream);
+AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* inspection, uint32_t type,
+                                                           uint32_t stream, uint64_t first,
+                                                           AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
 
 /* ---- The tags ("LIST INFO") ---- */
 

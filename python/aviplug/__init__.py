@@ -4,7 +4,7 @@
     info = aviplug.probe("capture.avi")         # the fields of `aviplug probe --json`
     report = aviplug.check("capture.avi")       # the record of `aviplug check --json`
     with aviplug.open("capture.avi") as f:
-        for packet in f.packets(f.streams[0]):   # Packet(pts, size, data)
+        for packet in f.packets(f.streams[0]):   # Packet(pts, size, data, key, duration, pos)
             ...
 
 The plug-in is found by AVIPLUG_PLUGIN, inside the package, or as an

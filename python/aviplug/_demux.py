@@ -2,10 +2,13 @@
 stream, one demultiplexer handle per stream as the plug-in serves them."""
 import ctypes
 from contextlib import ExitStack
-from typing import NamedTuple
+from fractions import Fraction
+from typing import NamedTuple, Optional
 
+from . import _inspect
 from . import _records as r
-from ._describe import describe, opened
+from ._describe import describe, opened, ticks_of
+from ._inspect import Inspection
 from ._plugin import plugin
 from .errors import Error
 
@@ -13,17 +16,38 @@ TICKS_PER_SECOND = 10_000_000  # time stamps are in 100 ns units
 
 
 class Packet(NamedTuple):
-    """One block of a stream: its time stamp in 100 ns units, its size, and
-    its bytes (a view of the stream's buffer, valid until the next packet of
-    that stream unless copied)."""
+    """One block of a stream, with PyAV's names where they mean the same:
+    its time stamp and duration in 100 ns units (time_base; the duration
+    lasts to the next block's stamp, the last block's to the stream's end),
+    its size, its bytes (a view of the stream's buffer, valid until the next
+    packet of that stream unless copied), whether the index marks it a key
+    frame, and where its bytes start in the file. key and pos are those of
+    `aviplug packets`; pos is None for DV sound (cut out of the video
+    frames), and both are None for sound after a seek, whose blocks are not
+    placed in the index."""
     pts: int
     size: int
     data: memoryview
+    key: Optional[bool] = None
+    duration: int = 0
+    pos: Optional[int] = None
+
+    time_base = Fraction(1, TICKS_PER_SECOND)
 
     @property
     def time(self):
         """The time stamp in seconds."""
         return self.pts / TICKS_PER_SECOND
+
+    @property
+    def duration_time(self):
+        """The duration in seconds."""
+        return self.duration / TICKS_PER_SECOND
+
+    @property
+    def is_keyframe(self):
+        """PyAV's name for key."""
+        return self.key
 
 
 class Stream(NamedTuple):
@@ -34,10 +58,113 @@ class Stream(NamedTuple):
     info: dict
 
 
-class _Handle:
-    """One demultiplexer handle serving one stream, with its block buffer."""
+class _Places:
+    """Where each delivered block lies in the file, and its key flag: the
+    blocks are the stream's bytes in order and the index entries say where
+    those bytes are, so each block starts in the entry where the bytes
+    before it end (as `aviplug packets` places them). entries is a sequence
+    of the inspection library's BLOCK records (the entries the reader
+    delivers from), from entry `first` on."""
 
-    def __init__(self, source, kind, stream_id):
+    def __init__(self, entries, first=0):
+        self._entries = entries
+        self._next = first
+        self._used = 0  # bytes of the entry at _next taken by earlier blocks
+
+    def place(self, size):
+        """(pos, key) of the next block of `size` bytes; (None, None) past
+        the entries."""
+        entries, count = self._entries, len(self._entries)
+        # Entries that hold nothing hold no block, except an empty block.
+        while self._next < count and self._used == 0 and entries[self._next].size == 0 and size != 0:
+            self._next += 1
+        if self._next >= count:
+            return None, None
+        entry = entries[self._next]
+        placed = entry.position + self._used, bool(entry.flags & _inspect.BLOCK_KEY)
+        if size == 0:
+            self._next += 1
+            return placed
+        left = size
+        while left > 0 and self._next < count:
+            room = entries[self._next].size - self._used
+            if left < room:
+                self._used += left
+                return placed
+            left -= room
+            self._used = 0
+            self._next += 1
+        return placed
+
+
+class _FromFrames:
+    """DV sound: cut out of the video frames, in no chunk of its own; every
+    block is a key frame."""
+
+    @staticmethod
+    def place(_size):
+        return None, True
+
+
+class _Unplaced:
+    @staticmethod
+    def place(_size):
+        return None, None
+
+
+class _Entries:
+    """The inspection library's reading of the file (its stream headers, by
+    number, and the entries the reader delivers each stream from), made when
+    a block is first placed and kept while the file is open."""
+
+    def __init__(self, source):
+        self._source = source
+        self._inspection = None
+        self._headers = {}
+
+    def _read(self):
+        if self._inspection is None:
+            lib = _inspect.library(plugin().path)
+            self._inspection = Inspection.open_reader(lib, self._source.reader, _inspect.HEADERS_ONLY)
+            self._headers = {record.number: record for record, _ in self._inspection.streams()}
+        return self._inspection
+
+    def placing(self, kind, stream_id, span):
+        """For a handle: the places of its blocks from the stream's start
+        (None) or from the block a seek resumes at (its stamp; `first` that
+        of the stream's first block). Video frames are one entry each, the
+        frame at a stamp counted from the stream's start at its frame rate;
+        sound after a seek is not placed."""
+        def places(resumed, first):
+            entries = self._read().delivered_blocks(kind, stream_id)
+            header = self._headers.get(stream_id)
+            if header is None:
+                return _Unplaced
+            if kind == "audio" and r.fourcc_text(header.type) == "iavs":
+                return _FromFrames
+            start = span[0] if span else 0
+            if resumed is None or resumed == first:
+                return _Places(entries)
+            if kind == "video" and header.scale and header.rate:
+                return _Places(entries, round((resumed - start) * header.rate / (header.scale * TICKS_PER_SECOND)))
+            return _Unplaced
+        return places
+
+    def close(self):
+        if self._inspection is not None:
+            self._inspection.close()
+            self._inspection = None
+
+
+class _Handle:
+    """One demultiplexer handle serving one stream, with its block buffers.
+
+    Each packet's duration needs the next block's stamp: the next block is
+    fetched before a packet is handed out, into the other of two buffers, so
+    the packet's bytes stay where its view shows them until the packet after
+    it is taken."""
+
+    def __init__(self, source, kind, stream_id, span, places):
         pl = plugin()
         self._demux = pl.demux
         self._source = source
@@ -45,52 +172,71 @@ class _Handle:
         source.check()
         if not self._handle:
             raise Error("the demultiplexer cannot open the file")
-        size = self._demux.GetMaxBlockSize(self._handle)
-        self._buffer = (ctypes.c_uint8 * max(size, 1))()
-        self._view = memoryview(self._buffer).cast("B")
-        self._kind = r.AV_STREAM_TYPE_VIDEO if kind == "video" else r.AV_STREAM_TYPE_AUDIO
+        size = max(self._demux.GetMaxBlockSize(self._handle), 1)
+        self._buffers = [(ctypes.c_uint8 * size)() for _ in range(2)]
+        self._views = [memoryview(b).cast("B") for b in self._buffers]
+        self._turn = 0  # the buffer the next block goes into
+        self.kind = kind
+        self._type = r.AV_STREAM_TYPE_VIDEO if kind == "video" else r.AV_STREAM_TYPE_AUDIO
         self._id = stream_id
+        self._end = span[1] if span else 0
+        self._places_from = places  # the entry a block at a stamp starts in -> its places
+        self._places = None
         self._block = r.MEDIA_BLOCK()
         # A handle seeks only once a block has fixed the stream it serves, so
         # the first block is fetched here and handed out first.
         try:
-            self._pending = self._next()
+            self._ahead = self._next()
         except BaseException:
             self.close()
             raise
+        # The stream runs from its first block's stamp to its end.
+        self.start = self._ahead[0] if self._ahead else 0
 
     def _next(self):
+        """(stamp, size, buffer) of the next block, or None at the end."""
         if not self._handle:  # an iterator kept past the file's close()
             raise Error("the file is closed")
         b = self._block
         ctypes.memset(ctypes.byref(b), 0, ctypes.sizeof(b))
-        b.streamType, b.streamId = self._kind, self._id
-        b.buffer = ctypes.addressof(self._buffer)
+        b.streamType, b.streamId = self._type, self._id
+        b.buffer = ctypes.addressof(self._buffers[self._turn])
         got = self._demux.GetBlock(self._handle, ctypes.byref(b), r.STREAM_GET_NEXT)
         self._source.check()
         if not got:
             return None
-        size = min(b.size, len(self._view))
-        return Packet(b.timeStamp, size, self._view[:size])
+        block = b.timeStamp, min(b.size, len(self._views[self._turn])), self._turn
+        self._turn ^= 1
+        return block
 
     def empty(self):
         """True when the stream gave no first block."""
-        return self._pending is None
+        return self._ahead is None
 
     def packets(self, copy):
+        if self._places is None:
+            self._places = self._places_from(None, None)
         while True:
-            p, self._pending = self._pending, None
-            if p is None:
-                p = self._next()
-                if p is None:
+            block, self._ahead = self._ahead, None
+            if block is None:
+                block = self._next()
+                if block is None:
                     return
-            yield p._replace(data=memoryview(bytes(p.data))) if copy else p
+            self._ahead = self._next()
+            pts, size, turn = block
+            duration = self._ahead[0] - pts if self._ahead else max(self._end - pts, 0)
+            pos, key = self._places.place(size)
+            data = self._views[turn][:size]
+            yield Packet(pts, size, memoryview(bytes(data)) if copy else data, key, duration, pos)
 
     def seek(self, ticks):
-        self._pending = None
+        """Where delivery resumes, and whether a block follows."""
+        self._ahead = None
         resumes = self._demux.Seek(self._handle, ticks, 0, 0)
         self._source.check()
-        return resumes
+        self._ahead = self._next()
+        self._places = self._places_from(self._ahead[0] if self._ahead else None, self.start)
+        return resumes, self._ahead is not None
 
     def extra_data(self, stream_id):
         record = self._demux.GetExtraData(self._handle, stream_id)
@@ -109,9 +255,11 @@ class AviFile:
 
     def __init__(self, src):
         self._handles = {}
+        self._spans = {}  # (type, id) -> (start, end) in 100 ns units
+        self._entries = None  # where the blocks lie, read when first needed
         with ExitStack() as stack:
             self._source = stack.enter_context(opened(src))
-            self.info = describe(plugin(), self._source)
+            self.info = describe(plugin(), self._source, self._spans)
             self._closing = stack.pop_all()
         self.name = self._source.name
         # What the plug-in describes it can deliver; info["streams"] also
@@ -139,6 +287,9 @@ class AviFile:
         for h in self._handles.values():
             h.close()
         self._handles.clear()
+        if self._entries is not None:
+            self._entries.close()
+            self._entries = None
         self._source = None
         self._closing.close()
 
@@ -164,7 +315,10 @@ class AviFile:
         key = self._resolve(stream)
         h = self._handles.get(key)
         if h is None:
-            h = _Handle(self._source, *key)
+            span = self._spans.get(key)
+            if self._entries is None:
+                self._entries = _Entries(self._source)
+            h = _Handle(self._source, *key, span, self._entries.placing(*key, span))
             if h.empty() and not any((s.type, s.id) == key for s in self.streams):
                 h.close()
                 raise Error(f"{self.name} has no {key[0]} stream {key[1]}")
@@ -183,8 +337,16 @@ class AviFile:
         past the stream's end, that end, with no packet after it."""
         if not seconds >= 0:
             raise Error(f"a seek takes a time of 0 seconds or more, not {seconds!r}")
-        ticks = round(seconds * TICKS_PER_SECOND)
-        return self._handle(stream).seek(ticks) / TICKS_PER_SECOND
+        h = self._handle(stream)
+        ticks = ticks_of(seconds)
+        resumes, more = h.seek(ticks)
+        # Past the end delivery resumes nowhere: the tool's seek refuses it
+        # in the same words, naming the stream's range.
+        if not more and ticks > resumes:
+            kind, stream_id = self._resolve(stream)
+            raise Error(f"{seconds} is beyond the end of {kind} stream {stream_id} "
+                        f"({h.start / TICKS_PER_SECOND:.6f} to {resumes / TICKS_PER_SECOND:.6f} s)")
+        return resumes / TICKS_PER_SECOND
 
     def extra_data(self, stream):
         """The stream's codec set-up bytes (empty when it has none)."""

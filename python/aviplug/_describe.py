@@ -1,9 +1,11 @@
 """The flat description of a file (GetFileInfo), in the shape and with the
 names of the tool's `probe --json` (docs/json.md)."""
+import math
 from contextlib import contextmanager
 
 from . import _records as r
 from ._headers import audio_fields, stream_headers, undescribed
+from ._inspect import not_avi_text
 from ._plugin import plugin
 from ._sources import open_source
 from .errors import NotAvi
@@ -22,7 +24,7 @@ def opened(src):
 
 
 def not_avi(source):
-    return NotAvi(f"{source.name} is not an AVI file the plug-in can read")
+    return NotAvi(not_avi_text(source.name))
 
 
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,
@@ -66,9 +68,16 @@ def _from_record(s):
                          s.audioInfo, s.blockAlign)
 
 
-def describe(plugin, source):
+def ticks_of(seconds):
+    """Seconds in 100 ns units, rounded half away from zero as the tool
+    rounds them; 0 for none."""
+    return int(math.floor(seconds * 1e7 + 0.5)) if seconds > 0 else 0
+
+
+def describe(plugin, source, spans=None):
     """The description of an opened source; NotAvi when the plug-in cannot
-    read it."""
+    read it. spans, when given, receives each described stream's start and
+    end in 100 ns units (its start plus its length), keyed by (type, id)."""
     info = plugin.file_type.GetFileInfo(source.reader)
     source.check()
     if not info:
@@ -76,11 +85,15 @@ def describe(plugin, source):
     try:
         f = info.contents
         length, bitrate = f.length, f.bitrate
-        streams = []
+        records = []
         for p in range(max(f.programCount, 0)):
             program = f.programs[p]
-            streams += [_from_record(program.videoStreams[i]) for i in range(program.videoCount)]
-            streams += [_from_record(program.audioStreams[i]) for i in range(program.audioCount)]
+            records += [program.videoStreams[i] for i in range(program.videoCount)]
+            records += [program.audioStreams[i] for i in range(program.audioCount)]
+        streams = [_from_record(s) for s in records]
+        if spans is not None:
+            for s, described in zip(records, streams):
+                spans[described["type"], s.streamId] = (s.startPTS, s.startPTS + ticks_of(s.length))
     finally:
         plugin.release_file_info(info)
     return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,

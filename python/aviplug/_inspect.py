@@ -15,7 +15,7 @@ from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_uint
                     c_uint64, c_void_p)
 
 from . import _records as r
-from ._plugin import _HERE, bind
+from ._plugin import _HERE, bind, plugin
 from .errors import Error
 
 TOOL_NAME = "aviplug"
@@ -51,6 +51,15 @@ class STREAM(Structure):
 
 
 assert ctypes.sizeof(STREAM) == 108
+
+BLOCK_KEY = 1
+
+
+class BLOCK(Structure):
+    _fields_ = [("position", ctypes.c_int64), ("size", c_uint32), ("flags", c_uint32)]
+
+
+assert ctypes.sizeof(BLOCK) == 16
 
 
 def tool_candidates(plugin_path):
@@ -115,6 +124,13 @@ class Library:
                                c_uint32)
         self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
+        self.delivered_count = s("AviplugInspectDeliveredBlockCount", c_uint64, c_void_p, c_uint32, c_uint32)
+        self.delivered = s("AviplugInspectDeliveredBlocks", c_uint64, c_void_p, c_uint32, c_uint32, c_uint64,
+                           POINTER(BLOCK), c_uint64)
+        self.why_refused = s("AviplugInspectWhyRefused", c_uint64, c_char_p, c_char_p, c_uint64)
+        self.cannot_read_text = s("AviplugInspectCannotReadText", c_uint64, c_char_p, c_int32, c_char_p,
+                                  c_uint64)
+        self.not_avi_text = s("AviplugInspectNotAviText", c_uint64, c_char_p, c_char_p, c_uint64)
 
     def _symbol(self, name, restype, *argtypes):
         return bind(self.library, f"the inspection library {self.path}", name, restype, *argtypes)
@@ -150,6 +166,38 @@ def library(plugin_path):
                 f"itself: {tried} (set AVIPLUG_INSPECT or AVIPLUG_TOOL, or put the tool on the PATH)")
 
 
+def _words(call, *args):
+    """A text of the library's (its length asked first), decoded as a path is."""
+    size = call(*args, None, 0)
+    text = ctypes.create_string_buffer(size + 1)
+    call(*args, text, size + 1)
+    return os.fsdecode(text.raw[:size])
+
+
+# The tool's words for an input it refuses, from the library that prints
+# them for the tool: the package says exactly what the tool says.
+
+def why_refused(path):
+    """Why `path` is refused before it is opened ("NAME is a directory",
+    "NAME is a FIFO, not a regular file", "cannot read NAME: ..."), or ""
+    when it names a regular file. Looks only at the path: opening a FIFO
+    would wait for a writer."""
+    lib = library(plugin().path)
+    return _words(lib.why_refused, os.fsencode(path))
+
+
+def cannot_read_text(name, system_error):
+    """"cannot read NAME: REASON" for a failed open."""
+    lib = library(plugin().path)
+    return _words(lib.cannot_read_text, os.fsencode(name), system_error)
+
+
+def not_avi_text(name):
+    """"NAME is not an AVI file the plug-in can read"."""
+    lib = library(plugin().path)
+    return _words(lib.not_avi_text, os.fsencode(name))
+
+
 class Inspection:
     """One file opened by the library, closed on leaving a with block."""
 
@@ -161,7 +209,7 @@ class Inspection:
     def open(cls, lib, path, flags=0):
         handle, error = c_void_p(), ERROR()
         if lib.open(os.fsencode(path), flags, byref(handle), byref(error)) != OK:
-            raise Error(error.message.decode("utf-8", "replace"))
+            raise Error(os.fsdecode(error.message))
         return cls(lib, handle)
 
     @classmethod
@@ -175,7 +223,11 @@ class Inspection:
         return self
 
     def __exit__(self, *exc):
-        self._lib.close(self._handle)
+        self.close()
+
+    def close(self):
+        if self._handle:
+            self._lib.close(self._handle)
         self._handle = None
 
     def streams(self):
@@ -188,6 +240,17 @@ class Inspection:
             self._lib.stream_format(self._handle, i, buffer, record.formatBytes)
             out.append((record, bytes(buffer)))
         return out
+
+    def delivered_blocks(self, kind, stream):
+        """The entries the plug-in's reader delivers the stream of that kind
+        ("video" or "audio") from, as `aviplug packets` places its blocks in
+        them: where each payload starts, the bytes delivered of it, its key
+        flag. A ctypes array of BLOCK."""
+        kind = r.AV_STREAM_TYPE_VIDEO if kind == "video" else r.AV_STREAM_TYPE_AUDIO
+        count = self._lib.delivered_count(self._handle, kind, stream)
+        out = (BLOCK * count)()
+        got = self._lib.delivered(self._handle, kind, stream, 0, out, count)
+        return out[:got] if got < count else out
 
     def check_record(self):
         """The check's record as the tool writes it, as JSON text."""

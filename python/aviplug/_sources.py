@@ -5,7 +5,9 @@ seek, read through Python callbacks (for in-memory or remote data).
 import ctypes
 import io
 import os
+import stat
 
+from . import _inspect
 from . import _records as r
 from ._plugin import plugin
 from .errors import Error
@@ -18,9 +20,19 @@ class PathSource:
         self.name = os.fsdecode(path)
         self.reader = r.STREAM_READER()
         self._plugin = plugin()
+        # What is no regular file is refused before it is opened: a FIFO
+        # would wait for a writer for ever. The library, which has the
+        # tool's words for it, is asked only when there is something to say.
+        try:
+            regular = stat.S_ISREG(os.stat(path).st_mode)
+        except (OSError, ValueError):
+            regular = False
+        why = "" if regular else _inspect.why_refused(path)
+        if why:
+            raise Error(why)
         error = self._plugin.open_file_source(os.fsencode(path), ctypes.byref(self.reader))
         if error != 0:
-            raise Error(f"cannot read {self.name}: {os.strerror(error)}")
+            raise Error(_inspect.cannot_read_text(self.name, error))
 
     def check(self):
         """Nothing to report: the host's file source keeps no Python errors."""

@@ -61,7 +61,10 @@ def test_seek_equals_the_tools_seek(sample, peer_files):
 def test_a_seek_past_the_end_answers_the_end_and_nothing_follows(sample):
     with aviplug.open(sample) as f:
         for s in f.streams:
-            assert f.seek(s, 99) == 4.0, s
+            with pytest.raises(aviplug.Error, match=rf"^99 is beyond the end of {s.type} stream {s.id} "
+                                                    r"\(0\.000000 to 4\.000000 s\)$"):
+                f.seek(s, 99)
+            assert f.seek(s, 4) == 4.0, s
             assert next(f.packets(s), None) is None, s
             assert f.seek(s, 1) == 1.0, "a stream at its end seeks back"
             assert next(f.packets(s)).time == 1.0

@@ -75,7 +75,7 @@ def test_failures_carry_the_tools_messages(tmp_path):
         with pytest.raises(kind) as caught:
             aviplug.probe(path)
         assert str(caught.value) == expected[path]["error"]
-    with pytest.raises(aviplug.Error, match="Invalid argument"):
+    with pytest.raises(aviplug.Error, match=" is a directory$"):
         aviplug.probe(str(tmp_path))
     with pytest.raises(aviplug.Error, match="readinto and seek"):
         aviplug.probe(42)

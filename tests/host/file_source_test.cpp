@@ -1,10 +1,18 @@
 // The file source: small reads through the read-ahead buffer, large reads
 // straight through, 64-bit positions.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "aviplug/host/file_source.h"
@@ -120,6 +128,30 @@ TEST(FileSource, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(file.Open("/nonexistent/aviplug"));
   EXPECT_FALSE(file.Open("/"));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// A FIFO is refused at once: an open that waited for a writer would hang
+// every host that was handed one. Should it wait, the test opens the FIFO
+// for writing, which lets it through, and fails instead of hanging.
+TEST(FileSource, RefusesAFifoWithoutWaitingForAWriter) {
+  const std::string fifo = ::testing::TempDir() + "aviplug_file_source.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::promise<std::pair<bool, int>> opened;
+  std::future<std::pair<bool, int>> answer = opened.get_future();
+  std::thread opener([&] {
+    aviplug_host::FileSource file;
+    const bool ok = file.Open(fifo);
+    opened.set_value({ok, errno});
+  });
+  const bool waited = answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+  if (waited) close(open(fifo.c_str(), O_WRONLY));
+  opener.join();
+  EXPECT_FALSE(waited) << "the open waited for a writer";
+  const std::pair<bool, int> got = answer.get();
+  EXPECT_FALSE(got.first);
+  EXPECT_EQ(got.second, EINVAL);
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

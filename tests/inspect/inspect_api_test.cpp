@@ -3,10 +3,13 @@
 // INFO tag; the file cut 8 bytes into the end of its idx1) gives a record
 // of each kind, and a file that is not there gives an error code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "avi_writer.h"
@@ -162,6 +165,40 @@ TEST_F(InspectApi, AReaderGivesTheHeadersButNoCheck) {
   AviplugCloseFileSource(&reader);
 }
 
+// A reader's inspection of the whole file reads its index through the
+// reader as one on the path does, and the delivered blocks (the reader's
+// table; here the video's is the index's) come through both alike.
+TEST_F(InspectApi, AReaderGivesTheBlocksAndTheDeliveredOnesAsAPathDoes) {
+  STREAM_READER reader;
+  ASSERT_EQ(AviplugOpenFileSource(path_.c_str(), &reader), 0);
+  AVIPLUG_INSPECTION* whole = nullptr;
+  ASSERT_EQ(AviplugInspectOpenReader(&reader, AVIPLUG_INSPECT_WHOLE_FILE, &whole, nullptr), AVIPLUG_INSPECT_OK);
+  auto blocks = [](AVIPLUG_INSPECTION* in, bool delivered, uint32_t type, uint32_t stream) {
+    std::vector<AVIPLUG_INSPECT_BLOCK> out(static_cast<size_t>(
+        delivered ? AviplugInspectDeliveredBlockCount(in, type, stream) : AviplugInspectBlockCount(in, stream)));
+    const uint64_t got = delivered ? AviplugInspectDeliveredBlocks(in, type, stream, 0, out.data(), out.size())
+                                   : AviplugInspectBlocks(in, stream, 0, out.data(), out.size());
+    EXPECT_EQ(got, out.size());
+    std::vector<std::tuple<int64_t, uint32_t, uint32_t>> fields;
+    for (const AVIPLUG_INSPECT_BLOCK& b : out) fields.emplace_back(b.position, b.size, b.flags);
+    return fields;
+  };
+  for (uint32_t stream : {0u, 1u}) {
+    SCOPED_TRACE(stream);
+    EXPECT_EQ(blocks(whole, false, 0, stream), blocks(inspection_, false, 0, stream));
+    const uint32_t type = stream == 0 ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO;
+    EXPECT_EQ(blocks(whole, true, type, stream), blocks(inspection_, true, type, stream));
+  }
+  const auto video = blocks(inspection_, true, AV_STREAM_TYPE_VIDEO, 0);
+  ASSERT_EQ(video.size(), 4u);
+  EXPECT_EQ(video, blocks(inspection_, false, 0, 0));
+  // No video stream 1, no sound stream 0.
+  EXPECT_TRUE(blocks(inspection_, true, AV_STREAM_TYPE_VIDEO, 1).empty());
+  EXPECT_TRUE(blocks(inspection_, true, AV_STREAM_TYPE_AUDIO, 0).empty());
+  AviplugInspectClose(whole);
+  AviplugCloseFileSource(&reader);
+}
+
 TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
   const std::string missing = ::testing::TempDir() + "no such file.avi";
   int unset = 0;
@@ -178,6 +215,39 @@ TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
   EXPECT_EQ(AviplugInspectChunkCount(nullptr), 0u);
   EXPECT_EQ(AviplugInspectCheck(nullptr, &error), AVIPLUG_INSPECT_BAD_ARGUMENT);
   AviplugInspectClose(nullptr);
+}
+
+// The refusal texts, as a host asks for them: its buffer, or its length
+// first. The tool prints the same (tests/tool/tool_test.sh compares them
+// with the Python package's).
+TEST(InspectApiRefusals, EachKindOfPathHasItsWords) {
+  const std::string folder = ::testing::TempDir() + "aviplug_refusals";
+  const std::string fifo = folder + "/fifo.avi", file = folder + "/file.avi";
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(avitest::WriteFileBytes(file, {'t', 'e', 'x', 't'}));
+  auto refused = [](const std::string& path) {
+    std::string text(static_cast<size_t>(AviplugInspectWhyRefused(path.c_str(), nullptr, 0)), '\0');
+    AviplugInspectWhyRefused(path.c_str(), text.data(), text.size() + 1);
+    return text;
+  };
+  EXPECT_EQ(refused(fifo), fifo + " is a FIFO, not a regular file");
+  EXPECT_EQ(refused(folder), folder + " is a directory");
+  EXPECT_EQ(refused(folder + "/none.avi"), "cannot read " + folder + "/none.avi: No such file or directory");
+  EXPECT_EQ(refused(file), "");
+  char text[64];
+  EXPECT_EQ(AviplugInspectNotAviText("a.avi", text, sizeof text), 45u);
+  EXPECT_STREQ(text, "a.avi is not an AVI file the plug-in can read");
+  EXPECT_EQ(AviplugInspectCannotReadText("a.avi", EACCES, text, 12), 36u);
+  EXPECT_STREQ(text, "cannot read");  // cut to fit, NUL-terminated
+  EXPECT_EQ(AviplugInspectWhyRefused(nullptr, text, sizeof text), 0u);
+  // An inspection opened on a FIFO is refused with the same words, at once.
+  AVIPLUG_INSPECTION* inspection = nullptr;
+  AVIPLUG_INSPECT_ERROR error;
+  EXPECT_EQ(AviplugInspectOpen(fifo.c_str(), 0, &inspection, &error), AVIPLUG_INSPECT_CANNOT_READ);
+  EXPECT_EQ(std::string(error.message), refused(fifo));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

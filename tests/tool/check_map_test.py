@@ -130,6 +130,13 @@ def run(*args):
 def check_map(path, record):
     svg = path + ".svg"
     done = run("map", path, "-o", svg)
+    # A file that is no AVI is refused, as every command refuses it.
+    if any(f["code"] == "not-avi" for f in record["findings"]):
+        if done.returncode != 1 or f"{path} is not an AVI file the plug-in can read: " not in done.stderr:
+            fail(f"map {path}: exit {done.returncode}: {done.stderr}")
+        if os.path.exists(svg):
+            fail(f"map {path} wrote a picture of a file that is no AVI")
+        return
     if done.returncode != 0:
         fail(f"map {path}: exit {done.returncode}: {done.stderr}")
         return

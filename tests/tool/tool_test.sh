@@ -614,6 +614,32 @@ exec 3>&-
 [ $? -eq $((128 + $(kill -l XFSZ))) ] || fail "a write past the size limit did not end by SIGXFSZ"
 [ -z "$(find "$work/signalled" -name '.out.raw.*')" ] || fail "SIGXFSZ left the temporary file behind"
 
+# A file that is no AVI file: every command that reads one refuses it with
+# exit 1 and probe's words, those that walk the file (check, layout, map)
+# with the reason after them.
+mkdir -p "$work/notavi"
+: >"$work/notavi/empty.avi"
+echo "a text file, not a picture" >"$work/notavi/text.avi"
+for name in empty text; do
+  file=$work/notavi/$name.avi
+  for command in probe "probe --tree" check scan layout "map -o $work/notavi/out.svg" "packets --stream 0" \
+    "extract --stream 0 -o $work/notavi/out.raw" "seek --stream 0 --to 1" frames \
+    "frame --at 0 -o $work/notavi/out.png" "audio --from 0 -o $work/notavi/out.wav"; do
+    expect_error 1 "$file is not an AVI file the plug-in can read" "$tool" $command "$file"
+  done
+  # check --json keeps its record of such a file: an error, and the finding
+  # that says what it is.
+  out=$("$tool" check --json "$file")
+  [ $? -eq 1 ] || fail "check --json $name.avi must exit 1"
+  python3 -c '
+import json, sys
+r = json.loads(sys.argv[1])[0]
+assert r["status"] == "error" and [f["code"] for f in r["findings"]] == ["not-avi"], r
+assert r["findings"][0]["message"].startswith("not an AVI file the plug-in can read: "), r
+' "$out" || fail "check --json $name.avi: $out"
+done
+[ -z "$(ls "$work/notavi" | grep out)" ] || fail "a command wrote an output for a file that is no AVI"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures tool checks failed"
   exit 1

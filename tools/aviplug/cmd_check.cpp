@@ -12,6 +12,7 @@
 #include "check_report.h"
 #include "commands.h"
 #include "output.h"
+#include "readable.h"
 
 namespace tool {
 
@@ -26,12 +27,22 @@ int RunCheck(const Options& options) {
         FileOutcome outcome;
         aviplug_host::FileSource source;
         if (!source.Open(input.path)) {
-          outcome.error = "cannot read " + input.name + ": " + std::strerror(errno);
+          outcome.error = CannotReadText(input.name, errno);
           return outcome;
         }
         RiffTree tree;
         AviFacts facts;
         const CheckReport report = CheckInput(batch.plugin.FindFileType(aviplug::FourCC("AVI ")), input.path, source, tree, facts);
+        // A file that is no AVI is refused in text as every command refuses
+        // it; its JSON record keeps the finding that says so.
+        if (batch.mode == OutputMode::kText) {
+          for (const Finding& f : report.findings) {
+            if (f.code == "not-avi") {
+              outcome.error = input.name + " is " + f.message;
+              return outcome;
+            }
+          }
+        }
         const Counts n = CountOf(report);
         WriteReport(json, source.Size(), report, n);
         outcome.text = ReportText(input.name, report, n);

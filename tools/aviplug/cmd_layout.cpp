@@ -8,8 +8,10 @@
 #include <map>
 
 #include "avi_facts.h"
+#include "check_rules.h"
 #include "commands.h"
 #include "output.h"
+#include "readable.h"
 #include "riff_tree.h"
 #include "stream_command.h"
 
@@ -194,10 +196,12 @@ int RunLayout(const Options& options) {
   const std::string& name = input.Get().name;
   aviplug_host::FileSource source;
   if (!source.Open(input.Get().path)) {
-    return ReportFailure(options, name, "cannot read " + name + ": " + std::strerror(errno));
+    return ReportFailure(options, name, CannotReadText(name, errno));
   }
   FileBytes bytes(source);
   const RiffTree tree = WalkFile(bytes);
+  const std::string notAvi = WhyNotAvi(tree);
+  if (!notAvi.empty()) return ReportFailure(options, name, NotAviText(name) + ": " + notAvi);
   JsonWriter json(WriteStandardOutput);
   const bool asJson = options.Has("--json");
   Layout layout(tree, bytes, options.Has("--all"), static_cast<int>(depth), asJson ? &json : nullptr);

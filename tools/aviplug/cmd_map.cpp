@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "map_svg.h"
 #include "output_file.h"
+#include "readable.h"
 #include "stream_command.h"
 
 namespace tool {
@@ -23,10 +24,12 @@ int RunMap(const Options& options) {
   if (!plugin.Load(options.Value("--plugin"), error)) return Fail(error, kExitUsage);
   const Input& in = input.Get();
   aviplug_host::FileSource source;
-  if (!source.Open(in.path)) return Fail("cannot read " + in.name + ": " + std::strerror(errno));
+  if (!source.Open(in.path)) return Fail(CannotReadText(in.name, errno));
   RiffTree tree;
   AviFacts facts;
   const CheckReport report = CheckInput(plugin.FindFileType(aviplug::FourCC("AVI ")), in.path, source, tree, facts);
+  const std::string notAvi = WhyNotAvi(tree);
+  if (!notAvi.empty()) return Fail(NotAviText(in.name) + ": " + notAvi);
   const std::string svg = DrawMap(in.name, tree, facts, report);
   OutputFile out;
   if (!out.Open(options.Value("-o"), input.Paths(), error)) return Fail(error);

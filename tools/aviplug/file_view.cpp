@@ -10,6 +10,7 @@
 #include "avi_facts.h"
 #include "aviplug/host/file_source.h"
 #include "output.h"
+#include "readable.h"
 
 namespace tool {
 
@@ -35,7 +36,7 @@ StreamView FromRecord(const StreamInfo& s) {
 // cannot be read.
 bool OpenSource(aviplug_host::FileSource& source, const Input& input, FileView& view) {
   if (source.Open(input.path)) return true;
-  view.error = "cannot read " + view.path + ": " + std::strerror(errno);
+  view.error = CannotReadText(view.path, errno);
   return false;
 }
 
@@ -139,7 +140,7 @@ FileView Describe(const Plugin& plugin, const Input& input, Fill fill) {
   const FILE_INFO_ENTRY* type = AviFileType(plugin, view);
   if (type == nullptr || !OpenSource(source, input, view)) return view;
   if (!fill(*type, source.Reader(), view)) {
-    view.error = input.name + " is not an AVI file the plug-in can read";
+    view.error = NotAviText(input.name);
     return view;
   }
   AddStreamHeaders(source, view);

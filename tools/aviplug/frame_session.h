@@ -12,6 +12,7 @@
 #include "aviplug/aviplug.h"
 #include "commands.h"
 #include "aviplug/host/file_source.h"
+#include "readable.h"
 #include "stream_command.h"
 
 namespace tool {
@@ -33,9 +34,9 @@ struct FrameSession {
     std::string error;
     idGiven = options.Has("--stream");
     if (!options.Number<uint32_t>("--stream", 0, 99, id, error)) return Fail(error, kExitUsage);
-    if (!source.Open(input.Get().path)) return ReportFailure(options, name(), "cannot read " + name() + ": " + std::strerror(errno));
+    if (!source.Open(input.Get().path)) return ReportFailure(options, name(), CannotReadText(name(), errno));
     if (cursor.Open(source.Reader(), idGiven ? static_cast<int>(id) : -1) == 0) {
-      return ReportFailure(options, name(), name() + " is not an AVI file the plug-in can read");
+      return ReportFailure(options, name(), NotAviText(name()));
     }
     return kExitOk;
   }

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "readable.h"
+
 namespace tool {
 
 OpenedFile::~OpenedFile() {
@@ -15,7 +17,7 @@ OpenedFile::~OpenedFile() {
 bool OpenedFile::Open(const Plugin& plugin, const Input& input, std::string& error) {
   const std::string& path = input.name;
   if (!source_.Open(input.path)) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    error = CannotReadText(path, errno);
     return false;
   }
   const FILE_INFO_ENTRY* type = plugin.FindFileType(aviplug::FourCC("AVI "));
@@ -25,7 +27,7 @@ bool OpenedFile::Open(const Plugin& plugin, const Input& input, std::string& err
   }
   info_ = type->GetFileInfo(source_.Reader());
   if (info_ == nullptr) {
-    error = path + " is not an AVI file the plug-in can read";
+    error = NotAviText(path);
     return false;
   }
   return true;

@@ -19,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the command line adds to the words for a directory.
+constexpr const char* kDirectoryHint = " (-r reads the .avi files below it)";
+
 bool IsAviName(const fs::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -49,12 +52,14 @@ void InputList::AddOne(const std::string& argument, bool recursive) {
     items_.push_back(in);
     return;
   }
-  in.error = WhyUnreadable(argument, recursive);
   std::error_code ec;
-  if (in.error.empty() && fs::is_directory(argument, ec)) {
+  const bool directory = fs::is_directory(argument, ec);
+  if (directory && recursive) {
     AddDirectory(argument);
     return;
   }
+  in.error = WhyUnreadable(argument);
+  if (directory) in.error += kDirectoryHint;
   items_.push_back(in);
 }
 
@@ -65,7 +70,7 @@ void InputList::AddDirectory(const std::string& directory) {
        !ec && it != end; it.increment(ec)) {
     if (!IsAviName(it->path()) || it->is_directory(ec)) continue;
     const std::string path = it->path().string();
-    found.push_back(Input{path, path, WhyUnreadable(path, false)});
+    found.push_back(Input{path, path, WhyUnreadable(path)});
   }
   if (ec) found.push_back(Input{directory, directory, "cannot walk " + directory + ": " + ec.message()});
   std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.name < b.name; });
@@ -88,7 +93,7 @@ std::string InputList::SpoolStandardInput(std::string& error) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = "cannot read standard input: " + std::string(std::strerror(errno));
+      error = CannotReadText("standard input", errno);
       break;
     }
     for (ssize_t done = 0; done < n;) {

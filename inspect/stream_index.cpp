@@ -40,8 +40,17 @@ std::string IndexWord(IndexTable table) {
 
 StreamIndex::StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE type)
     : video_(type == AV_STREAM_TYPE_VIDEO) {
+  if (source_.Open(path)) Open(source_.Reader(), id);
+}
+
+StreamIndex::StreamIndex(const STREAM_READER& source, uint32_t id, AV_STREAM_TYPE type)
+    : video_(type == AV_STREAM_TYPE_VIDEO) {
+  Open(source, id);
+}
+
+void StreamIndex::Open(const STREAM_READER& source, uint32_t id) {
   // Opened without its index, which is read once the stream is selected.
-  if (!source_.Open(path) || reader_.Open(source_.Reader(), 0) == 0 || reader_.ReadStreamInfo() == 0) return;
+  if (reader_.Open(source, 0) == 0 || reader_.ReadStreamInfo() == 0) return;
   if (!video_ && reader_.IsDV1() != 0) {
     fromFrames_ = true;
     return;

@@ -3,8 +3,8 @@
 // by a scan of the data chunks), for each entry where its payload lies, the
 // bytes of it delivery lets through, and whether it is a key frame. The
 // table is the reader's own, read in place: the tool holds no copy of it.
-#ifndef AVIPLUG_TOOL_STREAM_INDEX_H
-#define AVIPLUG_TOOL_STREAM_INDEX_H
+#ifndef AVIPLUG_INSPECT_STREAM_INDEX_H
+#define AVIPLUG_INSPECT_STREAM_INDEX_H
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,9 @@ class StreamIndex {
 
   // A file the reader cannot open, or without that stream, has no entries.
   StreamIndex(const std::string& path, uint32_t id, AV_STREAM_TYPE type);
+  // The same over a byte source the caller keeps open while the index is
+  // used.
+  StreamIndex(const STREAM_READER& source, uint32_t id, AV_STREAM_TYPE type);
   StreamIndex(const StreamIndex&) = delete;
   StreamIndex& operator=(const StreamIndex&) = delete;
 
@@ -51,6 +54,8 @@ class StreamIndex {
     Reader() : CAVInfo(1) {}
     using CAVInfo::DeliveredSize;
   };
+
+  void Open(const STREAM_READER& source, uint32_t id);
 
   aviplug_host::FileSource source_;  // outlives reader_, which reads through it
   Reader reader_;
