@@ -81,6 +81,8 @@ def cases(s):
          {}, dict(video, compression="BITFIELDS"), {}),
         ("rle4", s.edited((s.bitmap + 14, "<H", 8), (s.bitmap + 16, "<I", 2)), ["compression RLE4,"],
          {}, {"compression": "RLE4"}, {}),
+        ("a FourCC", s.edited((s.bitmap + 16, "<4s", b"MJPG")), ["compression 'MJPG',"],
+         {}, {"compression": "MJPG"}, {}),
         ("a number that is no code", s.edited((s.bitmap + 16, "<I", 0x12345678)), ["compression 305419896,"],
          {}, {"compression": "305419896"}, {}),
         ("ima_mono", s.edited((s.wave, "<H", 0x11), (s.wave + 2, "<H", 1)),

@@ -47,6 +47,13 @@ std::string PictureText(const StreamView& s) {
   return out;
 }
 
+// A compression code in a line of text: a FourCC in quotes, as it may end
+// in a space ('DIB '); a bitmap code's name or a number as it is.
+std::string CompressionWords(uint32_t compression) {
+  const std::string text = CompressionText(compression);
+  return text == FourCCText(compression) ? "'" + text + "'" : text;
+}
+
 // The file's writing application and its other tags, a line each.
 std::string TagsText(const FileView& view) {
   std::string out;
@@ -81,7 +88,7 @@ std::string ViewText(const FileView& view) {
                     FourCCText(s.header.streamType).c_str(), FourCCText(s.header.handler).c_str());
       out += line;
       if (s.header.hasWaveFormat) out += ", format tag " + HexText(s.header.formatTag);
-      if (s.header.compression != 0) out += ", compression '" + CompressionText(s.header.compression) + "'";
+      if (s.header.compression != 0) out += ", compression " + CompressionWords(s.header.compression);
       out += ": not described by the plug-in\n";
       continue;
     }
@@ -91,7 +98,7 @@ std::string ViewText(const FileView& view) {
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       std::snprintf(line, sizeof line, "    %s, %.3f fps, %" PRIu32 " frames, compression %s, %" PRIu32 " bits\n",
                     PictureText(s).c_str(), s.video.frameRate, s.video.frameCount,
-                    CompressionText(s.video.compression).c_str(), s.video.bitCount);
+                    CompressionWords(s.video.compression).c_str(), s.video.bitCount);
       out += line;
     } else {
       std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %s, %" PRIu32 " bits, %" PRIu32 " bytes/s", s.audio.sampleRate,
