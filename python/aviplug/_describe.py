@@ -96,9 +96,9 @@ def describe(plugin, source):
             streams += [_from_record(program.audioStreams[i]) for i in range(program.audioCount)]
     finally:
         plugin.release_file_info(info)
-    headers, aspects, tags = file_headers(source.reader)
+    headers, aspects, tags, software = file_headers(source.reader)
     return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,
-            "streams": with_headers(streams, headers, aspects), **tag_fields(tags)}
+            "streams": with_headers(streams, headers, aspects), **tag_fields(tags, software)}
 
 
 def probe(src):

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file_view.h"
+#include "info_tags.h"
 #include "output.h"
 
 namespace tool {
@@ -43,7 +44,9 @@ uint32_t PictureHeight(const QNVideoInfo& v) {
 std::string PictureText(const StreamView& s) {
   std::string out = std::to_string(s.video.width) + "x" + std::to_string(PictureHeight(s.video));
   if (s.video.height < 0) out += " top-down";
-  if (s.header.aspectX != 0) out += ", display aspect " + std::to_string(s.header.aspectX) + ":" + std::to_string(s.header.aspectY);
+  if (s.header.aspectX != 0) {
+    out += ", display aspect " + std::to_string(s.header.aspectX) + ":" + std::to_string(s.header.aspectY);
+  }
   return out;
 }
 
@@ -59,7 +62,7 @@ std::string TagsText(const FileView& view) {
   std::string out;
   if (!view.encoder.empty()) out += "  encoder: " + view.encoder + "\n";
   for (const auto& [key, text] : view.tags) {
-    if (key != "software") out += "  tag " + key + ": " + text + "\n";
+    if (key != InfoTagKey(avi::kIsft)) out += "  tag " + key + ": " + text + "\n";
   }
   return out;
 }
