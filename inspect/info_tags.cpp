@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "printable_text.h"
 
@@ -59,14 +60,16 @@ const char* InfoTagKey(uint32_t id) {
 
 std::vector<std::pair<std::string, std::string>> TagFields(const std::vector<InfoTag>& tags) {
   std::vector<std::pair<std::string, std::string>> fields;
+  // Where each key is among the fields: a list may hold a great many tags.
+  std::unordered_map<std::string, size_t> placeOf;
   for (const InfoTag& t : tags) {
     const std::string named = InfoTagKey(t.head.id);
     const std::string key = named.empty() ? FourCCText(t.head.id) : named;
-    const auto given = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
-    if (given != fields.end()) {
-      given->second = ValidUtf8(t.text);
-    } else {
+    const auto [place, added] = placeOf.try_emplace(key, fields.size());
+    if (added) {
       fields.emplace_back(key, ValidUtf8(t.text));
+    } else {
+      fields[place->second].second = ValidUtf8(t.text);
     }
   }
   return fields;

@@ -61,7 +61,8 @@ class Sample:
 VIDEO_PROPERTIES_16_9 = chunk(b"vprp", struct.pack("<9I", 0, 0, 25, 160, 120, 16 << 16 | 9, 160, 120, 1)
                               + bytes(32))
 TAGS = info_list((b"INAM", b"A title\0"), (b"ICMT", b"caf\xe9 cr\xc3\xa8me"), (b"ICRD", b"2027-01-03"),
-                 (b"IPRT", b"1"), (b"IENG", b"someone"), (b"ITRK", b"2"), (b"ISFT", b"writer 1.0"))
+                 (b"IPRT", b"1"), (b"IENG", b"someone"), (b"ITRK", b"2"), (b"ISBJ", b"two\nlines"),
+                 (b"ISFT", b"writer 1.0"))
 
 
 def cases(s):
@@ -92,10 +93,10 @@ def cases(s):
          {}, {"display_aspect_ratio": "16:9"}, {}),
         ("tagged", s.with_info(TAGS),
          ["encoder: writer 1.0", "tag title: A title", "tag comment: caf\ufffd cr\u00e8me",
-          "tag date: 2027-01-03", "tag track: 2", "tag IENG: someone"],
+          "tag date: 2027-01-03", "tag track: 2", "tag IENG: someone", "tag subject: two lines\n"],
          {"encoder": "writer 1.0",
           "tags": {"title": "A title", "comment": "caf\ufffd cr\u00e8me", "date": "2027-01-03", "track": "2",
-                   "IENG": "someone", "software": "writer 1.0"}}, {}, {}),
+                   "IENG": "someone", "subject": "two\nlines", "software": "writer 1.0"}}, {}, {}),
         ("untagged", s.with_info(chunk(b"JUNK", bytes(20))), [], {"tags": {}}, {}, {}),
     ]
 
@@ -133,6 +134,8 @@ def test_the_json_flat_and_as_a_tree_and_pythons_probe_agree(written):
         assert subset(record, file_fields) == file_fields, name
         if name == "untagged":
             assert "encoder" not in record, record
+        if name == "tagged":  # in file order, the later track number in the earlier's place
+            assert list(record["tags"]) == ["title", "comment", "date", "track", "IENG", "subject", "software"]
         assert subset(record["streams"][0], first) == first, name
         assert subset(record["streams"][1], second) == second, name
         assert aviplug.probe(path) == record, name

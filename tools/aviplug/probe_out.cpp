@@ -57,12 +57,21 @@ std::string CompressionWords(uint32_t compression) {
   return text == FourCCText(compression) ? "'" + text + "'" : text;
 }
 
+// A tag's text on one line: its control characters (line breaks, tabs) as
+// spaces.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 // The file's writing application and its other tags, a line each.
 std::string TagsText(const FileView& view) {
   std::string out;
-  if (!view.encoder.empty()) out += "  encoder: " + view.encoder + "\n";
+  if (!view.encoder.empty()) out += "  encoder: " + OneLine(view.encoder) + "\n";
   for (const auto& [key, text] : view.tags) {
-    if (key != InfoTagKey(avi::kIsft)) out += "  tag " + key + ": " + text + "\n";
+    if (key != InfoTagKey(avi::kIsft)) out += "  tag " + key + ": " + OneLine(text) + "\n";
   }
   return out;
 }
