@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <set>
 
 #include "format/bounds.h"
@@ -116,6 +117,11 @@ StreamFacts ReadStream(const RiffTree& tree, FileBytes& bytes, const Chunk& strl
   if (const std::optional<ChunkHead> strf = FindChild(tree, strl, avi::kStrf)) {
     s.format = bytes.ReadVector(strf->PayloadOffset(), std::min<uint32_t>(strf->size, kLargestHeader));
   }
+  if (const std::optional<ChunkHead> vprp = FindChild(tree, strl, avi::kVprp)) {
+    const std::vector<uint8_t> v = bytes.ReadVector(vprp->PayloadOffset(), std::min(vprp->size, avi::VideoProperties::kSize));
+    avi::VideoProperties properties;
+    if (avi::VideoProperties::Parse(v.data(), v.size(), &properties)) s.properties = properties;
+  }
   if (const std::optional<ChunkHead> indx = FindChild(tree, strl, avi::kIndx)) {
     s.hasSuperIndex = true;
     if (indexes) ReadSuperIndex(bytes, *indx, s, read);
@@ -159,6 +165,28 @@ uint32_t StreamFacts::AvgBytesPerSec() const { return FormatField32(format, 8); 
 uint16_t StreamFacts::BlockAlign() const { return FormatField16(format, 12); }
 uint16_t StreamFacts::BitsPerSample() const { return FormatField16(format, 14); }
 uint32_t StreamFacts::Compression() const { return FormatField32(format, 16); }
+namespace {
+
+DisplayAspect Reduced(uint32_t x, uint32_t y, DisplayAspect::From from) {
+  const uint32_t d = std::gcd(x, y);
+  return DisplayAspect{x / d, y / d, from};
+}
+
+}  // namespace
+
+DisplayAspect StreamFacts::Aspect() const {
+  if (!IsVideo()) return {};
+  if (properties && properties->AspectX() != 0 && properties->AspectY() != 0) {
+    return Reduced(properties->AspectX(), properties->AspectY(), DisplayAspect::From::kVideoProperties);
+  }
+  if (format.size() < avi::kBitmapInfoHeaderSize) return {};
+  const BITMAPINFOHEADER b = avi::BitmapInfoHeaderFrom(format.data(), format.size());
+  // A top-down picture stores its height negated; INT32_MIN is no size.
+  if (b.biWidth <= 0 || b.biHeight == 0 || b.biHeight == INT32_MIN) return {};
+  const uint32_t height = static_cast<uint32_t>(b.biHeight < 0 ? -b.biHeight : b.biHeight);
+  return Reduced(static_cast<uint32_t>(b.biWidth), height, DisplayAspect::From::kPictureSize);
+}
+
 bool StreamFacts::IsVideo() const { return type == avi::kVids; }
 bool StreamFacts::IsAudio() const { return type == avi::kAuds; }
 bool StreamFacts::IsDvType1() const { return type == avi::kIavs; }

@@ -14,6 +14,7 @@
 
 #include "format/bounds.h"
 #include "format/idx1_entry.h"
+#include "format/video_properties.h"
 #include "riff_tree.h"
 
 namespace tool {
@@ -46,6 +47,14 @@ struct IndexRun {
   uint64_t base = 0;        // OpenDML: the offset its entries count from
 };
 
+// The shape of a displayed picture, width to height in lowest terms, and
+// where it comes from.
+struct DisplayAspect {
+  enum class From { kNone, kVideoProperties, kPictureSize };
+  uint32_t x = 0, y = 0;
+  From from = From::kNone;
+};
+
 struct StreamFacts {
   int number = 0;
   uint32_t type = 0, handler = 0;  // from "strh"
@@ -57,6 +66,7 @@ struct StreamFacts {
   uint64_t odmlEntries = 0;        // the entries they hold
   int64_t odmlIndexBytes = 0;      // bytes of its index chunks
   std::string odmlProblem;         // an index chunk that is not where or what its super index says
+  std::optional<avi::VideoProperties> properties;  // "vprp", when the list holds one in full
 
   // Wave format fields, for audio streams whose format holds them.
   uint16_t FormatTag() const;
@@ -66,6 +76,10 @@ struct StreamFacts {
   uint16_t BitsPerSample() const;
   // The compression of a video format.
   uint32_t Compression() const;
+  // Video: the displayed frame's aspect ratio from the video properties
+  // header when it gives one, else that of the bitmap's size (square
+  // pixels); none without either.
+  DisplayAspect Aspect() const;
   bool IsVideo() const;
   bool IsAudio() const;
   bool IsDvType1() const;

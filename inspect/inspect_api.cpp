@@ -25,12 +25,16 @@
 #include "check_report.h"
 #include "entry_reader.h"
 #include "format/stream_format.h"
+#include "info_tags.h"
 #include "json_writer.h"
 #include "readable.h"
 #include "riff_tree.h"
 #include "stream_index.h"
 
 using namespace tool;
+
+static_assert(AVIPLUG_ASPECT_VIDEO_PROPERTIES == static_cast<uint32_t>(DisplayAspect::From::kVideoProperties), "");
+static_assert(AVIPLUG_ASPECT_PICTURE_SIZE == static_cast<uint32_t>(DisplayAspect::From::kPictureSize), "");
 
 // The chunk findings of the interface are the walk's, in its order.
 static_assert(AVIPLUG_CHUNK_CUT == static_cast<uint32_t>(avi::Finding::kCut), "");
@@ -60,11 +64,7 @@ struct AVIPLUG_INSPECTION {
   // The delivered blocks held, of one stream of one type.
   std::pair<uint32_t, uint32_t> deliveredStream{0, 0};
   std::optional<std::vector<AVIPLUG_INSPECT_BLOCK>> delivered;
-  struct Tag {
-    ChunkHead head;
-    std::string text;
-  };
-  std::optional<std::vector<Tag>> tags;
+  std::optional<std::vector<InfoTag>> tags;
 
   bool checked = false;
   AVIPLUG_INSPECT_ERROR checkError{};
@@ -73,8 +73,6 @@ struct AVIPLUG_INSPECTION {
 };
 
 namespace {
-
-constexpr uint32_t kLargestText = 1 << 16;
 
 // Takes the message as characters, so that setting an error allocates
 // nothing: it is also what the calls say when an allocation has failed, and
@@ -259,27 +257,10 @@ const std::vector<AVIPLUG_INSPECT_BLOCK>& Delivered(AVIPLUG_INSPECTION& in, uint
   return *in.delivered;
 }
 
-void AddTags(AVIPLUG_INSPECTION& in, const Chunk& list, std::vector<AVIPLUG_INSPECTION::Tag>& out) {
-  for (const Chunk& node : list.nodes) {
-    if (node.id == aviplug::FourCC("LIST") && node.listType == aviplug::FourCC("INFO")) {
-      ForEachChild(in.tree, node, [&](const ChunkHead& c, const Chunk* inner) {
-        if (inner != nullptr || c.id == 0) return;
-        const uint32_t held = static_cast<uint32_t>(std::min<int64_t>({c.present, int64_t{c.size}, kLargestText}));
-        std::vector<uint8_t> bytes = in.bytes->ReadVector(c.PayloadOffset(), held);
-        const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-        out.push_back(AVIPLUG_INSPECTION::Tag{c, std::string(bytes.begin(), end)});
-      });
-    }
-    AddTags(in, node, out);
-  }
-}
-
-const std::vector<AVIPLUG_INSPECTION::Tag>& Tags(AVIPLUG_INSPECTION& in) {
+const std::vector<InfoTag>& Tags(AVIPLUG_INSPECTION& in) {
   if (!in.tags) {
     Walked(in);
-    std::vector<AVIPLUG_INSPECTION::Tag> all;
-    AddTags(in, in.tree.root, all);
-    in.tags = std::move(all);
+    in.tags = ReadInfoTags(in.tree, *in.bytes);
   }
   return *in.tags;
 }
@@ -425,6 +406,16 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectStream(AVIPLUG_INSPECTION* inspection
   return AVIPLUG_INSPECT_OK;
 }
 
+AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamAspect(AVIPLUG_INSPECTION* inspection, uint32_t index,
+                                                        AVIPLUG_INSPECT_ASPECT* out) {
+  if (inspection == nullptr || out == nullptr || index >= Streams(*inspection).size()) {
+    return AVIPLUG_INSPECT_BAD_ARGUMENT;
+  }
+  const DisplayAspect a = inspection->facts.streams[index].Aspect();
+  *out = AVIPLUG_INSPECT_ASPECT{a.x, a.y, static_cast<uint32_t>(a.from), 0};
+  return AVIPLUG_INSPECT_OK;
+}
+
 AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamFormat(AVIPLUG_INSPECTION* inspection, uint32_t index,
                                                         uint8_t* out, uint32_t size) {
   if (inspection == nullptr || index >= Streams(*inspection).size()) return 0;
@@ -483,10 +474,12 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectTag(AVIPLUG_INSPECTION* inspection, u
   if (inspection == nullptr || out == nullptr || index >= AviplugInspectTagCount(inspection)) {
     return AVIPLUG_INSPECT_BAD_ARGUMENT;
   }
-  const AVIPLUG_INSPECTION::Tag& t = (*inspection->tags)[index];
+  const InfoTag& t = (*inspection->tags)[index];
   *out = AVIPLUG_INSPECT_TAG{t.head.offset, t.head.id, static_cast<uint32_t>(t.text.size())};
   return AVIPLUG_INSPECT_OK;
 }
+
+AVIPLUG_INSPECT_API const char* AviplugInspectTagKey(uint32_t id) { return InfoTagKey(id); }
 
 AVIPLUG_INSPECT_API uint32_t AviplugInspectTagText(AVIPLUG_INSPECTION* inspection, uint32_t index, char* text,
                                                    uint32_t size) {

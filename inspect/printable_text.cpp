@@ -1,5 +1,9 @@
 #include "printable_text.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <iterator>
+
 namespace tool {
 
 namespace {
@@ -92,11 +96,22 @@ std::string FourCCText(uint32_t fourcc) {
 }
 
 std::string CompressionText(uint32_t compression) {
+  // The bitmap header's own codes (BI_RGB 0 ... BI_PNG 5) by the names the
+  // header gives them, less their prefix.
+  static constexpr const char* kCodes[] = {"RGB", "RLE8", "RLE4", "BITFIELDS", "JPEG", "PNG"};
+  static_assert(std::size(kCodes) == 6, "BI_RGB to BI_PNG");
+  if (compression < std::size(kCodes)) return kCodes[compression];
   for (int i = 0; i < 4; ++i) {
     const uint32_t c = (compression >> (8 * i)) & 0xFF;
     if (c < 0x20 || c > 0x7E) return std::to_string(compression);
   }
   return FourCCText(compression);
+}
+
+std::string HexText(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04" PRIX32, value);
+  return text;
 }
 
 }  // namespace tool

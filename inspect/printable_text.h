@@ -18,9 +18,13 @@ std::string WideToUtf8(const wchar_t* text, size_t limit);
 // The four characters of a FourCC, lowest byte first; bytes outside printable
 // ASCII become '?'.
 std::string FourCCText(uint32_t fourcc);
-// A compression code as its four characters when they are printable (a
-// FourCC), else as its number (BI_RGB, BI_BITFIELDS, ...).
+// A compression code: the bitmap header's own codes by name ("RGB" for
+// BI_RGB 0, "RLE8", "RLE4", "BITFIELDS", "JPEG", "PNG"), a FourCC as its four
+// characters when they are printable, any other number as decimal text.
 std::string CompressionText(uint32_t compression);
+// A code such as a wave format tag in hexadecimal, four digits at least
+// ("0x0055"), as the tool writes every such code in its text.
+std::string HexText(uint32_t value);
 
 }  // namespace tool
 

@@ -193,6 +193,25 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectStream(AVIPLUG_INSPECTION* inspection
 AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamFormat(AVIPLUG_INSPECTION* inspection, uint32_t index,
                                                         uint8_t* out, uint32_t size);
 
+/* The shape of a video stream's displayed picture: its aspect ratio, width
+   to height in lowest terms, as `aviplug probe` gives it. */
+AVIPLUG_U32_ENUM(AVIPLUG_INSPECT_ASPECT_FROM){
+  AVIPLUG_ASPECT_NONE = 0,             /* not video, or nothing to go by: x and y are 0 */
+  AVIPLUG_ASPECT_VIDEO_PROPERTIES = 1, /* the frame aspect ratio of the stream's video properties ("vprp") */
+  AVIPLUG_ASPECT_PICTURE_SIZE = 2,     /* the bitmap's width and height: square pixels */
+};
+
+typedef struct AVIPLUG_INSPECT_ASPECT {
+  uint32_t x;
+  uint32_t y;
+  uint32_t from;  /* an AVIPLUG_INSPECT_ASPECT_FROM */
+  uint32_t reserved;
+} AVIPLUG_INSPECT_ASPECT;
+AVIPLUG_STATIC_ASSERT(sizeof(AVIPLUG_INSPECT_ASPECT) == 16, "");
+
+AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamAspect(AVIPLUG_INSPECTION* inspection, uint32_t index,
+                                                        AVIPLUG_INSPECT_ASPECT* out);
+
 /* ---- The index ---- */
 
 /* Which index the blocks come from, as the plug-in's reader would take it. */
@@ -251,6 +270,11 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectTag(AVIPLUG_INSPECTION* inspection, u
 /* The tag's text as the file holds it (64 KiB at most). */
 AVIPLUG_INSPECT_API uint32_t AviplugInspectTagText(AVIPLUG_INSPECTION* inspection, uint32_t index, char* text,
                                                    uint32_t size);
+
+/* The key `aviplug probe` gives a tag of this id among its tags ("title"
+   for INAM, "date" for ICRD, "software" for ISFT, ...: the table of
+   docs/json.md), or "" for an id it names by its FourCC; a static text. */
+AVIPLUG_INSPECT_API const char* AviplugInspectTagKey(uint32_t id);
 
 /* ---- The check ---- */
 

@@ -4,7 +4,7 @@ import math
 from contextlib import contextmanager
 
 from . import _records as r
-from ._headers import audio_fields, stream_headers, undescribed
+from ._headers import audio_fields, file_headers, tag_fields, undescribed, video_fields
 from ._inspect import not_avi_text
 from ._plugin import plugin
 from ._sources import open_source
@@ -27,15 +27,27 @@ def not_avi(source):
     return NotAvi(not_avi_text(source.name))
 
 
+def single_spaced(text):
+    """The plug-in's codec names keep the spacing of its table ("ADPCM_IMA_WAV
+    Audio" with two spaces), which hosts may match on; shown single-spaced."""
+    return " ".join(word for word in text.split(" ") if word)
+
+
+def picture_height(video):
+    """A top-down picture's record stores its height negated: its height,
+    and whether it is top-down."""
+    return {"height": abs(video.height), "top_down": video.height < 0}
+
+
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,
                   block_align=None):
     """One described stream as the tool writes it; block_align only where the
     source carries it (the component interfaces do not)."""
     s = {"type": "video" if type_ == r.AV_STREAM_TYPE_VIDEO else "audio", "id": id_,
-         "described": True, "fourcc": r.fourcc_text(fourcc), "name": name,
-         "description": description, "length_s": length, "bitrate_bps": bitrate}
+         "described": True, "fourcc": r.fourcc_text(fourcc), "name": single_spaced(name),
+         "description": single_spaced(description), "length_s": length, "bitrate_bps": bitrate}
     if type_ == r.AV_STREAM_TYPE_VIDEO:
-        s.update(width=video.width, height=video.height, frame_rate_fps=video.frameRate,
+        s.update(width=video.width, **picture_height(video), frame_rate_fps=video.frameRate,
                  frame_count=video.frameCount, compression=r.compression_text(video.compression),
                  bit_count=video.bitCount)
     else:
@@ -46,15 +58,16 @@ def stream_record(type_, id_, fourcc, name, description, length, bitrate, video,
     return s
 
 
-def with_headers(streams, source):
+def with_headers(streams, headers, aspects):
     """The described streams with what the file's own stream headers add, and
     a record for each stream the plug-in does not describe; by stream number,
     video before audio for one number (DV type-1)."""
-    headers = stream_headers(source.reader)
     out = []
     for s in streams:
         if s["type"] == "audio" and s["id"] < len(headers):
             s.update(audio_fields(headers[s["id"]]))
+        if s["type"] == "video" and s["id"] < len(aspects):
+            s.update(video_fields(aspects[s["id"]]))
         out.append(s)
     described = {s["id"] for s in streams}
     out += [undescribed(i, h) for i, h in enumerate(headers) if i not in described]
@@ -96,8 +109,9 @@ def describe(plugin, source, spans=None):
                 spans[described["type"], s.streamId] = (s.startPTS, s.startPTS + ticks_of(s.length))
     finally:
         plugin.release_file_info(info)
+    headers, aspects, tags, software = file_headers(source.reader)
     return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,
-            "streams": with_headers(streams, source)}
+            "streams": with_headers(streams, headers, aspects), **tag_fields(tags, software)}
 
 
 def probe(src):

@@ -5,6 +5,7 @@ carry beside the plug-in's description (the wave format tag, the stored
 sample size, the extensible format) and the streams the plug-in does not
 describe.
 """
+import codecs
 import struct
 
 from . import _inspect
@@ -16,12 +17,42 @@ WAVE_FORMAT_EXTENSIBLE = 0xFFFE
 STREAM_TYPES = {b"vids": "video", b"auds": "audio", b"txts": "text", b"mids": "midi"}
 
 
-def stream_headers(reader):
-    """One (stream record, format bytes) per "strl", in stream order: the
-    library's walk of the headers alone, over the STREAM_READER `reader`."""
+def file_headers(reader):
+    """The library's walk of the headers alone, over the STREAM_READER
+    `reader`: one (stream record, format bytes) per "strl" and the (x, y) of
+    each stream's displayed picture, both in stream order, the file's INFO
+    tags as (key, text bytes), and the key of the writing application's."""
     lib = _inspect.library(plugin().path)
     with Inspection.open_reader(lib, reader, _inspect.HEADERS_ONLY) as inspection:
-        return inspection.streams()
+        return (inspection.streams(), inspection.aspects(), inspection.tags(),
+                lib.tag_key(ISFT).decode("ascii"))
+
+
+# As the tool makes text valid UTF-8: each byte that starts no valid
+# sequence becomes U+FFFD.
+codecs.register_error("aviplug-each-byte", lambda e: ("\ufffd" * (e.end - e.start), e.end))
+
+ISFT = r.fourcc("ISFT")  # the tag of the writing application
+
+
+def tag_fields(tags, software):
+    """The tags as the tool writes them: the writing application (the tag of
+    key `software`) on its own as "encoder" when there is one, and every tag
+    by its key in file order, a later tag of a key replacing the earlier's
+    text in its place."""
+    fields = {}
+    for key, text in tags:
+        fields[key] = text.decode("utf-8", "aviplug-each-byte")
+    out = {"encoder": fields[software]} if fields.get(software) else {}
+    out["tags"] = fields
+    return out
+
+
+def video_fields(aspect):
+    """What a video stream's headers add: its displayed picture's aspect
+    ratio, when it is known."""
+    x, y = aspect
+    return {"display_aspect_ratio": f"{x}:{y}"} if x else {}
 
 
 def _guid_text(b):

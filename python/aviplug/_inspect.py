@@ -11,7 +11,7 @@ import ctypes
 import os
 import shutil
 import threading
-from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_uint8, c_uint16, c_uint32,
+from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_int64, c_uint8, c_uint16, c_uint32,
                     c_uint64, c_void_p)
 
 from . import _records as r
@@ -60,6 +60,17 @@ class BLOCK(Structure):
 
 
 assert ctypes.sizeof(BLOCK) == 16
+
+
+class ASPECT(Structure):
+    _fields_ = [("x", c_uint32), ("y", c_uint32), ("source", c_uint32), ("reserved", c_uint32)]
+
+
+class TAG(Structure):
+    _fields_ = [("offset", c_int64), ("id", c_uint32), ("textBytes", c_uint32)]
+
+
+assert ctypes.sizeof(ASPECT) == 16 and ctypes.sizeof(TAG) == 16
 
 
 def tool_candidates(plugin_path):
@@ -122,6 +133,11 @@ class Library:
         self.stream = s("AviplugInspectStream", c_uint32, c_void_p, c_uint32, POINTER(STREAM))
         self.stream_format = s("AviplugInspectStreamFormat", c_uint32, c_void_p, c_uint32, POINTER(c_uint8),
                                c_uint32)
+        self.stream_aspect = s("AviplugInspectStreamAspect", c_uint32, c_void_p, c_uint32, POINTER(ASPECT))
+        self.tag_count = s("AviplugInspectTagCount", c_uint32, c_void_p)
+        self.tag = s("AviplugInspectTag", c_uint32, c_void_p, c_uint32, POINTER(TAG))
+        self.tag_text = s("AviplugInspectTagText", c_uint32, c_void_p, c_uint32, c_char_p, c_uint32)
+        self.tag_key = s("AviplugInspectTagKey", c_char_p, c_uint32)
         self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
         self.delivered_count = s("AviplugInspectDeliveredBlockCount", c_uint64, c_void_p, c_uint32, c_uint32)
@@ -251,6 +267,29 @@ class Inspection:
         out = (BLOCK * count)()
         got = self._lib.delivered(self._handle, kind, stream, 0, out, count)
         return out[:got] if got < count else out
+
+    def aspects(self):
+        """(x, y) of each stream's displayed picture, in stream order; (0, 0)
+        where none is known."""
+        out = []
+        for i in range(self._lib.stream_count(self._handle)):
+            aspect = ASPECT()
+            self._lib.stream_aspect(self._handle, i, byref(aspect))
+            out.append((aspect.x, aspect.y))
+        return out
+
+    def tags(self):
+        """(key, text bytes) of each INFO tag, in file order: the library's
+        key for its id, or the id's FourCC when it has none."""
+        out = []
+        for i in range(self._lib.tag_count(self._handle)):
+            tag = TAG()
+            self._lib.tag(self._handle, i, byref(tag))
+            text = ctypes.create_string_buffer(tag.textBytes + 1)
+            self._lib.tag_text(self._handle, i, text, tag.textBytes + 1)
+            key = self._lib.tag_key(tag.id).decode("ascii")
+            out.append((key or r.fourcc_text(tag.id), text.raw[:tag.textBytes]))
+        return out
 
     def check_record(self):
         """The check's record as the tool writes it, as JSON text."""

@@ -120,9 +120,16 @@ def fourcc_text(value):
     return "".join(chr(c) if 0x20 <= c <= 0x7E else "?" for c in chars)
 
 
+# The bitmap header's own compression codes (BI_RGB 0 ... BI_PNG 5), as the
+# tool names them.
+BITMAP_CODES = ("RGB", "RLE8", "RLE4", "BITFIELDS", "JPEG", "PNG")
+
+
 def compression_text(value):
-    """A compression code as its four characters when all are printable (a
-    FourCC), else as its number (BI_RGB, BI_BITFIELDS, ...)."""
+    """A compression code: the bitmap header's own codes by name, a FourCC as
+    its four characters when all are printable, else its number."""
+    if value < len(BITMAP_CODES):
+        return BITMAP_CODES[value]
     if all(0x20 <= (value >> (8 * i)) & 0xFF <= 0x7E for i in range(4)):
         return fourcc_text(value)
     return str(value)

@@ -11,7 +11,7 @@ from ctypes import (CFUNCTYPE, POINTER, c_double, c_int, c_int32, c_int64, c_uin
                     c_void_p)
 
 from . import _records as r
-from ._describe import not_avi, opened, stream_record
+from ._describe import not_avi, opened, picture_height, stream_record
 from ._plugin import plugin
 
 IID_STREAM_INFO_SRC = "A9AF814A-6F97-4a81-9453-4070EEC761BB"
@@ -97,7 +97,7 @@ def stream_src(obj):
         v = info(src, STREAM_SRC["video"], r.QNVideoInfo)
         return {"scan_type": call(src, STREAM_SRC["scan_type"], c_uint32),
                 "src_scan_type": call(src, STREAM_SRC["src_scan_type"], c_uint32),
-                "source": {"width": v.width, "height": v.height, "frame_rate_fps": v.frameRate,
+                "source": {"width": v.width, **picture_height(v), "frame_rate_fps": v.frameRate,
                            "frame_count": v.frameCount,
                            "compression": r.compression_text(v.compression),
                            "bit_count": v.bitCount}}

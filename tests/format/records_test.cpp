@@ -12,6 +12,7 @@
 #include "format/idx1_entry.h"
 #include "format/odml_index.h"
 #include "format/stream_format.h"
+#include "format/video_properties.h"
 #include "riff_builder.h"
 
 using namespace avitest;
@@ -33,6 +34,24 @@ TEST(FormatRecords, Idx1EntryTakesEachFieldAndRefusesAShortOne) {
   EXPECT_EQ(e.dwChunkOffset, 0x11223344u);
   EXPECT_EQ(e.dwChunkLength, 0x55667788u);
   EXPECT_FALSE(avi::Idx1Entry::Parse(b.data(), b.size() - 1, &e)) << "15 bytes are no entry";
+}
+
+TEST(FormatRecords, VideoPropertiesTakeEachFieldAndRefuseAShortHeader) {
+  const Bytes b = Words({FourCC("PAL "), 1, 25, 864, 625, 0x00100009, 720, 576, 2});
+  ASSERT_EQ(b.size(), avi::VideoProperties::kSize);
+  avi::VideoProperties v;
+  ASSERT_TRUE(avi::VideoProperties::Parse(b.data(), b.size(), &v));
+  EXPECT_EQ(v.videoFormatToken, FourCC("PAL "));
+  EXPECT_EQ(v.videoStandard, 1u);
+  EXPECT_EQ(v.verticalRefreshRate, 25u);
+  EXPECT_EQ(v.hTotalInT, 864u);
+  EXPECT_EQ(v.vTotalInLines, 625u);
+  EXPECT_EQ(v.AspectX(), 16);  // the high word
+  EXPECT_EQ(v.AspectY(), 9);
+  EXPECT_EQ(v.frameWidthInPixels, 720u);
+  EXPECT_EQ(v.frameHeightInLines, 576u);
+  EXPECT_EQ(v.fieldsPerFrame, 2u);
+  EXPECT_FALSE(avi::VideoProperties::Parse(b.data(), b.size() - 1, &v)) << "35 bytes are no header";
 }
 
 // The 24 bytes of an OpenDML index header of the given entry size, type

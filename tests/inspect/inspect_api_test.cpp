@@ -199,6 +199,75 @@ TEST_F(InspectApi, AReaderGivesTheBlocksAndTheDeliveredOnesAsAPathDoes) {
   AviplugCloseFileSource(&reader);
 }
 
+// A video properties chunk ("vprp") of the given frame aspect ratio, for a
+// 720x576 picture.
+avitest::Bytes VideoProperties(uint16_t x, uint16_t y, uint32_t size = 68) {
+  avitest::Bytes payload;
+  for (uint32_t word : {0u, 0u, 25u, 720u, 576u, uint32_t{x} << 16 | y, 720u, 576u, 1u}) {
+    avitest::PutU32(payload, word);
+  }
+  payload.resize(size);
+  avitest::RiffBuilder chunk;
+  chunk.Chunk(FourCC("vprp"), payload);
+  return chunk.Take();
+}
+
+// The display aspect ratio of the file's video stream and of its sound.
+std::vector<AVIPLUG_INSPECT_ASPECT> AspectsOf(const avitest::AviSpec& layout) {
+  const std::string path = ::testing::TempDir() + "aviplug_inspect_aspect.avi";
+  EXPECT_TRUE(avitest::WriteFileBytes(path, avitest::BuildAvi(layout).bytes));
+  AVIPLUG_INSPECTION* inspection = nullptr;
+  EXPECT_EQ(AviplugInspectOpen(path.c_str(), AVIPLUG_INSPECT_HEADERS_ONLY, &inspection, nullptr), AVIPLUG_INSPECT_OK);
+  std::vector<AVIPLUG_INSPECT_ASPECT> out(AviplugInspectStreamCount(inspection));
+  for (uint32_t i = 0; i < out.size(); ++i) EXPECT_EQ(AviplugInspectStreamAspect(inspection, i, &out[i]), AVIPLUG_INSPECT_OK);
+  AVIPLUG_INSPECT_ASPECT beyond;
+  EXPECT_EQ(AviplugInspectStreamAspect(inspection, static_cast<uint32_t>(out.size()), &beyond),
+            AVIPLUG_INSPECT_BAD_ARGUMENT);
+  AviplugInspectClose(inspection);
+  std::remove(path.c_str());
+  return out;
+}
+
+TEST(InspectApiAspect, FromTheVideoPropertiesElseThePictureSizeInLowestTerms) {
+  struct Case {
+    const char* what;
+    int32_t width, height;
+    avitest::Bytes properties;
+    uint32_t x, y, from;
+  };
+  const Case cases[] = {
+      {"anamorphic PAL", 720, 576, VideoProperties(16, 9), 16, 9, AVIPLUG_ASPECT_VIDEO_PROPERTIES},
+      {"a ratio not in lowest terms", 720, 576, VideoProperties(32, 18), 16, 9, AVIPLUG_ASPECT_VIDEO_PROPERTIES},
+      {"no video properties", 176, 144, {}, 11, 9, AVIPLUG_ASPECT_PICTURE_SIZE},
+      {"a top-down picture", 160, -120, {}, 4, 3, AVIPLUG_ASPECT_PICTURE_SIZE},
+      {"video properties of no ratio", 720, 576, VideoProperties(0, 0), 5, 4, AVIPLUG_ASPECT_PICTURE_SIZE},
+      {"video properties cut short", 720, 576, VideoProperties(16, 9, 32), 5, 4, AVIPLUG_ASPECT_PICTURE_SIZE},
+      {"a picture of no height", 720, 0, {}, 0, 0, AVIPLUG_ASPECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    avitest::AviSpec layout = avitest::SmallAvi().Picture(c.width, c.height).Build();
+    layout.streams[0].afterFormat = c.properties;
+    const std::vector<AVIPLUG_INSPECT_ASPECT> aspects = AspectsOf(layout);
+    ASSERT_EQ(aspects.size(), 2u);
+    EXPECT_EQ(aspects[0].x, c.x);
+    EXPECT_EQ(aspects[0].y, c.y);
+    EXPECT_EQ(aspects[0].from, c.from);
+    EXPECT_EQ(aspects[1].from, uint32_t{AVIPLUG_ASPECT_NONE}) << "sound has no picture";
+    EXPECT_EQ(aspects[1].x, 0u);
+  }
+}
+
+TEST(InspectApiTags, KeysAreTheCommonNamesAndOtherIdsHaveNone) {
+  const std::pair<uint32_t, const char*> keys[] = {
+      {FourCC("INAM"), "title"},   {FourCC("ICMT"), "comment"},   {FourCC("ICRD"), "date"},    {FourCC("IART"), "artist"},
+      {FourCC("ICOP"), "copyright"}, {FourCC("IGNR"), "genre"},  {FourCC("ILNG"), "language"}, {FourCC("IPRD"), "product"},
+      {FourCC("IPRT"), "track"},   {FourCC("ITRK"), "track"},     {FourCC("ISBJ"), "subject"}, {FourCC("ISFT"), "software"},
+      {FourCC("ISMP"), "timecode"}, {FourCC("ITCH"), "encoded_by"}, {FourCC("IENG"), ""},      {FourCC("JUNK"), ""},
+  };
+  for (const auto& [id, key] : keys) EXPECT_STREQ(AviplugInspectTagKey(id), key) << key;
+}
+
 TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
   const std::string missing = ::testing::TempDir() + "no such file.avi";
   int unset = 0;

@@ -189,6 +189,36 @@ Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool kee
   return d;
 }
 
+std::map<std::string, std::string> FlatJson(const std::string& command) {
+  // One "path=value" line a field; a line break inside a text is written \n.
+  static const char kFlatten[] =
+      "import json, sys\n"
+      "def walk(path, v):\n"
+      "    if isinstance(v, dict):\n"
+      "        for k, x in v.items(): walk(path + [k], x)\n"
+      "    elif isinstance(v, list):\n"
+      "        for i, x in enumerate(v): walk(path + [str(i)], x)\n"
+      "    else:\n"
+      "        text = v if isinstance(v, str) else json.dumps(v)\n"
+      "        sys.stdout.buffer.write(('.'.join(path) + '=' + text.replace(chr(10), r'\\n') + chr(10)).encode())\n"
+      "walk([], json.load(sys.stdin))\n";
+  const std::string script = WorkDir() + "/flatten_json.py";
+  const std::string json = WorkDir() + "/flatten_json.json";
+  std::ofstream(script) << kFlatten;
+  std::string out;
+  if (!Capture(command + " > '" + json + "'", out) || !Capture("python3 '" + script + "' < '" + json + "'", out)) {
+    return {};
+  }
+  std::map<std::string, std::string> fields;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
 int64_t ToTicks(int64_t value, const StreamFacts& stream) {
   const long double seconds = static_cast<long double>(value) * stream.tbNum / stream.tbDen;
   return static_cast<int64_t>(std::llround(seconds * 10000000.0L));

@@ -58,6 +58,12 @@ struct Delivered {
 };
 Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool keepContent = true);
 
+// The JSON a command prints (the tool's, ffprobe's or MediaInfo's), flattened
+// by python3 into one field a path: "streams.0.height" -> "144",
+// "format.tags.title" -> "A title" (texts as they are, other values as JSON).
+// Empty when the command fails.
+std::map<std::string, std::string> FlatJson(const std::string& command);
+
 // A time in the stream's time base, in 100 ns units (rounded).
 int64_t ToTicks(int64_t value, const StreamFacts& stream);
 

@@ -36,8 +36,10 @@ extern const CommandSpec kProbeCommand = {
     "FILE... [--json|--jsonl] [--tree] [-r] [--jobs N]",
     "what the plug-in says of each file",
     "Prints what the plug-in's file description says of each file: its length and bit rate, then every "
-    "stream with its type, id, FourCC, codec name and description, length, bit rate and picture or sample "
-    "format. A file that cannot be read is reported and the rest go on.",
+    "stream with its type, id, FourCC (for audio its format tag), codec name and description, length, bit rate "
+    "and picture or sample format. From the file's own headers it adds the writing application and the "
+    "INFO tags, and each picture's display aspect ratio. A file that cannot be read is reported and the rest "
+    "go on.",
     {kJsonOption, kJsonlOption, {"--tree", nullptr, "read the same through the component objects"},
      kRecursiveOption, kJobsOption, kPluginOption},
     "aviplug probe -r --jsonl /archive > probe.jsonl",

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "avi_facts.h"
+#include "info_tags.h"
 #include "aviplug/host/file_source.h"
 #include "output.h"
 #include "readable.h"
@@ -16,13 +17,26 @@ namespace tool {
 
 namespace {
 
+// The plug-in's codec names keep the spacing of its table ("ADPCM_IMA_WAV
+// Audio" with two spaces), which hosts may match on; the tool shows them
+// single-spaced.
+std::string SingleSpaced(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 StreamView FromRecord(const StreamInfo& s) {
   StreamView v;
   v.type = s.streamType;
   v.id = s.streamId;
   v.fourcc = s.fourcc;
-  v.name = WideToUtf8(s.name, 64);
-  v.description = WideToUtf8(s.description, 128);
+  v.name = SingleSpaced(WideToUtf8(s.name, 64));
+  v.description = SingleSpaced(WideToUtf8(s.description, 128));
   v.length = s.length;
   v.bitrate = s.bitrate;
   v.video = s.videoInfo;
@@ -65,9 +79,9 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
     v.id = s->GetID();
     v.fourcc = s->GetFourCC();
     wchar_t* text = nullptr;
-    if (s->GetName(&text) >= 0) v.name = TakeString(text);
+    if (s->GetName(&text) >= 0) v.name = SingleSpaced(TakeString(text));
     text = nullptr;
-    if (s->GetDescription(&text) >= 0) v.description = TakeString(text);
+    if (s->GetDescription(&text) >= 0) v.description = SingleSpaced(TakeString(text));
     v.length = s->GetLength();
     v.bitrate = s->GetBitRate();
     if (const QNVideoInfo* vi = s->GetVideoInfo()) v.video = *vi;
@@ -96,14 +110,15 @@ StreamHeaderView HeaderViewOf(const StreamFacts& f) {
     }
   }
   if (f.IsVideo()) h.compression = f.Compression();
+  const DisplayAspect aspect = f.Aspect();
+  h.aspectX = aspect.x;
+  h.aspectY = aspect.y;
   return h;
 }
 
 // The streams' own headers, read by the tool: what they say beside the
 // plug-in's records, and the streams the plug-in leaves out.
-void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
-  FileBytes bytes(source);
-  const AviFacts facts = GatherFacts(WalkFile(bytes, true), bytes, false);
+void AddStreamHeaders(const AviFacts& facts, FileView& view) {
   // By number: a file may have thousands of streams. The room is made
   // first, so that the pointers stay valid while streams are added.
   view.streams.reserve(view.streams.size() + facts.streams.size());
@@ -127,6 +142,23 @@ void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
   });
 }
 
+// The tags of the file's INFO lists, and the writing application among them.
+void AddTags(const RiffTree& tree, FileBytes& bytes, FileView& view) {
+  view.tags = TagFields(ReadInfoTags(tree, bytes));
+  for (const auto& [key, text] : view.tags) {
+    if (key == InfoTagKey(avi::kIsft)) view.encoder = text;
+  }
+}
+
+// What the tool reads of the file itself, beside the plug-in's description:
+// the headers' walk, the streams' headers and the tags.
+void AddFileHeaders(aviplug_host::FileSource& source, FileView& view) {
+  FileBytes bytes(source);
+  const RiffTree tree = WalkFile(bytes, true);
+  AddStreamHeaders(GatherFacts(tree, bytes, false), view);
+  AddTags(tree, bytes, view);
+}
+
 }  // namespace
 
 // Opens the file and hands its source and the plug-in's AVI file type to
@@ -143,7 +175,7 @@ FileView Describe(const Plugin& plugin, const Input& input, Fill fill) {
     view.error = NotAviText(input.name);
     return view;
   }
-  AddStreamHeaders(source, view);
+  AddFileHeaders(source, view);
   return view;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aviplug/aviplug.h"
@@ -28,6 +29,7 @@ struct StreamHeaderView {
   uint16_t validBits = 0;
   uint32_t channelMask = 0;
   uint32_t compression = 0;  // video: biCompression
+  uint32_t aspectX = 0, aspectY = 0;  // video: the displayed picture's aspect ratio; 0 when unknown
 };
 
 struct StreamView {
@@ -52,6 +54,10 @@ struct FileView {
   double length = 0.0;
   uint32_t bitrate = 0;
   std::vector<StreamView> streams;
+  // The file's INFO tags by key, in file order, and the writing application
+  // (the "software" tag, ISFT) on its own: empty when the file has none.
+  std::vector<std::pair<std::string, std::string>> tags;
+  std::string encoder;
 };
 
 // Through GetFileInfo, or through CreateMediaInfo and its interfaces; then

@@ -122,7 +122,7 @@ std::string StreamLabel(const StreamFacts& s) {
 }
 
 std::string CodecLabel(const StreamFacts& s) {
-  if (s.IsAudio()) return "format tag " + std::to_string(s.FormatTag());
+  if (s.IsAudio()) return "format tag " + HexText(s.FormatTag());
   if (s.IsDvType1()) return "'" + FourCCText(s.handler) + "'";
   return "'" + CompressionText(s.Compression()) + "'";
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file_view.h"
+#include "info_tags.h"
 #include "output.h"
 
 namespace tool {
@@ -22,21 +23,65 @@ std::string KindOf(const StreamView& s) {
   return "other";
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04" PRIX32, value);
+// What names a stream's coding: an audio stream's wave format tag (the
+// plug-in's FourCC for it, 'PMIW' for 0x0011, says nothing more), else the
+// plug-in's FourCC.
+std::string CodingText(const StreamView& s) {
+  if (s.type == AV_STREAM_TYPE_AUDIO && s.header.hasWaveFormat) return HexText(s.header.formatTag);
+  return "'" + FourCCText(s.fourcc) + "'";
+}
+
+std::string Counted(uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A top-down picture's record stores its height negated; it is shown as its
+// size and the word.
+uint32_t PictureHeight(const QNVideoInfo& v) {
+  return v.height < 0 ? 0u - static_cast<uint32_t>(v.height) : static_cast<uint32_t>(v.height);
+}
+
+std::string PictureText(const StreamView& s) {
+  std::string out = std::to_string(s.video.width) + "x" + std::to_string(PictureHeight(s.video));
+  if (s.video.height < 0) out += " top-down";
+  if (s.header.aspectX != 0) {
+    out += ", display aspect " + std::to_string(s.header.aspectX) + ":" + std::to_string(s.header.aspectY);
+  }
+  return out;
+}
+
+// A compression code in a line of text: a FourCC in quotes, as it may end
+// in a space ('DIB '); a bitmap code's name or a number as it is.
+std::string CompressionWords(uint32_t compression) {
+  const std::string text = CompressionText(compression);
+  return text == FourCCText(compression) ? "'" + text + "'" : text;
+}
+
+// A tag's text on one line: its control characters (line breaks, tabs) as
+// spaces.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
   return text;
+}
+
+// The file's writing application and its other tags, a line each.
+std::string TagsText(const FileView& view) {
+  std::string out;
+  if (!view.encoder.empty()) out += "  encoder: " + OneLine(view.encoder) + "\n";
+  for (const auto& [key, text] : view.tags) {
+    if (key != InfoTagKey(avi::kIsft)) out += "  tag " + key + ": " + OneLine(text) + "\n";
+  }
+  return out;
 }
 
 std::string HeaderText(const StreamHeaderView& h, uint32_t recordBits) {
   std::string out;
-  if (h.hasWaveFormat) {
-    out += ", format tag " + Hex(h.formatTag);
-    if (h.storedBits != recordBits) out += ", stored " + std::to_string(h.storedBits) + " bits";
-  }
+  if (h.hasWaveFormat && h.storedBits != recordBits) out += ", stored " + std::to_string(h.storedBits) + " bits";
   if (h.extensible) {
-    out += ", extensible: sub-format " + (h.subFormatTag >= 0 ? Hex(static_cast<uint32_t>(h.subFormatTag)) : h.subFormat) +
-           ", " + std::to_string(h.validBits) + " valid bits, channel mask " + Hex(h.channelMask);
+    out += ", extensible: sub-format " + (h.subFormatTag >= 0 ? HexText(static_cast<uint32_t>(h.subFormatTag)) : h.subFormat) +
+           ", " + std::to_string(h.validBits) + " valid bits, channel mask " + HexText(h.channelMask);
   }
   return out;
 }
@@ -48,28 +93,29 @@ std::string ViewText(const FileView& view) {
   char line[400];
   std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
   out += line;
+  out += TagsText(view);
   for (const StreamView& s : view.streams) {
     if (!s.described) {
       std::snprintf(line, sizeof line, "  %s %" PRIu32 " type '%s' handler '%s'", KindOf(s).c_str(), s.id,
                     FourCCText(s.header.streamType).c_str(), FourCCText(s.header.handler).c_str());
       out += line;
-      if (s.header.hasWaveFormat) out += ", format tag " + Hex(s.header.formatTag);
-      if (s.header.compression != 0) out += ", compression '" + CompressionText(s.header.compression) + "'";
+      if (s.header.hasWaveFormat) out += ", format tag " + HexText(s.header.formatTag);
+      if (s.header.compression != 0) out += ", compression " + CompressionWords(s.header.compression);
       out += ": not described by the plug-in\n";
       continue;
     }
-    std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu32 " bit/s\n", KindOf(s).c_str(),
-                  s.id, FourCCText(s.fourcc).c_str(), s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
+    std::snprintf(line, sizeof line, "  %s %" PRIu32 " %s %s (%s): %.3f s, %" PRIu32 " bit/s\n", KindOf(s).c_str(),
+                  s.id, CodingText(s).c_str(), s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
     out += line;
     if (s.type == AV_STREAM_TYPE_VIDEO) {
-      std::snprintf(line, sizeof line,
-                    "    %" PRId32 "x%" PRId32 ", %.3f fps, %" PRIu32 " frames, compression '%s', %" PRIu32 " bits\n",
-                    s.video.width, s.video.height, s.video.frameRate, s.video.frameCount,
-                    CompressionText(s.video.compression).c_str(), s.video.bitCount);
+      std::snprintf(line, sizeof line, "    %s, %.3f fps, %" PRIu32 " frames, compression %s, %" PRIu32 " bits\n",
+                    PictureText(s).c_str(), s.video.frameRate, s.video.frameCount,
+                    CompressionWords(s.video.compression).c_str(), s.video.bitCount);
       out += line;
     } else {
-      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits, %" PRIu32 " bytes/s",
-                    s.audio.sampleRate, s.audio.channels, s.audio.bitsPerSample, s.audio.avgBytesPerSec);
+      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %s, %" PRIu32 " bits, %" PRIu32 " bytes/s", s.audio.sampleRate,
+                    Counted(s.audio.channels, "channel", "channels").c_str(), s.audio.bitsPerSample,
+                    s.audio.avgBytesPerSec);
       out += line;
       if (s.hasBlockAlign) out += ", block " + std::to_string(s.blockAlign);
       out += HeaderText(s.header, s.audio.bitsPerSample) + "\n";
@@ -91,6 +137,18 @@ void WriteHeaderFields(JsonWriter& json, const StreamHeaderView& h) {
     json.Field("valid_bits_per_sample", h.validBits);
     json.Field("channel_mask", h.channelMask);
   }
+}
+
+void WriteVideoHeaderFields(JsonWriter& json, const StreamHeaderView& h) {
+  if (h.aspectX != 0) json.Field("display_aspect_ratio", std::to_string(h.aspectX) + ":" + std::to_string(h.aspectY));
+}
+
+// The writing application, and every tag by its key.
+void WriteTags(JsonWriter& json, const FileView& view) {
+  if (!view.encoder.empty()) json.Field("encoder", view.encoder);
+  json.BeginObject("tags");
+  for (const auto& [key, text] : view.tags) json.Field(key, text);
+  json.EndObject();
 }
 
 void WriteUndescribed(JsonWriter& json, const StreamView& s) {
@@ -124,11 +182,13 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("bitrate_bps", s.bitrate);
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       json.Field("width", s.video.width);
-      json.Field("height", s.video.height);
+      json.Field("height", PictureHeight(s.video));
+      json.Field("top_down", s.video.height < 0);
       json.Field("frame_rate_fps", s.video.frameRate);
       json.Field("frame_count", s.video.frameCount);
       json.Field("compression", CompressionText(s.video.compression));
       json.Field("bit_count", s.video.bitCount);
+      WriteVideoHeaderFields(json, s.header);
     } else {
       json.Field("sample_rate_hz", s.audio.sampleRate);
       json.Field("channels", s.audio.channels);
@@ -140,6 +200,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.EndObject();
   }
   json.EndArray();
+  WriteTags(json, view);
 }
 
 }  // namespace tool
