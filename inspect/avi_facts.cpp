@@ -189,7 +189,7 @@ int StreamFacts::SubFormatTag() const {
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   facts.tree = &tree;
-  facts.source = bytes.Source();
+  facts.indexBytes = bytes;
   if (tree.Empty()) return facts;
   const ChunkHead first = tree.First();
   facts.firstId = first.id;

@@ -3,7 +3,7 @@ names of the tool's `probe --json` (docs/json.md)."""
 from contextlib import contextmanager
 
 from . import _records as r
-from ._headers import audio_fields, stream_headers, undescribed
+from ._headers import Inspected, audio_fields, figure_fields, file_fields, undescribed
 from ._plugin import plugin
 from ._sources import open_source
 from .errors import NotAvi
@@ -28,10 +28,12 @@ def not_avi(source):
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,
                   block_align=None):
     """One described stream as the tool writes it; block_align only where the
-    source carries it (the component interfaces do not)."""
+    source carries it (the component interfaces do not). The record's
+    bit rate is held as record_bitrate until with_headers puts the figures
+    beside it."""
     s = {"type": "video" if type_ == r.AV_STREAM_TYPE_VIDEO else "audio", "id": id_,
          "described": True, "fourcc": r.fourcc_text(fourcc), "name": name,
-         "description": description, "length_s": length, "bitrate_bps": bitrate}
+         "description": description, "length_s": length, "record_bitrate": bitrate}
     if type_ == r.AV_STREAM_TYPE_VIDEO:
         s.update(width=video.width, height=video.height, frame_rate_fps=video.frameRate,
                  frame_count=video.frameCount, compression=r.compression_text(video.compression),
@@ -44,11 +46,11 @@ def stream_record(type_, id_, fourcc, name, description, length, bitrate, video,
     return s
 
 
-def with_headers(streams, source):
+def with_headers(streams, inspected):
     """The described streams with what the file's own stream headers add, and
     a record for each stream the plug-in does not describe; by stream number,
-    video before audio for one number (DV type-1)."""
-    headers = stream_headers(source.reader)
+    video before audio for one number (DV type-1); each with its figures."""
+    headers = inspected.headers
     out = []
     for s in streams:
         if s["type"] == "audio" and s["id"] < len(headers):
@@ -57,6 +59,8 @@ def with_headers(streams, source):
     described = {s["id"] for s in streams}
     out += [undescribed(i, h) for i, h in enumerate(headers) if i not in described]
     out.sort(key=lambda s: (s["id"], s["type"] != "video"))
+    for s in out:
+        s.update(figure_fields(inspected, s))
     return out
 
 
@@ -83,8 +87,9 @@ def describe(plugin, source):
             streams += [_from_record(program.audioStreams[i]) for i in range(program.audioCount)]
     finally:
         plugin.release_file_info(info)
-    return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,
-            "streams": with_headers(streams, source)}
+    inspected = Inspected(source.reader)
+    return {"file": source.name, **file_fields(inspected, length, bitrate),
+            "streams": with_headers(streams, inspected)}
 
 
 def probe(src):

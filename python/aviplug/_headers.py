@@ -2,8 +2,9 @@
 "strl" of "hdrl", AVI 1.0 RIFF), as the inspection library reads them
 through the same byte source the plug-in reads: the fields the records
 carry beside the plug-in's description (the wave format tag, the stored
-sample size, the extensible format) and the streams the plug-in does not
-describe.
+sample size, the extensible format), the streams the plug-in does not
+describe, and the figures the library computes from the headers and the
+blocks (exact bit rates, start times, stream sizes, the file's length).
 """
 import struct
 
@@ -16,12 +17,46 @@ WAVE_FORMAT_EXTENSIBLE = 0xFFFE
 STREAM_TYPES = {b"vids": "video", b"auds": "audio", b"txts": "text", b"mids": "midi"}
 
 
-def stream_headers(reader):
-    """One (stream record, format bytes) per "strl", in stream order: the
-    library's walk of the headers alone, over the STREAM_READER `reader`."""
-    lib = _inspect.library(plugin().path)
-    with Inspection.open_reader(lib, reader, _inspect.HEADERS_ONLY) as inspection:
-        return inspection.streams()
+class Inspected:
+    """What the library reads of a file beside the plug-in: `headers`, one
+    (stream record, format bytes) per "strl" in stream order, and the
+    figures, `file` and `streams` (one per "strl")."""
+
+    def __init__(self, reader):
+        lib = _inspect.library(plugin().path)
+        with Inspection.open_reader(lib, reader, _inspect.RIFF_PARTS) as inspection:
+            self.headers = inspection.streams()
+            self.file, self.streams = inspection.figures()
+
+
+def file_fields(inspected, record_length, record_bitrate):
+    """The file's length and bit rate over every stream, and the record's
+    beside them (its bit rate counts whole kbit/s)."""
+    return {"length_s": inspected.file.lengthSeconds, "bitrate_bps": inspected.file.bitRate,
+            "record_length_s": record_length, "record_bitrate_kbps": record_bitrate // 1000}
+
+
+def figure_fields(inspected, stream):
+    """What the library's figures add to a stream record, as the tool writes
+    them: the exact bit rate (bitrate_bps; the record's stays beside it,
+    labelled kbit/s), the start, the bytes, an audio stream's bit-rate mode
+    and its stored byte rate."""
+    fields = {}
+    if stream["described"]:
+        fields["record_bitrate_kbps"] = stream.pop("record_bitrate") // 1000
+    if stream["id"] >= len(inspected.streams):
+        if stream["described"]:
+            fields["bitrate_bps"] = 0  # no header of its own: nothing to count
+        return fields
+    f = inspected.streams[stream["id"]]
+    s, fmt = inspected.headers[stream["id"]]
+    fields.update(bitrate_bps=f.bitRate, start_s=f.startSeconds, bytes=f.bytes)
+    modes = {_inspect.BITRATE_CONSTANT: "constant", _inspect.BITRATE_VARIABLE: "variable"}
+    if f.bitRateMode in modes:
+        fields["bitrate_mode"] = modes[f.bitRateMode]
+    if s.flags & _inspect.STREAM_WAVE_FORMAT:
+        fields["stored_avg_bytes_per_s"] = s.avgBytesPerSec
+    return fields
 
 
 def _guid_text(b):

@@ -11,8 +11,8 @@ import ctypes
 import os
 import shutil
 import threading
-from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_uint8, c_uint16, c_uint32,
-                    c_uint64, c_void_p)
+from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_double, c_int32, c_uint8, c_uint16,
+                    c_uint32, c_uint64, c_void_p)
 
 from . import _records as r
 from ._plugin import _HERE, bind
@@ -23,6 +23,7 @@ LIBRARY_NAME = "libaviplug-inspect.so"
 
 OK = 0
 HEADERS_ONLY = 1
+RIFF_PARTS = 2
 
 STREAM_HAS_HEADER = 1
 STREAM_WAVE_FORMAT = 2
@@ -51,6 +52,22 @@ class STREAM(Structure):
 
 
 assert ctypes.sizeof(STREAM) == 108
+
+BITRATE_CONSTANT = 1
+BITRATE_VARIABLE = 2
+
+
+class STREAM_FIGURES(Structure):
+    _fields_ = [("bytes", c_uint64), ("blocks", c_uint64), ("startSeconds", c_double),
+                ("headerSeconds", c_double), ("heldSeconds", c_double), ("bitRate", c_uint64),
+                ("bitRateMode", c_uint32), ("reserved", c_uint32)]
+
+
+class FILE_FIGURES(Structure):
+    _fields_ = [("lengthSeconds", c_double), ("bitRate", c_uint64)]
+
+
+assert ctypes.sizeof(STREAM_FIGURES) == 56 and ctypes.sizeof(FILE_FIGURES) == 16
 
 
 def tool_candidates(plugin_path):
@@ -113,6 +130,9 @@ class Library:
         self.stream = s("AviplugInspectStream", c_uint32, c_void_p, c_uint32, POINTER(STREAM))
         self.stream_format = s("AviplugInspectStreamFormat", c_uint32, c_void_p, c_uint32, POINTER(c_uint8),
                                c_uint32)
+        self.file_figures = s("AviplugInspectFileFigures", c_uint32, c_void_p, POINTER(FILE_FIGURES))
+        self.stream_figures = s("AviplugInspectStreamFigures", c_uint32, c_void_p, c_uint32,
+                                POINTER(STREAM_FIGURES))
         self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
 
@@ -188,6 +208,20 @@ class Inspection:
             self._lib.stream_format(self._handle, i, buffer, record.formatBytes)
             out.append((record, bytes(buffer)))
         return out
+
+    def figures(self):
+        """The file's figures and each stream's, in stream order (what the
+        streams' headers and blocks come to)."""
+        whole = FILE_FIGURES()
+        if self._lib.file_figures(self._handle, byref(whole)) != OK:
+            raise Error("the inspection could not count the file's blocks")
+        streams = []
+        for i in range(self._lib.stream_count(self._handle)):
+            one = STREAM_FIGURES()
+            if self._lib.stream_figures(self._handle, i, byref(one)) != OK:
+                raise Error("the inspection could not count the file's blocks")
+            streams.append(one)
+        return whole, streams
 
     def check_record(self):
         """The check's record as the tool writes it, as JSON text."""

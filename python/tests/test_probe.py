@@ -48,7 +48,8 @@ def test_the_files_own_headers_complete_the_records(peer_files):
     surround = by_name["mjpeg_pcm24_6ch.avi"][1]
     assert (surround["format_tag"], surround["sub_format_tag"], surround["channel_mask"],
             surround["stored_bits_per_sample"]) == (0xFFFE, 1, 0x3F, 24)
-    assert by_name["mjpeg_flac.avi"][1] == {
+    flac = by_name["mjpeg_flac.avi"][1]
+    assert {k: flac[k] for k in ("type", "id", "described", "stream_type", "handler", "format_tag", "note")} == {
         "type": "audio", "id": 1, "described": False, "stream_type": "auds", "handler": "????",
         "format_tag": 0xF1AC, "note": "not described by the plug-in"}
     assert by_name["bgr24_pcm8.avi"][1]["stored_bits_per_sample"] == 8

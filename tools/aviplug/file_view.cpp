@@ -10,6 +10,7 @@
 #include "avi_facts.h"
 #include "aviplug/host/file_source.h"
 #include "output.h"
+#include "stream_figures.h"
 
 namespace tool {
 
@@ -23,7 +24,7 @@ StreamView FromRecord(const StreamInfo& s) {
   v.name = WideToUtf8(s.name, 64);
   v.description = WideToUtf8(s.description, 128);
   v.length = s.length;
-  v.bitrate = s.bitrate;
+  v.recordBitrate = s.bitrate;
   v.video = s.videoInfo;
   v.audio = s.audioInfo;
   v.hasBlockAlign = true;
@@ -68,7 +69,7 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
     text = nullptr;
     if (s->GetDescription(&text) >= 0) v.description = TakeString(text);
     v.length = s->GetLength();
-    v.bitrate = s->GetBitRate();
+    v.recordBitrate = s->GetBitRate();
     if (const QNVideoInfo* vi = s->GetVideoInfo()) v.video = *vi;
     if (const QNAudioInfo* ai = s->GetAudioInfo()) v.audio = *ai;
     view.streams.push_back(v);
@@ -98,11 +99,27 @@ StreamHeaderView HeaderViewOf(const StreamFacts& f) {
   return h;
 }
 
+// The file's and each stream's figures, which the records do not carry.
+void AddFigures(const AviFacts& facts, int64_t fileSize, FileView& view) {
+  const FileFigures figures = FiguresOf(facts, fileSize);
+  view.length = figures.lengthSeconds;
+  view.bitrate = figures.bitRate;
+  for (StreamView& v : view.streams) {
+    if (v.id >= figures.streams.size()) continue;
+    v.hasFigures = true;
+    v.figures = figures.streams[v.id];
+    const StreamFacts& f = facts.streams[v.id];
+    if (f.IsAudio() && f.format.size() >= 16) v.storedAvgBytesPerSec = f.AvgBytesPerSec();
+  }
+}
+
 // The streams' own headers, read by the tool: what they say beside the
-// plug-in's records, and the streams the plug-in leaves out.
+// plug-in's records, and the streams the plug-in leaves out; then the
+// figures of their blocks.
 void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
   FileBytes bytes(source);
-  const AviFacts facts = GatherFacts(WalkFile(bytes, true), bytes, false);
+  const RiffTree tree = WalkFile(bytes, false, false);
+  const AviFacts facts = GatherFacts(tree, bytes);
   // By number: a file may have thousands of streams. The room is made
   // first, so that the pointers stay valid while streams are added.
   view.streams.reserve(view.streams.size() + facts.streams.size());
@@ -124,6 +141,7 @@ void AddStreamHeaders(aviplug_host::FileSource& source, FileView& view) {
   std::stable_sort(view.streams.begin(), view.streams.end(), [](const StreamView& a, const StreamView& b) {
     return a.id != b.id ? a.id < b.id : (a.type == AV_STREAM_TYPE_VIDEO && b.type != AV_STREAM_TYPE_VIDEO);
   });
+  AddFigures(facts, bytes.Size(), view);
 }
 
 }  // namespace
@@ -150,8 +168,8 @@ FileView DescribeFlat(const Plugin& plugin, const Input& input) {
   return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     MEDIA_FILE_INFO* info = type.GetFileInfo(reader);
     if (info == nullptr) return false;
-    view.length = info->length;
-    view.bitrate = info->bitrate;
+    view.recordLength = info->length;
+    view.recordBitrate = info->bitrate;
     for (int32_t p = 0; p < info->programCount; ++p) {
       const ProgramInfo& program = info->programs[p];
       for (int32_t i = 0; i < program.videoCount; ++i) view.streams.push_back(FromRecord(program.videoStreams[i]));
@@ -166,8 +184,8 @@ FileView DescribeTree(const Plugin& plugin, const Input& input) {
   return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     IMediaInfo* root = type.CreateMediaInfo(reader);
     if (root == nullptr) return false;
-    view.length = root->GetMediaLength();
-    view.bitrate = root->GetBitrate();
+    view.recordLength = root->GetMediaLength();
+    view.recordBitrate = root->GetBitrate();
     IProgramInfos* programs = nullptr;
     if (root->GetIPrograms(&programs) >= 0 && programs != nullptr) {
       for (int p = 0; p < programs->GetCount(); ++p) {

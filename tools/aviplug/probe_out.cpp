@@ -2,6 +2,7 @@
 // (docs/json.md).
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "file_view.h"
 #include "output.h"
@@ -41,12 +42,33 @@ std::string HeaderText(const StreamHeaderView& h, uint32_t recordBits) {
   return out;
 }
 
+// The figures of a stream, by the inspection, and the record's beside
+// them: "start 0.000 s, 64783 bytes, constant bit rate (record: 127 kbit/s,
+// 88200 bytes/s; stored: 16000 bytes/s)".
+std::string FiguresText(const StreamView& s) {
+  if (!s.hasFigures) return "";
+  const StreamFigures& f = s.figures;
+  char line[200];
+  std::snprintf(line, sizeof line, "    start %.3f s, %" PRIu64 " bytes", f.startSeconds, f.bytes);
+  std::string out = line;
+  if (!s.described) out += ", " + std::to_string(f.bitRate) + " bit/s";
+  if (f.mode != BitRateMode::kUnknown) out += f.mode == BitRateMode::kConstant ? ", constant bit rate" : ", variable bit rate";
+  std::string record, stored;
+  if (s.described) record = "record: " + std::to_string(s.recordBitrate / 1000) + " kbit/s";
+  if (s.described && s.type == AV_STREAM_TYPE_AUDIO) record += ", " + std::to_string(s.audio.avgBytesPerSec) + " bytes/s";
+  if (s.header.hasWaveFormat) stored = "stored: " + std::to_string(s.storedAvgBytesPerSec) + " bytes/s";
+  if (!record.empty() && !stored.empty()) record += "; ";
+  if (!record.empty() || !stored.empty()) out += " (" + record + stored + ")";
+  return out + "\n";
+}
+
 }  // namespace
 
 std::string ViewText(const FileView& view) {
   std::string out = view.path + "\n";
   char line[400];
-  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
+  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu64 " bit/s (record: %.3f s, %" PRIu32 " kbit/s)\n",
+                view.length, view.bitrate, view.recordLength, view.recordBitrate / 1000);
   out += line;
   for (const StreamView& s : view.streams) {
     if (!s.described) {
@@ -56,10 +78,12 @@ std::string ViewText(const FileView& view) {
       if (s.header.hasWaveFormat) out += ", format tag " + Hex(s.header.formatTag);
       if (s.header.compression != 0) out += ", compression '" + CompressionText(s.header.compression) + "'";
       out += ": not described by the plug-in\n";
+      out += FiguresText(s);
       continue;
     }
-    std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu32 " bit/s\n", KindOf(s).c_str(),
-                  s.id, FourCCText(s.fourcc).c_str(), s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
+    std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu64 " bit/s\n", KindOf(s).c_str(),
+                  s.id, FourCCText(s.fourcc).c_str(), s.name.c_str(), s.description.c_str(), s.length,
+                  s.figures.bitRate);
     out += line;
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       std::snprintf(line, sizeof line,
@@ -68,12 +92,13 @@ std::string ViewText(const FileView& view) {
                     CompressionText(s.video.compression).c_str(), s.video.bitCount);
       out += line;
     } else {
-      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits, %" PRIu32 " bytes/s",
-                    s.audio.sampleRate, s.audio.channels, s.audio.bitsPerSample, s.audio.avgBytesPerSec);
+      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %" PRIu32 " channels, %" PRIu32 " bits", s.audio.sampleRate,
+                    s.audio.channels, s.audio.bitsPerSample);
       out += line;
       if (s.hasBlockAlign) out += ", block " + std::to_string(s.blockAlign);
       out += HeaderText(s.header, s.audio.bitsPerSample) + "\n";
     }
+    out += FiguresText(s);
   }
   return out;
 }
@@ -101,11 +126,26 @@ void WriteUndescribed(JsonWriter& json, const StreamView& s) {
   json.Field("note", "not described by the plug-in");
 }
 
+// The stream's figures by the inspection (bitrate_bps is the exact one),
+// and the record's bit rate beside them.
+void WriteFigures(JsonWriter& json, const StreamView& s) {
+  if (s.described) json.Field("record_bitrate_kbps", s.recordBitrate / 1000);
+  if (!s.hasFigures) return;
+  const StreamFigures& f = s.figures;
+  if (!s.described) json.Field("bitrate_bps", f.bitRate);
+  json.Field("start_s", f.startSeconds);
+  json.Field("bytes", f.bytes);
+  if (f.mode != BitRateMode::kUnknown) json.Field("bitrate_mode", f.mode == BitRateMode::kConstant ? "constant" : "variable");
+  if (s.header.hasWaveFormat) json.Field("stored_avg_bytes_per_s", s.storedAvgBytesPerSec);
+}
+
 }  // namespace
 
 void WriteJson(JsonWriter& json, const FileView& view) {
   json.Field("length_s", view.length);
   json.Field("bitrate_bps", view.bitrate);
+  json.Field("record_length_s", view.recordLength);
+  json.Field("record_bitrate_kbps", view.recordBitrate / 1000);
   json.BeginArray("streams");
   for (const StreamView& s : view.streams) {
     json.BeginObject();
@@ -114,6 +154,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("described", s.described);
     if (!s.described) {
       WriteUndescribed(json, s);
+      WriteFigures(json, s);
       json.EndObject();
       continue;
     }
@@ -121,7 +162,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("name", s.name);
     json.Field("description", s.description);
     json.Field("length_s", s.length);
-    json.Field("bitrate_bps", s.bitrate);
+    json.Field("bitrate_bps", s.figures.bitRate);
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       json.Field("width", s.video.width);
       json.Field("height", s.video.height);
@@ -137,6 +178,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
       if (s.hasBlockAlign) json.Field("block_align", s.blockAlign);
       WriteHeaderFields(json, s.header);
     }
+    WriteFigures(json, s);
     json.EndObject();
   }
   json.EndArray();
