@@ -226,8 +226,9 @@ typedef struct AVIPLUG_INSPECT_STREAM_FIGURES {
   double startSeconds;   /* its header's dwStart x scale / rate */
   double headerSeconds;  /* its header's dwLength x scale / rate */
   double heldSeconds;    /* what its blocks hold: frames (dwSampleSize 0) or bytes / dwSampleSize samples, x scale / rate */
-  uint64_t bitRate;      /* bit/s: bytes x 8 / heldSeconds, rounded; for a constant rate the stored
-                            nAvgBytesPerSec x 8 where that agrees with the data within 1 % */
+  uint64_t bitRate;      /* bit/s: bytes x 8 / heldSeconds, rounded; for a constant rate the rate the
+                            stream names (its stored nAvgBytesPerSec x 8, MPEG audio's first frame
+                            header) where that agrees with the data within 1 % */
   uint32_t bitRateMode;  /* an AVIPLUG_INSPECT_BITRATE_MODE */
   uint32_t reserved;
 } AVIPLUG_INSPECT_STREAM_FIGURES;

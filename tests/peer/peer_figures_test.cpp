@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ using Fields = std::map<std::string, std::string>;
 enum class Rate {
   kPeers,      // ffprobe's bit_rate and MediaInfo's BitRate, which agree
   kMediaInfo,  // MediaInfo's: ffprobe's is not what the payloads hold (video: about 1 % more; VBR MP3: 192 000
-               // for an average of 33 000)
+               // for an average of 33 000; MP3 of 64 kbit/s frames whose byte rate ffmpeg stores as 0
+               // beside video: 64 414)
   kHeld,       // MediaInfo's stream size x 8 over ffprobe's stream duration: both peers give the stored
                // byte rate x 8, which the data do not bear out (AAC: the encoder's target; FLAC: 16 000)
   kDecoded,    // MediaInfo's stream size x 8 over the decoded sound's length: both peers take the stored
@@ -46,6 +48,9 @@ struct Kind {
   std::vector<Rate> rates;  // one a stream, in stream order
 };
 
+// GoogleTest names a case by its kind.
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
 #define FF "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=4 -f lavfi -i sine=f=440:d=4:r=44100 "
 
 const std::vector<Kind>& Kinds() {
@@ -64,9 +69,9 @@ const std::vector<Kind>& Kinds() {
       {"mjpeg_pcm", "", FF "-map 0 -map 1 -c:v mjpeg -c:a pcm_s16le @OUT", Length::kFfprobe,
        {Rate::kMediaInfo, Rate::kPeers}},
       {"two_audio", "",
-       FF "-f lavfi -i sine=f=880:d=4:r=22050 -map 0 -map 1 -map 2 -c:v mpeg4 -c:a:0 libmp3lame -b:a:0 64k "
+       FF "-f lavfi -i sine=f=880:d=4:r=22050 -map 0 -map 1 -map 2 -c:v mpeg4 -c:a:0 libmp3lame "
           "-c:a:1 pcm_s16le @OUT",
-       Length::kFfprobe, {Rate::kMediaInfo, Rate::kPeers, Rate::kPeers}},
+       Length::kFfprobe, {Rate::kMediaInfo, Rate::kMediaInfo, Rate::kPeers}},
       // Video delayed 0.52 s by its dwStart.
       {"mencoder_delay", "mencoder",
        FF "-c:v mpeg4 -g 1 -c:a pcm_u8 '@DIR/delay_in.avi' && mencoder -really-quiet -ovc copy -oac copy "
@@ -145,7 +150,9 @@ TEST_P(PeerFigures, FiguresMatchThePeersOrTheContent) {
   EXPECT_NEAR(Num(ours, "0.length_s"), length, 1e-5);
   const double size = Num(ff, "format.size");
   EXPECT_NEAR(Num(ours, "0.bitrate_bps"), std::round(size * 8 / length), 1.0);
-  if (kind.length == Length::kFfprobe) EXPECT_NEAR(Num(ours, "0.bitrate_bps"), Num(ff, "format.bit_rate"), 1.0);
+  if (kind.length == Length::kFfprobe) {
+    EXPECT_NEAR(Num(ours, "0.bitrate_bps"), Num(ff, "format.bit_rate"), 1.0);
+  }
 
   ASSERT_EQ(Text(ours, "0.streams." + std::to_string(kind.rates.size()) + ".id"), "") << "more streams than the table";
   for (size_t i = 0; i < kind.rates.size(); ++i) {
@@ -161,7 +168,9 @@ TEST_P(PeerFigures, FiguresMatchThePeersOrTheContent) {
     // The first packet's time: ffprobe's start_time and MediaInfo's Delay
     // say 0 for MEncoder's delayed video, whose packets ffprobe times from 0.52 s.
     EXPECT_NEAR(Num(ours, s + "start_s"), FirstPacketSeconds(path, id), 1e-6);
-    if (kind.length != Length::kDelayed) EXPECT_NEAR(Num(ours, s + "start_s"), Num(ff, f + "start_time"), 1e-6);
+    if (kind.length != Length::kDelayed) {
+      EXPECT_NEAR(Num(ours, s + "start_s"), Num(ff, f + "start_time"), 1e-6);
+    }
 
     double rate = Num(mi, track + "BitRate");
     switch (kind.rates[i]) {
@@ -187,6 +196,6 @@ TEST_P(PeerFigures, FiguresMatchThePeersOrTheContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PeerFigures, ::testing::ValuesIn(Kinds()),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Kind>& kind) { return std::string(kind.param.name); });
 
 }  // namespace

@@ -42,6 +42,12 @@ std::string HeaderText(const StreamHeaderView& h, uint32_t recordBits) {
   return out;
 }
 
+// "constant" or "variable"; "" for a mode not known.
+std::string ModeName(BitRateMode mode) {
+  if (mode == BitRateMode::kUnknown) return "";
+  return mode == BitRateMode::kConstant ? "constant" : "variable";
+}
+
 // The figures of a stream, by the inspection, and the record's beside
 // them: "start 0.000 s, 64783 bytes, constant bit rate (record: 127 kbit/s,
 // 88200 bytes/s; stored: 16000 bytes/s)".
@@ -52,7 +58,7 @@ std::string FiguresText(const StreamView& s) {
   std::snprintf(line, sizeof line, "    start %.3f s, %" PRIu64 " bytes", f.startSeconds, f.bytes);
   std::string out = line;
   if (!s.described) out += ", " + std::to_string(f.bitRate) + " bit/s";
-  if (f.mode != BitRateMode::kUnknown) out += f.mode == BitRateMode::kConstant ? ", constant bit rate" : ", variable bit rate";
+  if (f.mode != BitRateMode::kUnknown) out += ", " + ModeName(f.mode) + " bit rate";
   std::string record, stored;
   if (s.described) record = "record: " + std::to_string(s.recordBitrate / 1000) + " kbit/s";
   if (s.described && s.type == AV_STREAM_TYPE_AUDIO) record += ", " + std::to_string(s.audio.avgBytesPerSec) + " bytes/s";
@@ -135,7 +141,7 @@ void WriteFigures(JsonWriter& json, const StreamView& s) {
   if (!s.described) json.Field("bitrate_bps", f.bitRate);
   json.Field("start_s", f.startSeconds);
   json.Field("bytes", f.bytes);
-  if (f.mode != BitRateMode::kUnknown) json.Field("bitrate_mode", f.mode == BitRateMode::kConstant ? "constant" : "variable");
+  if (f.mode != BitRateMode::kUnknown) json.Field("bitrate_mode", ModeName(f.mode));
   if (s.header.hasWaveFormat) json.Field("stored_avg_bytes_per_s", s.storedAvgBytesPerSec);
 }
 
