@@ -14,6 +14,7 @@ from ._inspect import Inspection
 from ._plugin import plugin
 
 WAVE_FORMAT_EXTENSIBLE = 0xFFFE
+DV_TYPE_1 = int.from_bytes(b"iavs", "little")
 STREAM_TYPES = {b"vids": "video", b"auds": "audio", b"txts": "text", b"mids": "midi"}
 
 
@@ -36,18 +37,28 @@ def file_fields(inspected, record_length, record_bitrate):
             "record_length_s": record_length, "record_bitrate_kbps": record_bitrate // 1000}
 
 
+def _counted(inspected, stream):
+    """Whether the library counts the stream's own blocks. A DV type-1
+    stream's blocks are its video's: its sound, inside the frames, has no
+    bytes or rate of its own; nor has a stream with no header the walk
+    finds."""
+    i = stream["id"]
+    return i < len(inspected.streams) and not (
+        stream["type"] == "audio" and inspected.headers[i][0].type == DV_TYPE_1)
+
+
 def figure_fields(inspected, stream):
     """What the library's figures add to a stream record, as the tool writes
     them: the exact bit rate (bitrate_bps; the record's stays beside it,
-    labelled kbit/s), the start, the bytes, an audio stream's bit-rate mode
-    and its stored byte rate."""
+    labelled kbit/s, and stands in for a stream not counted), the start, the
+    bytes, an audio stream's bit-rate mode and its stored byte rate."""
     fields = {}
     if stream["described"]:
-        fields["record_bitrate_kbps"] = stream.pop("record_bitrate") // 1000
-    if stream["id"] >= len(inspected.streams):
-        if stream["described"]:
-            fields["bitrate_bps"] = 0  # no header of its own: nothing to count
-        return fields
+        record = stream.pop("record_bitrate")
+        fields["record_bitrate_kbps"] = record // 1000
+        if not _counted(inspected, stream):
+            fields["bitrate_bps"] = record
+            return fields
     f = inspected.streams[stream["id"]]
     s, fmt = inspected.headers[stream["id"]]
     fields.update(bitrate_bps=f.bitRate, start_s=f.startSeconds, bytes=f.bytes)

@@ -106,6 +106,9 @@ void AddFigures(const AviFacts& facts, int64_t fileSize, FileView& view) {
   view.bitrate = figures.bitRate;
   for (StreamView& v : view.streams) {
     if (v.id >= figures.streams.size()) continue;
+    // A DV type-1 stream's blocks are its video's: its sound, inside the
+    // frames, has no bytes or rate of its own to count.
+    if (facts.streams[v.id].IsDvType1() && v.type == AV_STREAM_TYPE_AUDIO) continue;
     v.hasFigures = true;
     v.figures = figures.streams[v.id];
     const StreamFacts& f = facts.streams[v.id];

@@ -42,6 +42,11 @@ std::string HeaderText(const StreamHeaderView& h, uint32_t recordBits) {
   return out;
 }
 
+// A described stream's bit rate: its figures', or where it has none of
+// its own (DV type-1's sound, a stream with no header the walk finds) the
+// record's.
+uint64_t ExactBitRate(const StreamView& s) { return s.hasFigures ? s.figures.bitRate : s.recordBitrate; }
+
 // "constant" or "variable"; "" for a mode not known.
 std::string ModeName(BitRateMode mode) {
   if (mode == BitRateMode::kUnknown) return "";
@@ -89,7 +94,7 @@ std::string ViewText(const FileView& view) {
     }
     std::snprintf(line, sizeof line, "  %s %" PRIu32 " '%s' %s (%s): %.3f s, %" PRIu64 " bit/s\n", KindOf(s).c_str(),
                   s.id, FourCCText(s.fourcc).c_str(), s.name.c_str(), s.description.c_str(), s.length,
-                  s.figures.bitRate);
+                  ExactBitRate(s));
     out += line;
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       std::snprintf(line, sizeof line,
@@ -168,7 +173,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("name", s.name);
     json.Field("description", s.description);
     json.Field("length_s", s.length);
-    json.Field("bitrate_bps", s.figures.bitRate);
+    json.Field("bitrate_bps", ExactBitRate(s));
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       json.Field("width", s.video.width);
       json.Field("height", s.video.height);
