@@ -217,7 +217,7 @@ int StreamFacts::SubFormatTag() const {
 AviFacts GatherFacts(const RiffTree& tree, FileBytes& bytes, bool indexes) {
   AviFacts facts;
   facts.tree = &tree;
-  facts.reader = bytes.Reader();
+  facts.indexBytes = bytes;
   if (tree.Empty()) return facts;
   const ChunkHead first = tree.First();
   facts.firstId = first.id;

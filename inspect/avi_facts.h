@@ -109,7 +109,9 @@ struct AviFacts {
   bool idx1Absolute = false;              // offsets from the file's start, not from "movi"
   int64_t idx1Shift = 0;                  // what turns a record's offset into its payload's
   const Chunk* hdrl = nullptr;
-  STREAM_READER reader{};  // where the indexes are read from: the walk's own source (null handle: none)
+  // Where the indexes are read from: the bytes the facts were gathered
+  // through, a file source or a caller's byte source alike.
+  std::optional<FileBytes> indexBytes;
 };
 
 // The 16-byte entries of an idx1 chunk, read a block at a time: `f(entry)`.

@@ -37,7 +37,7 @@ const uint8_t* EntryReader::NextRecord(const Table*& table) {
       at_ += t.run.recordSize;
       return &block_[at_ - t.run.recordSize];
     }
-    if (read_ == t.run.count || facts_.reader.handle == nullptr) {
+    if (read_ == t.run.count || !facts_.indexBytes) {
       ++table_;
       read_ = 0;
       block_.clear();
@@ -47,7 +47,7 @@ const uint8_t* EntryReader::NextRecord(const Table*& table) {
     // A block of whole records: one at least, however large a record is.
     const uint64_t records = std::min<uint64_t>(t.run.count - read_, std::max<uint32_t>(1, kBlock / t.run.recordSize));
     block_.resize(static_cast<size_t>(records * t.run.recordSize));
-    FileBytes bytes(facts_.reader);
+    FileBytes bytes = *facts_.indexBytes;
     const uint32_t got = bytes.Read(t.run.at + static_cast<int64_t>(read_ * t.run.recordSize), block_.data(),
                                     static_cast<uint32_t>(block_.size()));
     block_.resize(got);

@@ -30,6 +30,7 @@
 #include "readable.h"
 #include "riff_tree.h"
 #include "stream_index.h"
+#include "stream_figures.h"
 
 using namespace tool;
 
@@ -47,10 +48,14 @@ static_assert(AVIPLUG_CHUNK_TOO_DEEP == static_cast<uint32_t>(avi::Finding::kToo
 static_assert(AVIPLUG_CHUNK_UNWRITTEN == static_cast<uint32_t>(avi::Finding::kUnwritten), "");
 static_assert(AVIPLUG_CHUNK_ZEROS == static_cast<uint32_t>(avi::Finding::kZeros), "");
 static_assert(AVIPLUG_CHUNK_ZERO_ID == static_cast<uint32_t>(avi::Finding::kZeroId), "");
+// And the bit-rate modes the figures'.
+static_assert(AVIPLUG_BITRATE_CONSTANT == static_cast<uint32_t>(BitRateMode::kConstant), "");
+static_assert(AVIPLUG_BITRATE_VARIABLE == static_cast<uint32_t>(BitRateMode::kVariable), "");
 
 struct AVIPLUG_INSPECTION {
   std::string path;  // empty when opened on a reader
   bool headersOnly = false;
+  bool searchTopLevel = true;  // not with AVIPLUG_INSPECT_RIFF_PARTS
   aviplug_host::FileSource source;
   std::optional<FileBytes> bytes;
   // The walk, made when a record first needs it (a check walks for itself).
@@ -65,6 +70,7 @@ struct AVIPLUG_INSPECTION {
   std::pair<uint32_t, uint32_t> deliveredStream{0, 0};
   std::optional<std::vector<AVIPLUG_INSPECT_BLOCK>> delivered;
   std::optional<std::vector<InfoTag>> tags;
+  std::optional<FileFigures> figures;
 
   bool checked = false;
   AVIPLUG_INSPECT_ERROR checkError{};
@@ -135,7 +141,7 @@ uint64_t CopyText(const std::string& text, char* out, uint64_t size) {
 // The inspection, walked.
 AVIPLUG_INSPECTION& Walked(AVIPLUG_INSPECTION& in) {
   if (!in.walked) {
-    in.tree = WalkFile(*in.bytes, in.headersOnly);
+    in.tree = WalkFile(*in.bytes, in.headersOnly, in.searchTopLevel);
     in.facts = GatherFacts(in.tree, *in.bytes, !in.headersOnly);
     in.walked = true;
   }
@@ -278,6 +284,23 @@ uint32_t RunCheck(AVIPLUG_INSPECTION& in) {
   return AVIPLUG_INSPECT_OK;
 }
 
+const FileFigures& Figures(AVIPLUG_INSPECTION& in) {
+  if (!in.figures) in.figures = FiguresOf(Walked(in).facts, in.bytes->Size());
+  return *in.figures;
+}
+
+AVIPLUG_INSPECT_STREAM_FIGURES StreamFiguresRecord(const StreamFigures& f) {
+  AVIPLUG_INSPECT_STREAM_FIGURES r{};
+  r.bytes = f.bytes;
+  r.blocks = f.blocks;
+  r.startSeconds = f.startSeconds;
+  r.headerSeconds = f.headerSeconds;
+  r.heldSeconds = f.heldSeconds;
+  r.bitRate = f.bitRate;
+  r.bitRateMode = static_cast<uint32_t>(f.mode);
+  return r;
+}
+
 // The streams of a walked inspection; none when the walk fails.
 const std::vector<StreamFacts>& Streams(AVIPLUG_INSPECTION& in) {
   static const std::vector<StreamFacts> kNone;
@@ -316,6 +339,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpen(const char* path, uint32_t flags
     auto in = std::make_unique<AVIPLUG_INSPECTION>();
     in->path = path;
     in->headersOnly = (flags & AVIPLUG_INSPECT_HEADERS_ONLY) != 0;
+    in->searchTopLevel = (flags & AVIPLUG_INSPECT_RIFF_PARTS) == 0;
     // As the tool says it: what is no regular file is refused before it is
     // opened (a FIFO would wait for a writer).
     const std::string why = WhyUnreadable(in->path);
@@ -348,6 +372,7 @@ AVIPLUG_INSPECT_API uint32_t AviplugInspectOpenReader(const STREAM_READER* reade
   return Guarded(error, [&] {
     auto in = std::make_unique<AVIPLUG_INSPECTION>();
     in->headersOnly = (flags & AVIPLUG_INSPECT_HEADERS_ONLY) != 0;
+    in->searchTopLevel = (flags & AVIPLUG_INSPECT_RIFF_PARTS) == 0;
     in->bytes.emplace(*reader);
     *inspection = in.release();
     return uint32_t{AVIPLUG_INSPECT_OK};
@@ -462,6 +487,27 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* i
                                                            AVIPLUG_INSPECT_BLOCK* out, uint64_t count) {
   if (inspection == nullptr) return 0;
   return Quietly<uint64_t>(0, [&] { return CopyRange(Delivered(*inspection, type, stream), first, out, count); });
+}
+
+AVIPLUG_INSPECT_API uint32_t AviplugInspectFileFigures(AVIPLUG_INSPECTION* inspection,
+                                                       AVIPLUG_INSPECT_FILE_FIGURES* out) {
+  if (inspection == nullptr || out == nullptr) return AVIPLUG_INSPECT_BAD_ARGUMENT;
+  return Guarded(nullptr, [&] {
+    const FileFigures& f = Figures(*inspection);
+    *out = AVIPLUG_INSPECT_FILE_FIGURES{f.lengthSeconds, f.bitRate};
+    return uint32_t{AVIPLUG_INSPECT_OK};
+  });
+}
+
+AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamFigures(AVIPLUG_INSPECTION* inspection, uint32_t index,
+                                                         AVIPLUG_INSPECT_STREAM_FIGURES* out) {
+  if (inspection == nullptr || out == nullptr) return AVIPLUG_INSPECT_BAD_ARGUMENT;
+  return Guarded(nullptr, [&] {
+    const FileFigures& f = Figures(*inspection);
+    if (index >= f.streams.size()) return uint32_t{AVIPLUG_INSPECT_BAD_ARGUMENT};
+    *out = StreamFiguresRecord(f.streams[index]);
+    return uint32_t{AVIPLUG_INSPECT_OK};
+  });
 }
 
 AVIPLUG_INSPECT_API uint32_t AviplugInspectTagCount(AVIPLUG_INSPECTION* inspection) {

@@ -101,8 +101,9 @@ bool IsPrintableId(uint32_t id) {
 
 class Walker {
  public:
-  Walker(FileBytes& bytes, bool headersOnly, LeafStore& leaves)
-      : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly), leaves_(leaves) {}
+  Walker(FileBytes& bytes, bool headersOnly, bool searchTopLevel, LeafStore& leaves)
+      : bytes_(bytes), size_(bytes.Size()), headersOnly_(headersOnly), searchTop_(searchTopLevel && !headersOnly),
+        leaves_(leaves) {}
 
   // The chunks in [from, end), `end` being where the parent's payload ends
   // in the file (its declared end, clipped to the file); `declaredEnd` is
@@ -121,11 +122,12 @@ class Walker {
       Chunk c;
       if (!ReadHeader(pos, end, declaredEnd, depth, c)) {
         // Not a chunk: find where chunks start again, and keep the stretch
-        // between as one damaged entry. A walk of the headers alone does not
-        // search the top level: what follows the RIFF parts there holds no
-        // stream header (a writer's preallocated zeros, gigabytes of them),
-        // and the search would read all of it to describe a file.
-        const int64_t again = headersOnly_ && depth == 0 ? end : Resync(pos + 1, end);
+        // between as one damaged entry. A walk of the headers alone, or for
+        // a description, does not search the top level: what follows the
+        // RIFF parts there holds no stream header nor data list (a writer's
+        // preallocated zeros, gigabytes of them), and the search would read
+        // all of it to describe a file.
+        const int64_t again = !searchTop_ && depth == 0 ? end : Resync(pos + 1, end);
         Chunk damaged;
         damaged.offset = pos;
         damaged.present = again - pos;
@@ -332,6 +334,7 @@ class Walker {
   FileBytes& bytes_;
   int64_t size_;
   bool headersOnly_;
+  bool searchTop_;
   LeafStore& leaves_;
   int streams_ = 0;  // the stream lists walked so far
 };
@@ -350,11 +353,11 @@ std::optional<ChunkHead> DeepestCut(const RiffTree& tree, const Chunk& list) {
 
 }  // namespace
 
-RiffTree WalkFile(FileBytes& bytes, bool headersOnly) {
+RiffTree WalkFile(FileBytes& bytes, bool headersOnly, bool searchTopLevel) {
   RiffTree tree;
   tree.fileSize = bytes.Size();
   // At the top level a chunk may declare any size: the file is its parent.
-  Walker(bytes, headersOnly, tree.leaves).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.root);
+  Walker(bytes, headersOnly, searchTopLevel, tree.leaves).WalkRange(0, tree.fileSize, INT64_MAX, 0, tree.root);
   // The cut is in the last RIFF part that reaches past the end, at any depth.
   // A part whose size was never written reaches to the end of the file:
   // the file is cut when a chunk inside it is.

@@ -166,9 +166,12 @@ class FileBytes {
 };
 
 // Walks the whole file, or with `headersOnly` all but the data lists (and
-// nothing at the top level after a stretch that is no chunk). Lists are
-// entered to a depth of kMaxListDepth.
-RiffTree WalkFile(FileBytes& bytes, bool headersOnly = false);
+// nothing at the top level after a stretch that is no chunk). Without
+// `searchTopLevel` a whole walk does not search the top level either: it
+// reads the RIFF parts and their data lists, not gigabytes of a writer's
+// preallocated space after them. Lists are entered to a depth of
+// kMaxListDepth.
+RiffTree WalkFile(FileBytes& bytes, bool headersOnly = false, bool searchTopLevel = true);
 constexpr int kMaxListDepth = 8;
 
 // The tool reads chunk names strictly: a data chunk's stream number is two

@@ -52,6 +52,10 @@ AVIPLUG_U32_ENUM(AVIPLUG_INSPECT_OPEN_FLAGS){
   /* All but the data lists, and no index: the stream headers, the tags and
      the chunks around them. Blocks and the check are then not available. */
   AVIPLUG_INSPECT_HEADERS_ONLY = 1,
+  /* The RIFF parts, data lists included, and at the top level nothing after
+     a stretch that is no chunk (a writer's preallocated space, gigabytes
+     of zeros, is not searched): what a description of the file reads. */
+  AVIPLUG_INSPECT_RIFF_PARTS = 2,
 };
 
 /* The library's version, "MAJOR.MINOR.PATCH.TWEAK" as aviplug/version.h
@@ -254,6 +258,48 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlockCount(AVIPLUG_INSPECTIO
 AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* inspection, uint32_t type,
                                                            uint32_t stream, uint64_t first,
                                                            AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
+
+/* ---- The figures: what the streams' headers and blocks come to ---- */
+
+/* An audio stream's bit-rate mode, by how it is timed: one of dwSampleSize
+   above 0 (PCM, ADPCM) is constant; one of a block a frame is constant when
+   its frames are of one size (save MPEG audio's padding byte), else
+   variable (VBR MP3, AAC, FLAC). */
+AVIPLUG_U32_ENUM(AVIPLUG_INSPECT_BITRATE_MODE){
+  AVIPLUG_BITRATE_UNKNOWN = 0,  /* not audio, or no bytes to tell by */
+  AVIPLUG_BITRATE_CONSTANT = 1,
+  AVIPLUG_BITRATE_VARIABLE = 2,
+};
+
+/* One stream's figures. The blocks are those the index the plug-in's reader
+   uses gives (AviplugInspectBlocks); an inspection of the headers only
+   counts none, and its block fields are 0. */
+typedef struct AVIPLUG_INSPECT_STREAM_FIGURES {
+  uint64_t bytes;        /* the payload bytes of its blocks */
+  uint64_t blocks;
+  double startSeconds;   /* its header's dwStart x scale / rate */
+  double headerSeconds;  /* its header's dwLength x scale / rate */
+  double heldSeconds;    /* what its blocks hold: frames (dwSampleSize 0) or bytes / dwSampleSize samples, x scale / rate */
+  uint64_t bitRate;      /* bit/s: bytes x 8 / heldSeconds, rounded; for a constant rate the rate the
+                            stream names (its stored nAvgBytesPerSec x 8, MPEG audio's first frame
+                            header) where that agrees with the data within 1 % */
+  uint32_t bitRateMode;  /* an AVIPLUG_INSPECT_BITRATE_MODE */
+  uint32_t reserved;
+} AVIPLUG_INSPECT_STREAM_FIGURES;
+AVIPLUG_STATIC_ASSERT(sizeof(AVIPLUG_INSPECT_STREAM_FIGURES) == 56, "");
+
+/* The file's figures, over every stream, whether the plug-in describes it
+   or not. */
+typedef struct AVIPLUG_INSPECT_FILE_FIGURES {
+  double lengthSeconds;  /* the latest end of its streams by their headers: (dwStart + dwLength) x scale / rate */
+  uint64_t bitRate;      /* the file's size x 8 / lengthSeconds, rounded; 0 for a length of 0 */
+} AVIPLUG_INSPECT_FILE_FIGURES;
+AVIPLUG_STATIC_ASSERT(sizeof(AVIPLUG_INSPECT_FILE_FIGURES) == 16, "");
+
+AVIPLUG_INSPECT_API uint32_t AviplugInspectFileFigures(AVIPLUG_INSPECTION* inspection,
+                                                       AVIPLUG_INSPECT_FILE_FIGURES* out);
+AVIPLUG_INSPECT_API uint32_t AviplugInspectStreamFigures(AVIPLUG_INSPECTION* inspection, uint32_t index,
+                                                         AVIPLUG_INSPECT_STREAM_FIGURES* out);
 
 /* ---- The tags ("LIST INFO") ---- */
 

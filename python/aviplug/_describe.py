@@ -4,7 +4,8 @@ import math
 from contextlib import contextmanager
 
 from . import _records as r
-from ._headers import audio_fields, file_headers, tag_fields, undescribed, video_fields
+from ._headers import (Inspected, audio_fields, figure_fields, file_fields, tag_fields, undescribed,
+                       video_fields)
 from ._inspect import not_avi_text
 from ._plugin import plugin
 from ._sources import open_source
@@ -42,10 +43,12 @@ def picture_height(video):
 def stream_record(type_, id_, fourcc, name, description, length, bitrate, video, audio,
                   block_align=None):
     """One described stream as the tool writes it; block_align only where the
-    source carries it (the component interfaces do not)."""
+    source carries it (the component interfaces do not). The record's
+    bit rate is held as record_bitrate until with_headers puts the figures
+    beside it."""
     s = {"type": "video" if type_ == r.AV_STREAM_TYPE_VIDEO else "audio", "id": id_,
          "described": True, "fourcc": r.fourcc_text(fourcc), "name": single_spaced(name),
-         "description": single_spaced(description), "length_s": length, "bitrate_bps": bitrate}
+         "description": single_spaced(description), "length_s": length, "record_bitrate": bitrate}
     if type_ == r.AV_STREAM_TYPE_VIDEO:
         s.update(width=video.width, **picture_height(video), frame_rate_fps=video.frameRate,
                  frame_count=video.frameCount, compression=r.compression_text(video.compression),
@@ -58,10 +61,12 @@ def stream_record(type_, id_, fourcc, name, description, length, bitrate, video,
     return s
 
 
-def with_headers(streams, headers, aspects):
+def with_headers(streams, inspected):
     """The described streams with what the file's own stream headers add, and
     a record for each stream the plug-in does not describe; by stream number,
-    video before audio for one number (DV type-1)."""
+    video before audio for one number (DV type-1); each with its figures."""
+    headers = inspected.headers
+    aspects = inspected.aspects
     out = []
     for s in streams:
         if s["type"] == "audio" and s["id"] < len(headers):
@@ -72,6 +77,8 @@ def with_headers(streams, headers, aspects):
     described = {s["id"] for s in streams}
     out += [undescribed(i, h) for i, h in enumerate(headers) if i not in described]
     out.sort(key=lambda s: (s["id"], s["type"] != "video"))
+    for s in out:
+        s.update(figure_fields(inspected, s))
     return out
 
 
@@ -109,9 +116,9 @@ def describe(plugin, source, spans=None):
                 spans[described["type"], s.streamId] = (s.startPTS, s.startPTS + ticks_of(s.length))
     finally:
         plugin.release_file_info(info)
-    headers, aspects, tags, software = file_headers(source.reader)
-    return {"file": source.name, "length_s": length, "bitrate_bps": bitrate,
-            "streams": with_headers(streams, headers, aspects), **tag_fields(tags, software)}
+    inspected = Inspected(source.reader)
+    return {"file": source.name, **file_fields(inspected, length, bitrate),
+            "streams": with_headers(streams, inspected), **tag_fields(inspected.tags, inspected.software)}
 
 
 def probe(src):

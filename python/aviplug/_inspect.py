@@ -11,8 +11,8 @@ import ctypes
 import os
 import shutil
 import threading
-from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_int32, c_int64, c_uint8, c_uint16, c_uint32,
-                    c_uint64, c_void_p)
+from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_double, c_int32, c_int64, c_uint8,
+                    c_uint16, c_uint32, c_uint64, c_void_p)
 
 from . import _records as r
 from ._plugin import _HERE, bind, plugin
@@ -23,6 +23,7 @@ LIBRARY_NAME = "libaviplug-inspect.so"
 
 OK = 0
 HEADERS_ONLY = 1
+RIFF_PARTS = 2
 
 STREAM_HAS_HEADER = 1
 STREAM_WAVE_FORMAT = 2
@@ -71,6 +72,22 @@ class TAG(Structure):
 
 
 assert ctypes.sizeof(ASPECT) == 16 and ctypes.sizeof(TAG) == 16
+
+BITRATE_CONSTANT = 1
+BITRATE_VARIABLE = 2
+
+
+class STREAM_FIGURES(Structure):
+    _fields_ = [("bytes", c_uint64), ("blocks", c_uint64), ("startSeconds", c_double),
+                ("headerSeconds", c_double), ("heldSeconds", c_double), ("bitRate", c_uint64),
+                ("bitRateMode", c_uint32), ("reserved", c_uint32)]
+
+
+class FILE_FIGURES(Structure):
+    _fields_ = [("lengthSeconds", c_double), ("bitRate", c_uint64)]
+
+
+assert ctypes.sizeof(STREAM_FIGURES) == 56 and ctypes.sizeof(FILE_FIGURES) == 16
 
 
 def tool_candidates(plugin_path):
@@ -138,6 +155,9 @@ class Library:
         self.tag = s("AviplugInspectTag", c_uint32, c_void_p, c_uint32, POINTER(TAG))
         self.tag_text = s("AviplugInspectTagText", c_uint32, c_void_p, c_uint32, c_char_p, c_uint32)
         self.tag_key = s("AviplugInspectTagKey", c_char_p, c_uint32)
+        self.file_figures = s("AviplugInspectFileFigures", c_uint32, c_void_p, POINTER(FILE_FIGURES))
+        self.stream_figures = s("AviplugInspectStreamFigures", c_uint32, c_void_p, c_uint32,
+                                POINTER(STREAM_FIGURES))
         self.check = s("AviplugInspectCheck", c_uint32, c_void_p, POINTER(ERROR))
         self.check_json = s("AviplugInspectCheckJson", c_uint64, c_void_p, c_char_p, c_uint64)
         self.delivered_count = s("AviplugInspectDeliveredBlockCount", c_uint64, c_void_p, c_uint32, c_uint32)
@@ -290,6 +310,20 @@ class Inspection:
             key = self._lib.tag_key(tag.id).decode("ascii")
             out.append((key or r.fourcc_text(tag.id), text.raw[:tag.textBytes]))
         return out
+
+    def figures(self):
+        """The file's figures and each stream's, in stream order (what the
+        streams' headers and blocks come to)."""
+        whole = FILE_FIGURES()
+        if self._lib.file_figures(self._handle, byref(whole)) != OK:
+            raise Error("the inspection could not count the file's blocks")
+        streams = []
+        for i in range(self._lib.stream_count(self._handle)):
+            one = STREAM_FIGURES()
+            if self._lib.stream_figures(self._handle, i, byref(one)) != OK:
+                raise Error("the inspection could not count the file's blocks")
+            streams.append(one)
+        return whole, streams
 
     def check_record(self):
         """The check's record as the tool writes it, as JSON text."""

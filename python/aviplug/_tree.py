@@ -12,6 +12,7 @@ from ctypes import (CFUNCTYPE, POINTER, c_double, c_int, c_int32, c_int64, c_uin
 
 from . import _records as r
 from ._describe import not_avi, opened, picture_height, stream_record
+from ._headers import Inspected, figure_fields, file_fields
 from ._plugin import plugin
 
 IID_STREAM_INFO_SRC = "A9AF814A-6F97-4a81-9453-4070EEC761BB"
@@ -137,7 +138,7 @@ def program(obj):
     p = PROGRAM
     return {"number": call(obj, p["number"], c_uint32), "id": call(obj, p["id"], c_uint32),
             "length_s": call(obj, p["length"], c_double),
-            "bitrate_bps": call(obj, p["bitrate"], c_uint32),
+            "record_bitrate_kbps": call(obj, p["bitrate"], c_uint32) // 1000,
             "time_stamp_reference_stream_id": call(obj, p["reference"], c_uint32),
             "streams": listed(obj, p["video"], stream) + listed(obj, p["audio"], stream),
             "subpictures": listed(obj, p["subpictures"], subpicture)}
@@ -161,10 +162,22 @@ def tree(src):
             raise not_avi(source)
         with held(root):
             m = MEDIA
-            return {"file": source.name, "fourcc": r.fourcc_text(call(root, m["fourcc"], c_uint32)),
-                    "file_name": text(root, m["file_name"]),
-                    "description": text(root, m["description"]),
-                    "length_s": call(root, m["length"], c_double),
-                    "bitrate_bps": call(root, m["bitrate"], c_uint32),
-                    "scan_type": call(root, m["scan_type"], c_int32),
-                    "programs": listed(root, m["programs"], program)}
+            described = {"file": source.name, "fourcc": r.fourcc_text(call(root, m["fourcc"], c_uint32)),
+                         "file_name": text(root, m["file_name"]),
+                         "description": text(root, m["description"]),
+                         "length": call(root, m["length"], c_double),
+                         "bitrate": call(root, m["bitrate"], c_uint32),
+                         "scan_type": call(root, m["scan_type"], c_int32),
+                         "programs": listed(root, m["programs"], program)}
+        return with_figures(described, Inspected(source.reader))
+
+
+def with_figures(described, inspected):
+    """The tree with the library's figures beside the plug-in's: the file's
+    length and bit rate over every stream, each stream's exact bit rate,
+    start and bytes, as `aviplug probe --tree --json` gives them."""
+    described.update(file_fields(inspected, described.pop("length"), described.pop("bitrate")))
+    for p in described["programs"]:
+        for s in p["streams"]:
+            s.update(figure_fields(inspected, s))
+    return described

@@ -48,7 +48,8 @@ def test_the_files_own_headers_complete_the_records(peer_files):
     surround = by_name["mjpeg_pcm24_6ch.avi"][1]
     assert (surround["format_tag"], surround["sub_format_tag"], surround["channel_mask"],
             surround["stored_bits_per_sample"]) == (0xFFFE, 1, 0x3F, 24)
-    assert by_name["mjpeg_flac.avi"][1] == {
+    flac = by_name["mjpeg_flac.avi"][1]
+    assert {k: flac[k] for k in ("type", "id", "described", "stream_type", "handler", "format_tag", "note")} == {
         "type": "audio", "id": 1, "described": False, "stream_type": "auds", "handler": "????",
         "format_tag": 0xF1AC, "note": "not described by the plug-in"}
     assert by_name["bgr24_pcm8.avi"][1]["stored_bits_per_sample"] == 8
@@ -120,3 +121,38 @@ def test_probe_and_tree_release_what_they_take(sample):
         aviplug.tree(sample)
         aviplug.probe(sample)
     assert resident_bytes() - before < 8 * 2**20
+
+
+FIGURES = ("bitrate_bps", "record_bitrate_kbps", "start_s", "bytes", "bitrate_mode", "stored_avg_bytes_per_s")
+
+
+def test_the_figures_count_every_stream_and_every_byte(peer_files):
+    by_name = {os.path.basename(p): p for p in peer_files}
+    # The file's length is its longest stream's, the FLAC the plug-in does
+    # not describe included (whole frames of 4608 samples outlast the second
+    # of video the record counts); its bit rate is its size over that.
+    path = by_name["mjpeg_flac.avi"]
+    flac = aviplug.probe(path)
+    frames = round(flac["length_s"] * 44100 / 4608)
+    assert frames > 9 and flac["length_s"] == pytest.approx(frames * 4608 / 44100)
+    assert flac["record_length_s"] == pytest.approx(1.0)
+    assert flac["bitrate_bps"] == round(os.path.getsize(path) * 8 / flac["length_s"])
+    assert flac["streams"][1]["bitrate_mode"] == "variable"
+    # 8-bit mono PCM: 44 100 bytes a second, exactly, where the record
+    # counts whole kbit/s; 25 frames of 64x48x3 bytes.
+    video, audio = aviplug.probe(by_name["bgr24_pcm8.avi"])["streams"]
+    assert {k: audio[k] for k in FIGURES} == {
+        "bitrate_bps": 352800, "record_bitrate_kbps": 352, "start_s": 0.0, "bytes": 44100,
+        "bitrate_mode": "constant", "stored_avg_bytes_per_s": 44100}
+    assert (video["bytes"], video["bitrate_bps"]) == (25 * 64 * 48 * 3, 64 * 48 * 3 * 8 * 25)
+
+
+def test_the_tree_carries_the_probes_figures(sample, peer_files):
+    for path in [sample, *peer_files]:
+        flat, t = aviplug.probe(path), aviplug.tree(path)
+        assert {k: t[k] for k in ("length_s", "bitrate_bps", "record_length_s", "record_bitrate_kbps")} == {
+            k: flat[k] for k in ("length_s", "bitrate_bps", "record_length_s", "record_bitrate_kbps")}
+        described = [s for s in flat["streams"] if s["described"]]
+        streams = [s for p in t["programs"] for s in p["streams"]]
+        for s, e in zip(streams, described):
+            assert {k: s.get(k) for k in FIGURES} == {k: e.get(k) for k in FIGURES}

@@ -91,6 +91,27 @@ int64_t Number(const std::string& text) {
 
 }  // namespace
 
+std::map<std::string, std::string> JsonFields(const std::string& command) {
+  // Numbers as JSON wrote them (Decimal keeps "0.520000" exact), the rest as text.
+  static const char* const kFlatten =
+      "import json, sys, decimal\n"
+      "def f(p, v):\n"
+      "    if isinstance(v, dict): [f(p + [k], x) for k, x in v.items()]\n"
+      "    elif isinstance(v, list): [f(p + [str(i)], x) for i, x in enumerate(v)]\n"
+      "    else: print(\".\".join(p) + \"=\" + (\"\" if v is None else str(v)))\n"
+      "f([], json.load(sys.stdin, parse_float=decimal.Decimal))\n";
+  std::string out;
+  std::map<std::string, std::string> fields;
+  if (!Capture(command + " | python3 -c '" + std::string(kFlatten) + "'", out)) return fields;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
 std::vector<StreamFacts> Streams(const std::string& file) {
   std::string out;
   Capture("ffprobe -v error -show_entries stream=index,codec_type,codec_name,time_base -of csv=p=0 '" +

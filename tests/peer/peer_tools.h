@@ -49,6 +49,13 @@ std::vector<PacketFacts> Packets(const std::string& file, int stream);
 std::vector<uint8_t> Content(const std::string& file, int stream);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
+// The JSON a command line writes, flattened to "path=value" lines read into
+// a map: objects' keys and arrays' places joined by '.'
+// ("streams.0.bit_rate", "media.track.1.StreamSize"); null as "". Empty when
+// the command fails. Read by python3 (which the Python package's tests need
+// too).
+std::map<std::string, std::string> JsonFields(const std::string& command);
+
 // A stream demultiplexed through the exports, one handle, as a host does it.
 struct Delivered {
   std::vector<int64_t> pts;

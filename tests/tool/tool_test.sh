@@ -128,7 +128,12 @@ for args in "probe" "probe --json" "packets --stream 0"; do
   read -r _ read_bytes < <(sh -c '"$0" $1 "$2" >/dev/null; grep "^rchar" /proc/$$/io' "$tool" "$args" "$work/preallocated.avi")
   [ "$read_bytes" -lt $((64 << 20)) ] || fail "$args of a file with 1 GiB after its RIFF part read $read_bytes bytes"
 done
-[ "$("$tool" probe --json "$work/preallocated.avi")" = "$("$tool" probe --json "$sample" | sed "s|$sample|$work/preallocated.avi|")" ] ||
+# The file's bit rate is its size x 8 over its length (as ffprobe's and
+# MediaInfo's are), 1 GiB over 4 s here; the rest of the description is the sample's.
+no_file_rate='s/"bitrate_bps":[0-9]*,"record_length_s"/"record_length_s"/'
+preallocated=$("$tool" probe --json "$work/preallocated.avi")
+[[ $preallocated == *'"length_s":4,"bitrate_bps":2147483648,'* ]] || fail "the preallocated file's bit rate: $preallocated"
+[ "$(sed "$no_file_rate" <<<"$preallocated")" = "$("$tool" probe --json "$sample" | sed "s|$sample|$work/preallocated.avi|; $no_file_rate")" ] ||
   fail "the space after the RIFF part changed the description"
 
 # A 32-bit tool cannot hold a block of 3 GiB: the file's one video chunk
@@ -296,10 +301,18 @@ out=$("$tool" layout "$sample") || fail "layout failed"
 out=$("$tool" probe "$sample") || fail "probe failed"
 [[ $out == *"video 0 'BGR ' BGR24 Video (BGR24 Video Stream): 4.000 s"* && $out == *"44100 Hz, 2 channels"* ]] ||
   fail "probe printed: $out"
+# The figures: the file's over every stream and its size, each stream's
+# exact bit rate, start and bytes, the records' whole kbit/s beside them.
+for line in "length 4.000 s, bit rate 12941540 bit/s (record: 4.000 s, 12931 kbit/s)" \
+  "audio 1 'PCM ' PCM Audio (PCM Stream): 4.000 s, 1411200 bit/s" \
+  "start 0.000 s, 5760000 bytes (record: 11520 kbit/s)" \
+  "start 0.000 s, 705600 bytes, constant bit rate (record: 1411 kbit/s, 176400 bytes/s; stored: 176400 bytes/s)"; do
+  [[ $out == *"$line"* ]] || fail "probe printed no '$line': $out"
+done
 "$tool" probe --json "$sample" | json_ok "probe --json"
 flat=$("$tool" probe --json "$sample")
 tree=$("$tool" probe --json --tree "$sample")
-[[ $flat == '[{"file":"'*'","length_s":4,"bitrate_bps":12931000,"streams":[{"type":"video","id":0,"described":true,"fourcc":"BGR ","name":"BGR24 Video",'* ]] ||
+[[ $flat == '[{"file":"'*'","length_s":4,"bitrate_bps":12941540,"record_length_s":4,"record_bitrate_kbps":12931,"streams":[{"type":"video","id":0,"described":true,"fourcc":"BGR ","name":"BGR24 Video",'* ]] ||
   fail "probe --json: $flat"
 # The component interfaces carry no block alignment; everything else is the same.
 [ "${flat//,\"block_align\":4/}" = "$tree" ] || fail "the tree differs from the flat description: $tree"

@@ -12,6 +12,7 @@
 #include "aviplug/host/file_source.h"
 #include "output.h"
 #include "readable.h"
+#include "stream_figures.h"
 
 namespace tool {
 
@@ -38,7 +39,7 @@ StreamView FromRecord(const StreamInfo& s) {
   v.name = SingleSpaced(WideToUtf8(s.name, 64));
   v.description = SingleSpaced(WideToUtf8(s.description, 128));
   v.length = s.length;
-  v.bitrate = s.bitrate;
+  v.recordBitrate = s.bitrate;
   v.video = s.videoInfo;
   v.audio = s.audioInfo;
   v.hasBlockAlign = true;
@@ -83,7 +84,7 @@ void AddStreams(IProgramInfo* program, bool video, FileView& view) {
     text = nullptr;
     if (s->GetDescription(&text) >= 0) v.description = SingleSpaced(TakeString(text));
     v.length = s->GetLength();
-    v.bitrate = s->GetBitRate();
+    v.recordBitrate = s->GetBitRate();
     if (const QNVideoInfo* vi = s->GetVideoInfo()) v.video = *vi;
     if (const QNAudioInfo* ai = s->GetAudioInfo()) v.audio = *ai;
     view.streams.push_back(v);
@@ -114,6 +115,23 @@ StreamHeaderView HeaderViewOf(const StreamFacts& f) {
   h.aspectX = aspect.x;
   h.aspectY = aspect.y;
   return h;
+}
+
+// The file's and each stream's figures, which the records do not carry.
+void AddFigures(const AviFacts& facts, int64_t fileSize, FileView& view) {
+  const FileFigures figures = FiguresOf(facts, fileSize);
+  view.length = figures.lengthSeconds;
+  view.bitrate = figures.bitRate;
+  for (StreamView& v : view.streams) {
+    if (v.id >= figures.streams.size()) continue;
+    // A DV type-1 stream's blocks are its video's: its sound, inside the
+    // frames, has no bytes or rate of its own to count.
+    if (facts.streams[v.id].IsDvType1() && v.type == AV_STREAM_TYPE_AUDIO) continue;
+    v.hasFigures = true;
+    v.figures = figures.streams[v.id];
+    const StreamFacts& f = facts.streams[v.id];
+    if (f.IsAudio() && f.format.size() >= 16) v.storedAvgBytesPerSec = f.AvgBytesPerSec();
+  }
 }
 
 // The streams' own headers, read by the tool: what they say beside the
@@ -151,11 +169,14 @@ void AddTags(const RiffTree& tree, FileBytes& bytes, FileView& view) {
 }
 
 // What the tool reads of the file itself, beside the plug-in's description:
-// the headers' walk, the streams' headers and the tags.
+// the walk of its RIFF parts (not of a writer's preallocated space after
+// them), the streams' headers, the figures of their blocks and the tags.
 void AddFileHeaders(aviplug_host::FileSource& source, FileView& view) {
   FileBytes bytes(source);
-  const RiffTree tree = WalkFile(bytes, true);
-  AddStreamHeaders(GatherFacts(tree, bytes, false), view);
+  const RiffTree tree = WalkFile(bytes, false, false);
+  const AviFacts facts = GatherFacts(tree, bytes);
+  AddStreamHeaders(facts, view);
+  AddFigures(facts, bytes.Size(), view);
   AddTags(tree, bytes, view);
 }
 
@@ -183,8 +204,8 @@ FileView DescribeFlat(const Plugin& plugin, const Input& input) {
   return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     MEDIA_FILE_INFO* info = type.GetFileInfo(reader);
     if (info == nullptr) return false;
-    view.length = info->length;
-    view.bitrate = info->bitrate;
+    view.recordLength = info->length;
+    view.recordBitrate = info->bitrate;
     for (int32_t p = 0; p < info->programCount; ++p) {
       const ProgramInfo& program = info->programs[p];
       for (int32_t i = 0; i < program.videoCount; ++i) view.streams.push_back(FromRecord(program.videoStreams[i]));
@@ -199,8 +220,8 @@ FileView DescribeTree(const Plugin& plugin, const Input& input) {
   return Describe(plugin, input, [](const FILE_INFO_ENTRY& type, STREAM_READER reader, FileView& view) {
     IMediaInfo* root = type.CreateMediaInfo(reader);
     if (root == nullptr) return false;
-    view.length = root->GetMediaLength();
-    view.bitrate = root->GetBitrate();
+    view.recordLength = root->GetMediaLength();
+    view.recordBitrate = root->GetBitrate();
     IProgramInfos* programs = nullptr;
     if (root->GetIPrograms(&programs) >= 0 && programs != nullptr) {
       for (int p = 0; p < programs->GetCount(); ++p) {

@@ -11,6 +11,7 @@
 #include "aviplug/aviplug.h"
 #include "inputs.h"
 #include "plugin_loader.h"
+#include "stream_figures.h"
 
 namespace tool {
 
@@ -40,19 +41,29 @@ struct StreamView {
   uint32_t fourcc = 0;
   std::string name;
   std::string description;
-  double length = 0.0;
-  uint32_t bitrate = 0;
+  double length = 0.0;        // the record's
+  uint32_t recordBitrate = 0;  // the record's, in whole kbit/s x 1000
   QNVideoInfo video{};
   QNAudioInfo audio{};
   bool hasBlockAlign = false;  // the component interfaces do not carry it
   uint32_t blockAlign = 0;
+  // What the inspection makes of the stream's header and blocks (exact
+  // bit rate, start, bytes), for every stream the file's headers list.
+  bool hasFigures = false;
+  StreamFigures figures;
+  uint32_t storedAvgBytesPerSec = 0;  // audio: the wave format's nAvgBytesPerSec
 };
 
 struct FileView {
   std::string path;
   std::string error;  // empty when the file was described
+  // The record's, which leave out the streams the plug-in does not describe.
+  double recordLength = 0.0;
+  uint32_t recordBitrate = 0;
+  // Over every stream, by the inspection: the latest stream end, and the
+  // file's size x 8 over it.
   double length = 0.0;
-  uint32_t bitrate = 0;
+  uint64_t bitrate = 0;
   std::vector<StreamView> streams;
   // The file's INFO tags by key, in file order, and the writing application
   // (the "software" tag, ISFT) on its own: empty when the file has none.

@@ -2,6 +2,7 @@
 // (docs/json.md).
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "file_view.h"
 #include "info_tags.h"
@@ -86,12 +87,44 @@ std::string HeaderText(const StreamHeaderView& h, uint32_t recordBits) {
   return out;
 }
 
+// A described stream's bit rate: its figures', or where it has none of
+// its own (DV type-1's sound, a stream with no header the walk finds) the
+// record's.
+uint64_t ExactBitRate(const StreamView& s) { return s.hasFigures ? s.figures.bitRate : s.recordBitrate; }
+
+// "constant" or "variable"; "" for a mode not known.
+std::string ModeName(BitRateMode mode) {
+  if (mode == BitRateMode::kUnknown) return "";
+  return mode == BitRateMode::kConstant ? "constant" : "variable";
+}
+
+// The figures of a stream, by the inspection, and the record's beside
+// them: "start 0.000 s, 64783 bytes, constant bit rate (record: 127 kbit/s,
+// 88200 bytes/s; stored: 16000 bytes/s)".
+std::string FiguresText(const StreamView& s) {
+  if (!s.hasFigures) return "";
+  const StreamFigures& f = s.figures;
+  char line[200];
+  std::snprintf(line, sizeof line, "    start %.3f s, %" PRIu64 " bytes", f.startSeconds, f.bytes);
+  std::string out = line;
+  if (!s.described) out += ", " + std::to_string(f.bitRate) + " bit/s";
+  if (f.mode != BitRateMode::kUnknown) out += ", " + ModeName(f.mode) + " bit rate";
+  std::string record, stored;
+  if (s.described) record = "record: " + std::to_string(s.recordBitrate / 1000) + " kbit/s";
+  if (s.described && s.type == AV_STREAM_TYPE_AUDIO) record += ", " + std::to_string(s.audio.avgBytesPerSec) + " bytes/s";
+  if (s.header.hasWaveFormat) stored = "stored: " + std::to_string(s.storedAvgBytesPerSec) + " bytes/s";
+  if (!record.empty() && !stored.empty()) record += "; ";
+  if (!record.empty() || !stored.empty()) out += " (" + record + stored + ")";
+  return out + "\n";
+}
+
 }  // namespace
 
 std::string ViewText(const FileView& view) {
   std::string out = view.path + "\n";
   char line[400];
-  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu32 " bit/s\n", view.length, view.bitrate);
+  std::snprintf(line, sizeof line, "  length %.3f s, bit rate %" PRIu64 " bit/s (record: %.3f s, %" PRIu32 " kbit/s)\n",
+                view.length, view.bitrate, view.recordLength, view.recordBitrate / 1000);
   out += line;
   out += TagsText(view);
   for (const StreamView& s : view.streams) {
@@ -102,10 +135,11 @@ std::string ViewText(const FileView& view) {
       if (s.header.hasWaveFormat) out += ", format tag " + HexText(s.header.formatTag);
       if (s.header.compression != 0) out += ", compression " + CompressionWords(s.header.compression);
       out += ": not described by the plug-in\n";
+      out += FiguresText(s);
       continue;
     }
-    std::snprintf(line, sizeof line, "  %s %" PRIu32 " %s %s (%s): %.3f s, %" PRIu32 " bit/s\n", KindOf(s).c_str(),
-                  s.id, CodingText(s).c_str(), s.name.c_str(), s.description.c_str(), s.length, s.bitrate);
+    std::snprintf(line, sizeof line, "  %s %" PRIu32 " %s %s (%s): %.3f s, %" PRIu64 " bit/s\n", KindOf(s).c_str(),
+                  s.id, CodingText(s).c_str(), s.name.c_str(), s.description.c_str(), s.length, ExactBitRate(s));
     out += line;
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       std::snprintf(line, sizeof line, "    %s, %.3f fps, %" PRIu32 " frames, compression %s, %" PRIu32 " bits\n",
@@ -113,13 +147,13 @@ std::string ViewText(const FileView& view) {
                     CompressionWords(s.video.compression).c_str(), s.video.bitCount);
       out += line;
     } else {
-      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %s, %" PRIu32 " bits, %" PRIu32 " bytes/s", s.audio.sampleRate,
-                    Counted(s.audio.channels, "channel", "channels").c_str(), s.audio.bitsPerSample,
-                    s.audio.avgBytesPerSec);
+      std::snprintf(line, sizeof line, "    %" PRIu32 " Hz, %s, %" PRIu32 " bits", s.audio.sampleRate,
+                    Counted(s.audio.channels, "channel", "channels").c_str(), s.audio.bitsPerSample);
       out += line;
       if (s.hasBlockAlign) out += ", block " + std::to_string(s.blockAlign);
       out += HeaderText(s.header, s.audio.bitsPerSample) + "\n";
     }
+    out += FiguresText(s);
   }
   return out;
 }
@@ -159,11 +193,26 @@ void WriteUndescribed(JsonWriter& json, const StreamView& s) {
   json.Field("note", "not described by the plug-in");
 }
 
+// The stream's figures by the inspection (bitrate_bps is the exact one),
+// and the record's bit rate beside them.
+void WriteFigures(JsonWriter& json, const StreamView& s) {
+  if (s.described) json.Field("record_bitrate_kbps", s.recordBitrate / 1000);
+  if (!s.hasFigures) return;
+  const StreamFigures& f = s.figures;
+  if (!s.described) json.Field("bitrate_bps", f.bitRate);
+  json.Field("start_s", f.startSeconds);
+  json.Field("bytes", f.bytes);
+  if (f.mode != BitRateMode::kUnknown) json.Field("bitrate_mode", ModeName(f.mode));
+  if (s.header.hasWaveFormat) json.Field("stored_avg_bytes_per_s", s.storedAvgBytesPerSec);
+}
+
 }  // namespace
 
 void WriteJson(JsonWriter& json, const FileView& view) {
   json.Field("length_s", view.length);
   json.Field("bitrate_bps", view.bitrate);
+  json.Field("record_length_s", view.recordLength);
+  json.Field("record_bitrate_kbps", view.recordBitrate / 1000);
   json.BeginArray("streams");
   for (const StreamView& s : view.streams) {
     json.BeginObject();
@@ -172,6 +221,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("described", s.described);
     if (!s.described) {
       WriteUndescribed(json, s);
+      WriteFigures(json, s);
       json.EndObject();
       continue;
     }
@@ -179,7 +229,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
     json.Field("name", s.name);
     json.Field("description", s.description);
     json.Field("length_s", s.length);
-    json.Field("bitrate_bps", s.bitrate);
+    json.Field("bitrate_bps", ExactBitRate(s));
     if (s.type == AV_STREAM_TYPE_VIDEO) {
       json.Field("width", s.video.width);
       json.Field("height", PictureHeight(s.video));
@@ -197,6 +247,7 @@ void WriteJson(JsonWriter& json, const FileView& view) {
       if (s.hasBlockAlign) json.Field("block_align", s.blockAlign);
       WriteHeaderFields(json, s.header);
     }
+    WriteFigures(json, s);
     json.EndObject();
   }
   json.EndArray();
