@@ -304,7 +304,7 @@ out=$("$tool" probe "$sample") || fail "probe failed"
 # The figures: the file's over every stream and its size, each stream's
 # exact bit rate, start and bytes, the records' whole kbit/s beside them.
 for line in "length 4.000 s, bit rate 12941540 bit/s (record: 4.000 s, 12931 kbit/s)" \
-  "audio 1 'PCM ' PCM Audio (PCM Stream): 4.000 s, 1411200 bit/s" \
+  "audio 1 0x0001 PCM Audio (PCM Stream): 4.000 s, 1411200 bit/s" \
   "start 0.000 s, 5760000 bytes (record: 11520 kbit/s)" \
   "start 0.000 s, 705600 bytes, constant bit rate (record: 1411 kbit/s, 176400 bytes/s; stored: 176400 bytes/s)"; do
   [[ $out == *"$line"* ]] || fail "probe printed no '$line': $out"
