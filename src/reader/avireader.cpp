@@ -32,8 +32,10 @@ unsigned int CAVIReader::Open(STREAM_READER reader) {
     if (avi::ByteSource::CanRead(reader)) m_dwReaderFlags = 0;
     return 0;
   }
-  // A file is worth reading when it has a video stream or named audio.
-  return vid_GetDecoder() != nullptr || aud_GetDecoder() != nullptr ? 1 : 0;
+  // A file is worth reading when it has a video or an audio stream, of
+  // whatever coding: the reader hands out the stored bytes and needs no
+  // decoder, so audio alone (AAC, FLAC, ...) is a file like any other.
+  return vid_GetCount() > 0 || aud_GetCount() > 0 ? 1 : 0;
 }
 
 void CAVIReader::Close() {

@@ -66,6 +66,8 @@ const AudioTimeCase kCases[] = {
      FF VIDEO(3) NOISE(44100, 1.6) NOISE(44100, 3.2)
      "-map 0 -map 1 -map 2 -c:v mpeg4 -c:a:0 libmp3lame -c:a:1 pcm_s16le @OUT", true},
     {"audio_only", "ffmpeg", FF NOISE(44100, 3) "-c:a adpcm_ima_wav @OUT", true},
+    {"aac_audio_only", "ffmpeg", FF NOISE(44100, 3) "-c:a aac @OUT", false},
+    {"ac3_audio_only", "ffmpeg", FF NOISE(48000, 3) "-c:a ac3 @OUT", true},
     {"ima_adpcm_long", "ffmpeg",
      FF "-f lavfi -i testsrc=size=32x32:rate=1:d=64 " NOISE(22050, 64) "-c:v mpeg4 -c:a adpcm_ima_wav -ac 2 @OUT",
      true},

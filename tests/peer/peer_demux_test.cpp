@@ -20,10 +20,16 @@ struct PeerCase {
   const char* name;
   const char* ffmpegArgs;  // between the inputs and the output file
   const char* inputs;
+  // false: the plug-in describes no stream of the file (its vocabulary has
+  // no name for FLAC or Vorbis), so the probe refuses it; the
+  // demultiplexer delivers it all the same.
+  bool described = true;
 };
 
 const char kVideoAndTone[] =
     "-f lavfi -i testsrc=size=176x144:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100";
+
+const char kTone[] = "-f lavfi -i sine=frequency=440:sample_rate=44100";
 
 const PeerCase kCases[] = {
     {"mpeg4_mp3", "-t 2 -c:v mpeg4 -g 12 -c:a libmp3lame -b:a 128k", kVideoAndTone},
@@ -36,6 +42,14 @@ const PeerCase kCases[] = {
     {"audio_only", "-t 2 -vn -c:a pcm_s16le", "-f lavfi -i sine=frequency=300:sample_rate=48000"},
     {"mp3_22050_only", "-t 2 -vn -c:a libmp3lame -ar 22050 -b:a 64k",
      "-f lavfi -i sine=frequency=300:sample_rate=22050"},
+    // Audio alone in formats of one frame a chunk (the header's sample size
+    // 0), and one of whole blocks: the main header then has no frame rate
+    // and no frame count.
+    {"aac_only", "-t 2 -c:a aac", kTone},
+    {"ac3_only", "-t 2 -c:a ac3", kTone},
+    {"mp2_only", "-t 2 -c:a mp2", kTone},
+    {"flac_only", "-t 2 -c:a flac", kTone, false},
+    {"vorbis_only", "-t 2 -c:a libvorbis", kTone, false},
 };
 
 // The case's name in test listings, in place of its bytes.
@@ -89,7 +103,8 @@ TEST_P(PeerDemux, EveryStreamAgreesWithFfmpeg) {
         EXPECT_NEAR(static_cast<double>(ours.pts[i]), static_cast<double>(peer::ToTicks(theirs[i].dts, s)), 1.0)
             << "packet " << i;
       }
-    } else if (s.codec == "pcm_s16le" || s.codec == "pcm_u8" || s.codec == "mp3") {
+    } else if (s.codec == "pcm_s16le" || s.codec == "pcm_u8" || s.codec == "mp3" || s.codec == "aac" ||
+               s.codec == "mp2" || s.codec == "flac") {
       ASSERT_EQ(ours.pts.size(), theirs.size());
       for (size_t i = 0; i < theirs.size(); ++i) {
         const int64_t t = theirs[i].pts != INT64_MIN ? theirs[i].pts : theirs[i].dts;
@@ -114,9 +129,16 @@ TEST_P(PeerDemux, TheProbeAgreesWithFfprobe) {
   aviplug_host::FileSource file;
   ASSERT_TRUE(file.Open(path_));
   MEDIA_FILE_INFO* info = GetFileInfo(file.Reader());
+  if (!GetParam().described) {
+    EXPECT_EQ(info, nullptr) << "nothing to describe";
+    if (info != nullptr) MFIRelease(info);
+    return;
+  }
   ASSERT_NE(info, nullptr);
   const ProgramInfo& program = info->programs[0];
-  for (const std::map<std::string, std::string>& f : peer::StreamFields(path_)) {
+  const std::vector<std::map<std::string, std::string>> fields = peer::StreamFields(path_);
+  EXPECT_EQ(static_cast<size_t>(program.videoCount + program.audioCount), fields.size()) << "the streams";
+  for (const std::map<std::string, std::string>& f : fields) {
     const uint32_t id = static_cast<uint32_t>(std::atoi(f.at("index").c_str()));
     SCOPED_TRACE(std::string(GetParam().name) + " stream " + std::to_string(id));
     const bool video = f.at("codec_type") == "video";

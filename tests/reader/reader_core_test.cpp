@@ -163,13 +163,36 @@ TEST(ReaderCore, ReaderFlagsStayApartFromTheParserFlags) {
   EXPECT_EQ(f.reader.GetDecompressBeginFlag(), 0u) << "a failed open keeps nothing";
 }
 
-TEST(ReaderCore, AFileWithoutADecoderNameIsRefused) {
-  AviSpec layout;
-  layout.streams.push_back(AudioStream(0x161, 2, 44100, 16));
-  layout.chunks.push_back(DataChunk{0, "wb", Bytes(100)});
-  aviplug_host::MemorySource source(BuildAvi(layout).bytes);
-  CAVIReader reader;
-  EXPECT_EQ(reader.Open(source.Reader()), 0u);
+// The reader hands out stored bytes and decodes nothing: a file with audio
+// alone opens whatever its coding, while a file with neither a video nor an
+// audio stream is refused.
+TEST(ReaderCore, AnAudioStreamOfAnyCodingMakesAFileReadable) {
+  struct Case {
+    const char* name;
+    std::vector<StreamSpec> streams;
+    unsigned int opens;
+  };
+  StreamSpec text = AudioStream(1, 1, 8000, 16);
+  text.type = FourCC("txts");
+  const Case cases[] = {
+      {"AAC alone", {AudioStream(0x00FF, 2, 44100, 16)}, 1},
+      {"WMA alone", {AudioStream(0x0161, 2, 44100, 16)}, 1},
+      {"FLAC alone", {AudioStream(0xF1AC, 1, 44100, 16)}, 1},
+      {"AAC, then PCM", {AudioStream(0x00FF, 2, 44100, 16), AudioStream(1, 1, 8000, 16)}, 1},
+      {"PCM alone", {AudioStream(1, 1, 8000, 16)}, 1},
+      {"a text stream alone", {text}, 0},
+      {"no stream", {}, 0},
+  };
+  for (const Case& c : cases) {
+    AviSpec layout;
+    layout.streams = c.streams;
+    for (size_t i = 0; i < c.streams.size(); ++i) {
+      layout.chunks.push_back(DataChunk{static_cast<int>(i), "wb", Bytes(100)});
+    }
+    aviplug_host::MemorySource source(BuildAvi(layout).bytes);
+    CAVIReader reader;
+    EXPECT_EQ(reader.Open(source.Reader()), c.opens) << c.name;
+  }
 }
 
 TEST(ReaderCore, NoAudioStream) {
