@@ -70,7 +70,7 @@ std::string Written(const Case& c, std::string& skipped) {
   return path;
 }
 
-Fields Probe(const std::string& path) { return peer::FlatJson(std::string(AVIPLUG_TOOL) + " probe --json '" + path + "'"); }
+Fields Probe(const std::string& path) { return peer::JsonFields(std::string(AVIPLUG_TOOL) + " probe --json '" + path + "'"); }
 
 // The fields below `prefix`, by the rest of their paths.
 Fields Under(const Fields& all, const std::string& prefix) {
@@ -100,7 +100,7 @@ TEST(PeerMetadata, TagsPictureAndAspectRatioAreFfprobes) {
     const std::string path = Written(c, skipped);
     if (path.empty()) continue;
     const Fields ours = Probe(path);
-    const Fields theirs = peer::FlatJson("ffprobe -v error -show_streams -show_format -of json '" + path + "'");
+    const Fields theirs = peer::JsonFields("ffprobe -v error -show_streams -show_format -of json '" + path + "'");
     ASSERT_FALSE(ours.empty());
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(Get(ours, "0.streams.0.width"), Get(theirs, "streams.0.width"));
@@ -133,7 +133,7 @@ TEST(PeerMetadata, WritingApplicationTagsAndAspectRatioAreMediaInfos) {
     const std::string path = Written(c, skipped);
     if (path.empty()) continue;
     const Fields ours = Probe(path);
-    const Fields theirs = peer::FlatJson("mediainfo --Output=JSON '" + path + "'");
+    const Fields theirs = peer::JsonFields("mediainfo --Output=JSON '" + path + "'");
     ASSERT_EQ(Get(theirs, "media.track.0.@type"), "General");
     ASSERT_EQ(Get(theirs, "media.track.1.@type"), "Video");
     EXPECT_EQ(Get(ours, "0.streams.0.width"), Get(theirs, "media.track.1.Width"));

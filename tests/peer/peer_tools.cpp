@@ -92,17 +92,31 @@ int64_t Number(const std::string& text) {
 }  // namespace
 
 std::map<std::string, std::string> JsonFields(const std::string& command) {
-  // Numbers as JSON wrote them (Decimal keeps "0.520000" exact), the rest as text.
-  static const char* const kFlatten =
-      "import json, sys, decimal\n"
-      "def f(p, v):\n"
-      "    if isinstance(v, dict): [f(p + [k], x) for k, x in v.items()]\n"
-      "    elif isinstance(v, list): [f(p + [str(i)], x) for i, x in enumerate(v)]\n"
-      "    else: print(\".\".join(p) + \"=\" + (\"\" if v is None else str(v)))\n"
-      "f([], json.load(sys.stdin, parse_float=decimal.Decimal))\n";
+  // Floats parsed as Decimal, so that "0.520000" stays as written; texts as
+  // they are, a line break written as \n; other values as JSON writes them.
+  static const char kFlatten[] =
+      "import decimal, json, sys\n"
+      "def walk(path, v):\n"
+      "    if isinstance(v, dict):\n"
+      "        for k, x in v.items(): walk(path + [k], x)\n"
+      "    elif isinstance(v, list):\n"
+      "        for i, x in enumerate(v): walk(path + [str(i)], x)\n"
+      "    else:\n"
+      "        text = v if isinstance(v, str) else '' if v is None else str(v) if isinstance(v, decimal.Decimal) "
+      "else json.dumps(v)\n"
+      "        sys.stdout.buffer.write(('.'.join(path) + '=' + text.replace(chr(10), r'\\n') + chr(10)).encode())\n"
+      "walk([], json.load(sys.stdin, parse_float=decimal.Decimal))\n";
+  // The script and the JSON go through files of this process's own folder:
+  // the script has quotes of both kinds, and a failing command is told from
+  // an empty output.
+  const std::string script = WorkDir() + "/flatten_json.py";
+  const std::string json = WorkDir() + "/flatten_json.json";
+  std::ofstream(script) << kFlatten;
   std::string out;
+  if (!Capture(command + " > '" + json + "'", out) || !Capture("python3 '" + script + "' < '" + json + "'", out)) {
+    return {};
+  }
   std::map<std::string, std::string> fields;
-  if (!Capture(command + " | python3 -c '" + std::string(kFlatten) + "'", out)) return fields;
   std::stringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -208,36 +222,6 @@ Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool kee
   DemuxDestroy(demux);
   d.md5 = md5.Hex();
   return d;
-}
-
-std::map<std::string, std::string> FlatJson(const std::string& command) {
-  // One "path=value" line a field; a line break inside a text is written \n.
-  static const char kFlatten[] =
-      "import json, sys\n"
-      "def walk(path, v):\n"
-      "    if isinstance(v, dict):\n"
-      "        for k, x in v.items(): walk(path + [k], x)\n"
-      "    elif isinstance(v, list):\n"
-      "        for i, x in enumerate(v): walk(path + [str(i)], x)\n"
-      "    else:\n"
-      "        text = v if isinstance(v, str) else json.dumps(v)\n"
-      "        sys.stdout.buffer.write(('.'.join(path) + '=' + text.replace(chr(10), r'\\n') + chr(10)).encode())\n"
-      "walk([], json.load(sys.stdin))\n";
-  const std::string script = WorkDir() + "/flatten_json.py";
-  const std::string json = WorkDir() + "/flatten_json.json";
-  std::ofstream(script) << kFlatten;
-  std::string out;
-  if (!Capture(command + " > '" + json + "'", out) || !Capture("python3 '" + script + "' < '" + json + "'", out)) {
-    return {};
-  }
-  std::map<std::string, std::string> fields;
-  std::stringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return fields;
 }
 
 int64_t ToTicks(int64_t value, const StreamFacts& stream) {

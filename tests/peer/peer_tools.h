@@ -51,8 +51,9 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 
 // The JSON a command line writes, flattened to "path=value" lines read into
 // a map: objects' keys and arrays' places joined by '.'
-// ("streams.0.bit_rate", "media.track.1.StreamSize"); null as "". Empty when
-// the command fails. Read by python3 (which the Python package's tests need
+// ("streams.0.bit_rate", "media.track.1.StreamSize"); texts as they are,
+// numbers as written, true and false as JSON's, null as "". Empty when the
+// command fails. Read by python3 (which the Python package's tests need
 // too).
 std::map<std::string, std::string> JsonFields(const std::string& command);
 
@@ -65,11 +66,6 @@ struct Delivered {
 };
 Delivered Demultiplex(const std::string& path, bool video, uint32_t id, bool keepContent = true);
 
-// The JSON a command prints (the tool's, ffprobe's or MediaInfo's), flattened
-// by python3 into one field a path: "streams.0.height" -> "144",
-// "format.tags.title" -> "A title" (texts as they are, other values as JSON).
-// Empty when the command fails.
-std::map<std::string, std::string> FlatJson(const std::string& command);
 
 // A time in the stream's time base, in 100 ns units (rounded).
 int64_t ToTicks(int64_t value, const StreamFacts& stream);
