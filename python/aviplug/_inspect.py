@@ -15,7 +15,7 @@ from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_double, c_int
                     c_uint16, c_uint32, c_uint64, c_void_p)
 
 from . import _records as r
-from ._plugin import _HERE, bind, plugin
+from ._plugin import _HERE, bind, load_library, plugin
 from .errors import Error
 
 TOOL_NAME = "aviplug"
@@ -139,7 +139,7 @@ class Library:
     """The loaded library and the calls the package makes."""
 
     def __init__(self, path):
-        self.library = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+        self.library = load_library(path)
         self.path = path
         s = self._symbol
         self.open = s("AviplugInspectOpen", c_uint32, c_char_p, c_uint32, POINTER(c_void_p), POINTER(ERROR))
