@@ -20,6 +20,10 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
+std::string NotRegularWords(unsigned mode) {
+  return std::string(KindOf(static_cast<mode_t>(mode))) + ", not a regular file";
+}
+
 const char* const kNotAviWords = "not an AVI file the plug-in can read";
 
 std::string WhyUnreadable(const std::string& path) {
@@ -35,7 +39,7 @@ std::string WhyUnreadable(const std::string& path) {
     return CannotReadText(path, why);
   }
   if (S_ISDIR(st.st_mode)) return path + " is a directory";
-  if (!S_ISREG(st.st_mode)) return path + " is " + KindOf(st.st_mode) + ", not a regular file";
+  if (!S_ISREG(st.st_mode)) return path + " is " + NotRegularWords(st.st_mode);
   return "";
 }
 

@@ -16,6 +16,10 @@ namespace tool {
 // opening a FIFO to look at it would wait for a writer.
 std::string WhyUnreadable(const std::string& path);
 
+// What a file of this st_mode that is neither regular nor a directory is:
+// "a FIFO, not a regular file" (likewise a socket or a device).
+std::string NotRegularWords(unsigned mode);
+
 // "cannot read NAME: REASON", REASON the system's words for `systemError`.
 std::string CannotReadText(const std::string& name, int systemError);
 

@@ -24,7 +24,14 @@ double Seconds(double units, uint32_t scale, uint32_t rate) {
   return scale == 0 || rate == 0 ? 0.0 : units * scale / rate;
 }
 
-uint64_t Rounded(double value) { return value > 0.0 && std::isfinite(value) ? static_cast<uint64_t>(value + 0.5) : 0; }
+// To the nearest count; 0 for a value not above 0, the largest count for
+// one past 64 bits (bytes over the time a hostile header gives them, 1e-15
+// s, come to that, where a cast is undefined).
+uint64_t Rounded(double value) {
+  constexpr double kPast64Bits = 18446744073709551616.0;  // 2^64
+  if (!(value > 0.0)) return 0;
+  return value + 0.5 < kPast64Bits ? static_cast<uint64_t>(value + 0.5) : UINT64_MAX;
+}
 
 // An audio stream's bit-rate mode, by how the stream is timed. With
 // dwSampleSize above 0 its time is its byte count, in samples of that size

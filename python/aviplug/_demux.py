@@ -13,6 +13,7 @@ from ._plugin import plugin
 from .errors import Error
 
 TICKS_PER_SECOND = 10_000_000  # time stamps are in 100 ns units
+LATEST_TICKS = 2**63 - 1  # a handle's time is a signed 64-bit count
 
 
 class Packet(NamedTuple):
@@ -338,7 +339,10 @@ class AviFile:
         if not seconds >= 0:
             raise Error(f"a seek takes a time of 0 seconds or more, not {seconds!r}")
         h = self._handle(stream)
-        ticks = ticks_of(seconds)
+        # A time past what 64 bits of 100 ns units hold (1e12 s, infinity) is
+        # past every end: it goes as the latest time a handle takes, where it
+        # would wrap round to a time inside the stream.
+        ticks = ticks_of(seconds) if seconds * TICKS_PER_SECOND < LATEST_TICKS else LATEST_TICKS
         resumes, more = h.seek(ticks)
         # Past the end delivery resumes nowhere: the tool's seek refuses it
         # in the same words, naming the stream's range.

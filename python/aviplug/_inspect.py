@@ -15,7 +15,7 @@ from ctypes import (POINTER, Structure, byref, c_char, c_char_p, c_double, c_int
                     c_uint16, c_uint32, c_uint64, c_void_p)
 
 from . import _records as r
-from ._plugin import _HERE, bind, plugin
+from ._plugin import _HERE, bind, load_library, plugin
 from .errors import Error
 
 TOOL_NAME = "aviplug"
@@ -139,7 +139,7 @@ class Library:
     """The loaded library and the calls the package makes."""
 
     def __init__(self, path):
-        self.library = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+        self.library = load_library(path)
         self.path = path
         s = self._symbol
         self.open = s("AviplugInspectOpen", c_uint32, c_char_p, c_uint32, POINTER(c_void_p), POINTER(ERROR))
@@ -213,6 +213,15 @@ def _words(call, *args):
 # The tool's words for an input it refuses, from the library that prints
 # them for the tool: the package says exactly what the tool says.
 
+def refuse_nul(path):
+    """Error for a path holding a NUL byte, which names no file: the C
+    interfaces would read it only up to that byte, and so read another file
+    (Python's open() refuses it likewise). The NUL is shown as \\0."""
+    if b"\0" in os.fsencode(path):
+        shown = os.fsdecode(path).replace("\0", "\\0")
+        raise Error(f"cannot read {shown}: embedded null byte")
+
+
 def why_refused(path):
     """Why `path` is refused before it is opened ("NAME is a directory",
     "NAME is a FIFO, not a regular file", "cannot read NAME: ..."), or ""
@@ -243,6 +252,7 @@ class Inspection:
 
     @classmethod
     def open(cls, lib, path, flags=0):
+        refuse_nul(path)
         handle, error = c_void_p(), ERROR()
         if lib.open(os.fsencode(path), flags, byref(handle), byref(error)) != OK:
             raise Error(os.fsdecode(error.message))

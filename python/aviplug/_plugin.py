@@ -10,6 +10,7 @@ plug-in's own handle, so they come from the very library it is linked with.
 import ctypes
 import os
 import shutil
+import stat
 import threading
 
 from . import _records as r
@@ -21,6 +22,27 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 _lock = threading.Lock()
 _loaded = None
 load_count = 0  # how many times this process has loaded the plug-in
+
+
+def load_library(path):
+    """ctypes.CDLL of `path`, loaded now and kept to itself. The loader opens
+    what it is given and would wait for ever for a FIFO's writer: a path
+    that names neither a regular file nor a directory (which the loader
+    refuses by itself) is refused first, with the OSError CDLL raises for
+    what it cannot load. A bare name is the loader's to search for."""
+    if os.sep in path:
+        try:
+            mode = os.stat(path).st_mode
+        except OSError:
+            mode = None  # the loader says why it cannot open it
+        if mode is not None and not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+            raise OSError(f"it is {_KINDS.get(stat.S_IFMT(mode), 'a file of another kind')}, not a regular file")
+    return ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+
+
+# The tool's names for the kinds of file that are not regular.
+_KINDS = {stat.S_IFIFO: "a FIFO", stat.S_IFCHR: "a character device", stat.S_IFBLK: "a block device",
+          stat.S_IFSOCK: "a socket"}
 
 
 def bind(library, what, name, restype, *argtypes):
@@ -58,7 +80,7 @@ class Plugin:
 
     def __init__(self, path):
         try:
-            self.library = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+            self.library = load_library(path)
         except OSError as e:
             raise Error(f"cannot load the plug-in {path}: {e}") from None
         self.path = path

@@ -20,6 +20,7 @@ class PathSource:
         self.name = os.fsdecode(path)
         self.reader = r.STREAM_READER()
         self._plugin = plugin()
+        _inspect.refuse_nul(path)
         # What is no regular file is refused before it is opened: a FIFO
         # would wait for a writer for ever. The library, which has the
         # tool's words for it, is asked only when there is something to say.

@@ -1,6 +1,7 @@
 """Packets, seeks and set-up bytes through aviplug.open equal the tool's, and
 the file's own bytes."""
 import hashlib
+import re
 import struct
 
 import pytest
@@ -68,6 +69,18 @@ def test_a_seek_past_the_end_answers_the_end_and_nothing_follows(sample):
             assert next(f.packets(s), None) is None, s
             assert f.seek(s, 1) == 1.0, "a stream at its end seeks back"
             assert next(f.packets(s)).time == 1.0
+
+
+@pytest.mark.parametrize("seconds", [1e12, 1e300, float("inf")])
+def test_a_seek_past_what_100_ns_units_hold_is_past_the_end(sample, seconds):
+    # 1e12 s is 1e19 units of 100 ns, past 64 bits: still beyond the end,
+    # not wrapped round to a time inside the stream, nor an OverflowError.
+    with aviplug.open(sample) as f:
+        for s in f.streams:
+            with pytest.raises(aviplug.Error, match=rf"^{re.escape(str(seconds))} is beyond the end of "
+                                                    rf"{s.type} stream {s.id} \(0\.000000 to 4\.000000 s\)$"):
+                f.seek(s, seconds)
+            assert next(f.packets(s), None) is None, s
 
 
 def format_extras(path):

@@ -138,12 +138,18 @@ def test_without_a_copy_the_plug_in_is_found_beside_the_tool(sample):
     assert done.stdout.strip() == os.path.realpath(os.path.join(tool_dir, "libaviplug.so"))
 
 
-def test_a_missing_plug_in_is_an_error(tmp_path):
-    env = dict(os.environ, AVIPLUG_PLUGIN=str(tmp_path / "none.so"))
+@pytest.mark.parametrize("kind, reason", [("missing", ""), ("fifo", ": it is a FIFO, not a regular file")])
+def test_a_missing_plug_in_is_an_error(tmp_path, kind, reason):
+    # A FIFO is refused before the loader opens it, which would wait for a
+    # writer for ever (the timeout makes a hang fail the test).
+    named = tmp_path / "plugin.so"
+    if kind == "fifo":
+        os.mkfifo(named)
+    env = dict(os.environ, AVIPLUG_PLUGIN=str(named))
     script = ("import aviplug\ntry:\n  aviplug.probe('x.avi')\n"
               "except aviplug.Error as e:\n  print(e)")
-    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
-    assert done.stdout.startswith(f"cannot load the plug-in {tmp_path / 'none.so'}")
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=30)
+    assert done.stdout.startswith(f"cannot load the plug-in {named}{reason}")
 
 
 def test_the_file_source_entry_points(tmp_path):

@@ -75,3 +75,11 @@ def test_python_refuses_as_the_tool_does(bad_inputs, name):
         assert report["findings"][0]["message"].startswith("not an AVI file the plug-in can read: ")
     else:
         assert got["check"] == ["Error", words]
+
+
+def test_a_path_with_a_nul_byte_names_no_file(sample):
+    # The C interfaces would read the path up to its NUL byte, and so read
+    # the sample for "sample.avi\0x": it is refused, as Python's open() does.
+    for call in (aviplug.probe, aviplug.open, aviplug.tree, aviplug.check):
+        with pytest.raises(aviplug.Error, match=r"^cannot read .*sample\.avi\\0x: embedded null byte$"):
+            call(sample + "\0x")

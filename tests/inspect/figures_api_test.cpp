@@ -142,6 +142,30 @@ TEST_F(InspectFigures, TheHeadersAloneCountNoBlocks) {
   EXPECT_EQ(Figures(kPcm).bitRateMode, uint32_t{AVIPLUG_BITRATE_UNKNOWN});
 }
 
+// Hostile timing: samples of 2^32 - 1 bytes at 2^32 - 1 a second make 4000
+// bytes last 9e-16 s, a rate past what 64 bits hold (1.5e20 bit/s). The
+// figure is the largest count, as a time in 100 ns units is, not what an
+// out-of-range conversion happens to give (0 on x86-64).
+TEST(InspectFiguresHostile, ARatePast64BitsIsTheLargestCount) {
+  avitest::AviSpec spec;
+  StreamSpec pcm = avitest::AudioStream(1, 1, 8000, 16);
+  pcm.scale = 1;
+  pcm.rate = UINT32_MAX;
+  pcm.sampleSize = UINT32_MAX;
+  spec.streams = {pcm};
+  spec.chunks.push_back(DataChunk{0, "wb", avitest::Pattern(4000, 1)});
+  aviplug_host::MemorySource source(avitest::BuildAvi(spec).bytes);
+  const STREAM_READER reader = source.Reader();
+  AVIPLUG_INSPECTION* inspection = nullptr;
+  ASSERT_EQ(AviplugInspectOpenReader(&reader, AVIPLUG_INSPECT_WHOLE_FILE, &inspection, nullptr), AVIPLUG_INSPECT_OK);
+  AVIPLUG_INSPECT_STREAM_FIGURES f{};
+  EXPECT_EQ(AviplugInspectStreamFigures(inspection, 0, &f), AVIPLUG_INSPECT_OK);
+  EXPECT_EQ(f.bytes, 4000u);
+  EXPECT_GT(f.heldSeconds, 0.0);
+  EXPECT_EQ(f.bitRate, UINT64_MAX);
+  AviplugInspectClose(inspection);
+}
+
 // A writer's preallocated space after the RIFF part (here 4 MiB of zeros)
 // is searched for chunks by a whole walk, and not read by one of the RIFF
 // parts, which counts the same blocks.

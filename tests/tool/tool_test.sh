@@ -57,17 +57,21 @@ expect_error 2 "cannot load the plug-in /nonexistent/libaviplug.so: No such file
 # not the plug-in, every command that loads the plug-in says which and why,
 # with status 2, rather than taking the one beside the tool.
 head -c 1000 "$sample" >"$work/not-a-library.so"
+# A FIFO would have the loader wait for a writer for ever: it is refused
+# before it is opened (the timeout turns a hang into a failure).
+mkfifo "$work/fifo.so"
 host_library=$(ls "$(dirname "$tool")"/libaviplug-host.so* 2>/dev/null | head -n 1)
 while IFS='|' read -r named why; do
   [ -n "$named" ] || continue
   for command in "info" "probe $sample" "check $sample" "map $sample -o $work/map.svg" "packets $sample --stream 0"; do
     # shellcheck disable=SC2086 # the command's words
     expect_error 2 "cannot load the plug-in $named named by AVIPLUG_PLUGIN: *$why" \
-      env AVIPLUG_PLUGIN="$named" "$tool" $command
+      timeout 10 env AVIPLUG_PLUGIN="$named" "$tool" $command
   done
 done <<EOF
 $work/none.so|No such file or directory
 $work/not-a-library.so|invalid ELF header
+$work/fifo.so|it is a FIFO, not a regular file
 $work|Is a directory
 ${host_library:+$host_library|it is not the plug-in (it has no entry point GetDemuxInfoArray)}
 EOF

@@ -1,12 +1,15 @@
 #include "plugin_loader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "readable.h"
 
 namespace tool {
 
@@ -48,10 +51,20 @@ bool Plugin::Load(const std::string& path, std::string& error) {
 bool Plugin::Open(const std::string& path, const std::string& origin, std::string& error) {
   const std::string cannot = "cannot load the plug-in " + path + origin + ": ";
   // dlopen of a name without a slash searches the loader's path, so a
-  // missing file is told by the loader, not here.
-  if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
-    error = cannot + std::strerror(errno);
-    return false;
+  // missing file is told by the loader, not here. The loader opens what it
+  // is given and would wait for ever for a FIFO's writer: what is neither a
+  // regular file nor a directory (which the loader refuses by itself) is
+  // refused here.
+  if (path.find('/') != std::string::npos) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      error = cannot + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      error = cannot + "it is " + NotRegularWords(st.st_mode);
+      return false;
+    }
   }
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) {
