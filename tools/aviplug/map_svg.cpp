@@ -165,7 +165,9 @@ class MapDrawer {
     // A bin holds two chunks of the sparsest stream at least, so that a
     // stream of varying chunks (key frames among others) shows its rate
     // over a few of them rather than each chunk's own.
-    bins_ = block > 0 ? std::max(1, std::min(kMostBins, static_cast<int>(duration_ / (2 * block)))) : kMostBins;
+    // Compared as doubles before the cast: a hostile start time makes the
+    // ratio larger than an int holds.
+    bins_ = block > 0 ? std::max(1, static_cast<int>(std::min<double>(kMostBins, duration_ / (2 * block)))) : kMostBins;
     timeEnd_ = TimeAxisEnd();
     BinAndTick();
   }

@@ -43,7 +43,8 @@ std::optional<StreamFacts> StoredStream(const std::string& path, int id) {
   aviplug_host::FileSource source;
   if (!source.Open(path)) return std::nullopt;
   FileBytes bytes(source);
-  const AviFacts facts = GatherFacts(WalkFile(bytes, true), bytes, false);
+  const RiffTree tree = WalkFile(bytes, true);  // the facts point into it
+  const AviFacts facts = GatherFacts(tree, bytes, false);
   for (const StreamFacts& s : facts.streams) {
     if (s.number == id) return s;
   }
