@@ -33,7 +33,7 @@ StreamSpec FramedAudio(uint32_t avgBytes) {
 }
 
 avitest::BuiltAvi FiguresFile() {
-  avitest::AviSpec spec;
+  avitest::AviSpec layout;
   StreamSpec video = avitest::VideoStream(8, 8, 24, 0, 0);
   video.start = 5;  // 0.2 s
   StreamSpec pcm = avitest::AudioStream(1, 1, 8000, 16);
@@ -45,24 +45,24 @@ avitest::BuiltAvi FiguresFile() {
   adpcm.format = avitest::WaveFormat(0x11, 1, 44100, 4, 16000, 1024);
   adpcm.scale = 2041;
   adpcm.sampleSize = 1024;
-  spec.streams = {video, pcm, FramedAudio(16000), FramedAudio(0), adpcm, FramedAudio(0)};
+  layout.streams = {video, pcm, FramedAudio(16000), FramedAudio(0), adpcm, FramedAudio(0)};
   const uint32_t frameSizes[] = {100, 200, 300, 400};
   const uint32_t paddedSizes[] = {417, 418, 418, 417};  // 128 kbit/s
   const uint32_t variableSizes[] = {100, 300, 200, 50};
   for (int i = 0; i < 4; ++i) {
-    spec.chunks.push_back(DataChunk{kVideo, "dc", avitest::Pattern(frameSizes[i], 0)});
-    spec.chunks.push_back(DataChunk{kPcm, "wb", avitest::Pattern(1000, 1)});
-    spec.chunks.push_back(DataChunk{kConstantFrames, "wb", avitest::Pattern(paddedSizes[i], 2)});
-    spec.chunks.push_back(DataChunk{kVariableFrames, "wb", avitest::Pattern(variableSizes[i], 3)});
-    spec.chunks.push_back(DataChunk{kAdpcm, "wb", avitest::Pattern(1024, 4)});
+    layout.chunks.push_back(DataChunk{kVideo, "dc", avitest::Pattern(frameSizes[i], 0)});
+    layout.chunks.push_back(DataChunk{kPcm, "wb", avitest::Pattern(1000, 1)});
+    layout.chunks.push_back(DataChunk{kConstantFrames, "wb", avitest::Pattern(paddedSizes[i], 2)});
+    layout.chunks.push_back(DataChunk{kVariableFrames, "wb", avitest::Pattern(variableSizes[i], 3)});
+    layout.chunks.push_back(DataChunk{kAdpcm, "wb", avitest::Pattern(1024, 4)});
     // MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz, which ffmpeg stores
     // no byte rate for beside video.
     avitest::Bytes frame = avitest::Pattern(paddedSizes[i], 5);
     const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
     std::copy(header, header + 4, frame.begin());
-    spec.chunks.push_back(DataChunk{kHeaderFrames, "wb", frame});
+    layout.chunks.push_back(DataChunk{kHeaderFrames, "wb", frame});
   }
-  return avitest::BuildAvi(spec);
+  return avitest::BuildAvi(layout);
 }
 
 class InspectFigures : public ::testing::Test {
@@ -147,14 +147,14 @@ TEST_F(InspectFigures, TheHeadersAloneCountNoBlocks) {
 // figure is the largest count, as a time in 100 ns units is, not what an
 // out-of-range conversion happens to give (0 on x86-64).
 TEST(InspectFiguresHostile, ARatePast64BitsIsTheLargestCount) {
-  avitest::AviSpec spec;
+  avitest::AviSpec layout;
   StreamSpec pcm = avitest::AudioStream(1, 1, 8000, 16);
   pcm.scale = 1;
   pcm.rate = UINT32_MAX;
   pcm.sampleSize = UINT32_MAX;
-  spec.streams = {pcm};
-  spec.chunks.push_back(DataChunk{0, "wb", avitest::Pattern(4000, 1)});
-  aviplug_host::MemorySource source(avitest::BuildAvi(spec).bytes);
+  layout.streams = {pcm};
+  layout.chunks.push_back(DataChunk{0, "wb", avitest::Pattern(4000, 1)});
+  aviplug_host::MemorySource source(avitest::BuildAvi(layout).bytes);
   const STREAM_READER reader = source.Reader();
   AVIPLUG_INSPECTION* inspection = nullptr;
   ASSERT_EQ(AviplugInspectOpenReader(&reader, AVIPLUG_INSPECT_WHOLE_FILE, &inspection, nullptr), AVIPLUG_INSPECT_OK);
