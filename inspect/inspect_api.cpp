@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "avi_facts.h"
+#include "block_places.h"
 #include "aviplug/fourcc.h"
 #include "aviplug/registration.h"
 #include "aviplug/version.h"
@@ -254,10 +255,7 @@ const std::vector<AVIPLUG_INSPECT_BLOCK>& Delivered(AVIPLUG_INSPECTION& in, uint
   std::vector<AVIPLUG_INSPECT_BLOCK> all;
   StreamIndex index(in.bytes->Reader(), stream, type == AV_STREAM_TYPE_VIDEO ? AV_STREAM_TYPE_VIDEO : AV_STREAM_TYPE_AUDIO);
   all.reserve(index.Count());
-  for (size_t n = 0; n < index.Count(); ++n) {
-    const StreamIndex::Entry e = index.At(n);
-    all.push_back(AVIPLUG_INSPECT_BLOCK{e.payload, e.size, e.key ? uint32_t{AVIPLUG_BLOCK_KEY} : 0u});
-  }
+  for (size_t n = 0; n < index.Count(); ++n) all.push_back(index.BlockAt(n));
   in.delivered = std::move(all);
   in.deliveredStream = {type, stream};
   return *in.delivered;
@@ -487,6 +485,14 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* i
                                                            AVIPLUG_INSPECT_BLOCK* out, uint64_t count) {
   if (inspection == nullptr) return 0;
   return Quietly<uint64_t>(0, [&] { return CopyRange(Delivered(*inspection, type, stream), first, out, count); });
+}
+
+AVIPLUG_INSPECT_API uint32_t AviplugInspectPlaceBlock(const AVIPLUG_INSPECT_BLOCK* entries, uint64_t count,
+                                                      AVIPLUG_INSPECT_PLACING* placing, uint32_t size,
+                                                      AVIPLUG_INSPECT_BLOCK* out) {
+  if ((entries == nullptr && count != 0) || placing == nullptr || out == nullptr) return 0;
+  // Nothing here allocates or throws.
+  return PlaceBlock([entries](uint64_t n) { return entries[n]; }, count, *placing, size, *out) ? 1 : 0;
 }
 
 AVIPLUG_INSPECT_API uint32_t AviplugInspectFileFigures(AVIPLUG_INSPECTION* inspection,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "aviplug/aviplug.h"
+#include "aviplug/inspect.h"
 #include "aviplug/host/file_source.h"
 
 namespace tool {
@@ -44,6 +45,11 @@ class StreamIndex {
   // Entry n (below Count()). Its chunk header is read: delivery judges each
   // entry by it, and lets through the entry's size, the header's, or nothing.
   Entry At(size_t n);
+  // The same as the inspection interface's record.
+  AVIPLUG_INSPECT_BLOCK BlockAt(size_t n) {
+    const Entry e = At(n);
+    return AVIPLUG_INSPECT_BLOCK{e.payload, e.size, e.key ? uint32_t{AVIPLUG_BLOCK_KEY} : 0u};
+  }
   // Which index the reader took the table from (kNotRead: none).
   IndexTable Used() const { return reader_.GetIndexChoice().table; }
 

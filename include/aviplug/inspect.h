@@ -259,6 +259,27 @@ AVIPLUG_INSPECT_API uint64_t AviplugInspectDeliveredBlocks(AVIPLUG_INSPECTION* i
                                                            uint32_t stream, uint64_t first,
                                                            AVIPLUG_INSPECT_BLOCK* out, uint64_t count);
 
+/* Where a delivered block lies: the state of a pass over a stream's
+   delivered blocks (AviplugInspectDeliveredBlocks), held by the caller. Set
+   it to zeros, with `next` the entry the first block starts in. */
+typedef struct AVIPLUG_INSPECT_PLACING {
+  uint64_t next;  /* the entry after the one held */
+  uint32_t used;  /* the bytes of the entry held that earlier blocks took */
+  uint32_t state; /* 0 before the first block, 1 an entry held, 2 past the entries */
+  AVIPLUG_INSPECT_BLOCK entry; /* the entry held */
+} AVIPLUG_INSPECT_PLACING;
+AVIPLUG_STATIC_ASSERT(sizeof(AVIPLUG_INSPECT_PLACING) == 32, "");
+
+/* Places the next delivered block, of `size` bytes, in entries[0..count):
+   it starts in the entry where the bytes before it end (entries that
+   deliver nothing hold no block but an empty one). Into *out: where its
+   first byte lies, its size, and the key flag of the entry it starts in,
+   as `aviplug packets` lists them. Returns 1, or 0 past the entries (and
+   for a null argument). */
+AVIPLUG_INSPECT_API uint32_t AviplugInspectPlaceBlock(const AVIPLUG_INSPECT_BLOCK* entries, uint64_t count,
+                                                      AVIPLUG_INSPECT_PLACING* placing, uint32_t size,
+                                                      AVIPLUG_INSPECT_BLOCK* out);
+
 /* ---- The figures: what the streams' headers and blocks come to ---- */
 
 /* An audio stream's bit-rate mode, by how it is timed: one of dwSampleSize

@@ -60,42 +60,25 @@ class Stream(NamedTuple):
 
 
 class _Places:
-    """Where each delivered block lies in the file, and its key flag: the
-    blocks are the stream's bytes in order and the index entries say where
-    those bytes are, so each block starts in the entry where the bytes
-    before it end (as `aviplug packets` places them). entries is a sequence
-    of the inspection library's BLOCK records (the entries the reader
-    delivers from), from entry `first` on."""
+    """Where each delivered block lies in the file, and its key flag, as
+    `aviplug packets` places them (the inspection library's placing: each
+    block starts in the entry where the bytes before it end). entries is a
+    ctypes array of the library's BLOCK records (the entries the reader
+    delivers from), placed from entry `first` on."""
 
-    def __init__(self, entries, first=0):
+    def __init__(self, lib, entries, first=0):
+        self._place_block = lib.place_block
         self._entries = entries
-        self._next = first
-        self._used = 0  # bytes of the entry at _next taken by earlier blocks
+        self._placing = _inspect.PLACING(next=first)
+        self._placed = _inspect.BLOCK()
 
     def place(self, size):
         """(pos, key) of the next block of `size` bytes; (None, None) past
         the entries."""
-        entries, count = self._entries, len(self._entries)
-        # Entries that hold nothing hold no block, except an empty block.
-        while self._next < count and self._used == 0 and entries[self._next].size == 0 and size != 0:
-            self._next += 1
-        if self._next >= count:
+        if not self._place_block(self._entries, len(self._entries), ctypes.byref(self._placing), size,
+                                 ctypes.byref(self._placed)):
             return None, None
-        entry = entries[self._next]
-        placed = entry.position + self._used, bool(entry.flags & _inspect.BLOCK_KEY)
-        if size == 0:
-            self._next += 1
-            return placed
-        left = size
-        while left > 0 and self._next < count:
-            room = entries[self._next].size - self._used
-            if left < room:
-                self._used += left
-                return placed
-            left -= room
-            self._used = 0
-            self._next += 1
-        return placed
+        return self._placed.position, bool(self._placed.flags & _inspect.BLOCK_KEY)
 
 
 class _FromFrames:
@@ -121,12 +104,13 @@ class _Entries:
     def __init__(self, source):
         self._source = source
         self._inspection = None
+        self._lib = None
         self._headers = {}
 
     def _read(self):
         if self._inspection is None:
-            lib = _inspect.library(plugin().path)
-            self._inspection = Inspection.open_reader(lib, self._source.reader, _inspect.HEADERS_ONLY)
+            self._lib = _inspect.library(plugin().path)
+            self._inspection = Inspection.open_reader(self._lib, self._source.reader, _inspect.HEADERS_ONLY)
             self._headers = {record.number: record for record, _ in self._inspection.streams()}
         return self._inspection
 
@@ -145,9 +129,10 @@ class _Entries:
                 return _FromFrames
             start = span[0] if span else 0
             if resumed is None or resumed == first:
-                return _Places(entries)
+                return _Places(self._lib, entries)
             if kind == "video" and header.scale and header.rate:
-                return _Places(entries, round((resumed - start) * header.rate / (header.scale * TICKS_PER_SECOND)))
+                first_frame = round((resumed - start) * header.rate / (header.scale * TICKS_PER_SECOND))
+                return _Places(self._lib, entries, first_frame)
             return _Unplaced
         return places
 

@@ -63,6 +63,13 @@ class BLOCK(Structure):
 assert ctypes.sizeof(BLOCK) == 16
 
 
+class PLACING(Structure):
+    _fields_ = [("next", c_uint64), ("used", c_uint32), ("state", c_uint32), ("entry", BLOCK)]
+
+
+assert ctypes.sizeof(PLACING) == 32
+
+
 class ASPECT(Structure):
     _fields_ = [("x", c_uint32), ("y", c_uint32), ("source", c_uint32), ("reserved", c_uint32)]
 
@@ -163,6 +170,8 @@ class Library:
         self.delivered_count = s("AviplugInspectDeliveredBlockCount", c_uint64, c_void_p, c_uint32, c_uint32)
         self.delivered = s("AviplugInspectDeliveredBlocks", c_uint64, c_void_p, c_uint32, c_uint32, c_uint64,
                            POINTER(BLOCK), c_uint64)
+        self.place_block = s("AviplugInspectPlaceBlock", c_uint32, POINTER(BLOCK), c_uint64, POINTER(PLACING),
+                             c_uint32, POINTER(BLOCK))
         self.why_refused = s("AviplugInspectWhyRefused", c_uint64, c_char_p, c_char_p, c_uint64)
         self.cannot_read_text = s("AviplugInspectCannotReadText", c_uint64, c_char_p, c_int32, c_char_p,
                                   c_uint64)
@@ -296,7 +305,7 @@ class Inspection:
         count = self._lib.delivered_count(self._handle, kind, stream)
         out = (BLOCK * count)()
         got = self._lib.delivered(self._handle, kind, stream, 0, out, count)
-        return out[:got] if got < count else out
+        return out if got == count else (BLOCK * got)(*out[:got])
 
     def aspects(self):
         """(x, y) of each stream's displayed picture, in stream order; (0, 0)

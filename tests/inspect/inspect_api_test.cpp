@@ -268,6 +268,44 @@ TEST(InspectApiTags, KeysAreTheCommonNamesAndOtherIdsHaveNone) {
   for (const auto& [id, key] : keys) EXPECT_STREQ(AviplugInspectTagKey(id), key) << key;
 }
 
+// Delivered blocks placed in the entries they come from: a block starts
+// where the bytes before it end, within an entry or across entries, and an
+// entry that delivers nothing holds no block but an empty one.
+TEST(InspectApiPlacing, EachBlockStartsWhereTheBytesBeforeItEnd) {
+  const AVIPLUG_INSPECT_BLOCK entries[] = {
+      {100, 10, AVIPLUG_BLOCK_KEY}, {200, 0, 0}, {300, 6, 0}, {400, 4, AVIPLUG_BLOCK_KEY}};
+  struct Case {
+    const char* what;
+    uint64_t first;
+    std::vector<uint32_t> sizes;
+    std::vector<std::pair<int64_t, uint32_t>> placed;  // position and flags; nothing past the entries
+  };
+  const Case cases[] = {
+      {"a block an entry", 0, {10, 6, 4}, {{100, 1}, {300, 0}, {400, 1}}},
+      {"two blocks in one entry, one across two", 0, {4, 9, 7}, {{100, 1}, {104, 1}, {303, 0}}},
+      {"an empty block takes the empty entry", 0, {10, 0, 6}, {{100, 1}, {200, 0}, {300, 0}}},
+      {"from a later entry, then past the entries", 2, {6, 4, 1}, {{300, 0}, {400, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AVIPLUG_INSPECT_PLACING placing{};
+    placing.next = c.first;
+    std::vector<std::pair<int64_t, uint32_t>> placed;
+    for (uint32_t size : c.sizes) {
+      AVIPLUG_INSPECT_BLOCK out{};
+      if (AviplugInspectPlaceBlock(entries, 4, &placing, size, &out) == 0) break;
+      EXPECT_EQ(out.size, size);
+      placed.emplace_back(out.position, out.flags);
+    }
+    EXPECT_EQ(placed, c.placed);
+  }
+  AVIPLUG_INSPECT_PLACING placing{};
+  AVIPLUG_INSPECT_BLOCK out{};
+  EXPECT_EQ(AviplugInspectPlaceBlock(nullptr, 4, &placing, 1, &out), 0u);
+  EXPECT_EQ(AviplugInspectPlaceBlock(entries, 4, nullptr, 1, &out), 0u);
+  EXPECT_EQ(AviplugInspectPlaceBlock(entries, 0, &placing, 1, &out), 0u);
+}
+
 TEST(InspectApiErrors, AMissingFileIsAnErrorCode) {
   const std::string missing = ::testing::TempDir() + "no such file.avi";
   int unset = 0;

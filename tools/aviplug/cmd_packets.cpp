@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "block_places.h"
 #include "stream_index.h"
 #include "commands.h"
 #include "numbers.h"
@@ -20,51 +21,6 @@ struct Packet {
   int64_t pos = -1;  // where its first byte lies in the file; -1 when in no chunk
   bool key = false;
   int64_t duration = 0;
-};
-
-// Pairs delivered blocks with the entries of the reader's table they come
-// from: blocks are the stream's bytes in order, each entry giving what
-// delivery lets through of it, so each block starts in the entry where the
-// bytes before it end. The entries are taken as the blocks come.
-class EntryCursor {
- public:
-  explicit EntryCursor(StreamIndex& index) : index_(index) { Advance(); }
-
-  void Place(Packet& p) {
-    // Entries that deliver nothing hold no block of bytes, except an empty
-    // block.
-    while (have_ && used_ == 0 && entry_.size == 0 && p.size != 0) Advance();
-    if (!have_) return;
-    p.pos = entry_.payload + used_;
-    p.key = entry_.key;
-    uint64_t left = p.size;
-    if (left == 0) {
-      Advance();
-      return;
-    }
-    while (left > 0 && have_) {
-      const uint64_t room = entry_.size - used_;
-      if (left < room) {
-        used_ += static_cast<uint32_t>(left);
-        return;
-      }
-      left -= room;
-      used_ = 0;
-      Advance();
-    }
-  }
-
- private:
-  void Advance() {
-    have_ = next_ < index_.Count();
-    if (have_) entry_ = index_.At(next_++);
-  }
-
-  StreamIndex& index_;
-  StreamIndex::Entry entry_;
-  bool have_ = false;
-  size_t next_ = 0;  // the entry after entry_
-  uint32_t used_ = 0;
 };
 
 // Writes each packet once the next has come: a packet lasts until the next
@@ -122,7 +78,9 @@ int RunPackets(const Options& options) {
   if (int status = command.OpenStream(stream, more)) return status;
   StreamIndex index(command.InputPaths()[0], command.id(), command.type());
   const bool dvSound = index.FromFrames();
-  EntryCursor cursor(index);
+  // The reader's table read in place, an entry as the blocks come to it.
+  const auto entryAt = [&index](uint64_t n) { return index.BlockAt(static_cast<size_t>(n)); };
+  AVIPLUG_INSPECT_PLACING placing{};
   const StreamInfo* described = command.Described();
   // The stream ends at its start plus its length, as the stamps count it
   // (saturated: a length may reach the largest count).
@@ -145,8 +103,13 @@ int RunPackets(const Options& options) {
     Packet p;
     p.pts = stream.Block().timeStamp;
     p.size = stream.Block().size;
-    if (!dvSound) cursor.Place(p);
-    if (dvSound) p.key = true;
+    AVIPLUG_INSPECT_BLOCK placed{};
+    if (dvSound) {
+      p.key = true;
+    } else if (PlaceBlock(entryAt, index.Count(), placing, p.size, placed)) {
+      p.pos = placed.position;
+      p.key = (placed.flags & AVIPLUG_BLOCK_KEY) != 0;
+    }
     printer.Add(p);
   }
   printer.Finish();
