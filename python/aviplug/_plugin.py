@@ -40,7 +40,9 @@ def load_library(path):
     return ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
 
 
-# The tool's names for the kinds of file that are not regular.
+# The tool's names for the kinds of file that are not regular, written here
+# again because they are needed before any library is loaded (the
+# inspection library, which holds the words, is one of those refused).
 _KINDS = {stat.S_IFIFO: "a FIFO", stat.S_IFCHR: "a character device", stat.S_IFBLK: "a block device",
           stat.S_IFSOCK: "a socket"}
 

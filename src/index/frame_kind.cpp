@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "format/bit_reader.h"
 #include "format/chunk_names.h"
 #include "format/little_endian.h"
 
@@ -48,35 +49,6 @@ constexpr CodecName kInterCodecs[] = {
     {FourCC("wmv1"), InterCodec::kMsMpeg4},
 };
 static_assert(std::size(kInterCodecs) == 55, "one row per FourCC");
-
-// Bits from the most significant on, never past `count` bytes.
-class BitReader {
- public:
-  BitReader(const uint8_t* bytes, uint32_t count) : bytes_(bytes), bits_(static_cast<uint64_t>(count) * 8) {}
-  bool Read(uint32_t n, uint32_t& value) {
-    if (n > 32 || n > bits_ - at_) return false;
-    value = 0;
-    for (uint32_t i = 0; i < n; ++i, ++at_) value = (value << 1) | ((bytes_[at_ / 8] >> (7 - at_ % 8)) & 1u);
-    return true;
-  }
-  // An unsigned Exp-Golomb code (H.264 ue(v)), of at most 31 leading zeros.
-  bool ReadExpGolomb(uint32_t& value) {
-    uint32_t zeros = 0, bit = 0;
-    while (Read(1, bit) && bit == 0) {
-      if (++zeros > 31) return false;
-    }
-    if (bit != 1) return false;
-    uint32_t rest = 0;
-    if (!Read(zeros, rest)) return false;
-    value = static_cast<uint32_t>((uint64_t{1} << zeros) - 1 + rest);
-    return true;
-  }
-
- private:
-  const uint8_t* bytes_;
-  uint64_t bits_;
-  uint64_t at_ = 0;
-};
 
 // The offset of the byte after the next start code (00 00 01) at or after
 // `from`, or `count` when none lies within the bytes.

@@ -2,33 +2,19 @@
 
 #include <iterator>
 
+#include "format/bit_reader.h"
+
 namespace tool {
 
 namespace {
+
+using avi::BitReader;
 
 constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                22050, 16000, 12000, 11025, 8000,  7350};
 static_assert(std::size(kRates) == 13, "the indexed sampling rates, 0 to 12");
 constexpr uint32_t kExplicitRate = 15;
 constexpr uint32_t kEscapedObjectType = 31, kSbr = 5, kPs = 29;
-
-// Reads the configuration's fields, most significant bit first.
-class BitReader {
- public:
-  BitReader(const uint8_t* p, size_t n) : p_(p), bits_(n * 8) {}
-  // False once a field runs past the end; the value is then 0.
-  bool Read(int count, uint32_t& value) {
-    value = 0;
-    if (static_cast<size_t>(count) > bits_ - at_) return false;
-    for (int i = 0; i < count; ++i, ++at_) value = value << 1 | ((p_[at_ / 8] >> (7 - at_ % 8)) & 1);
-    return true;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t bits_;
-  size_t at_ = 0;
-};
 
 bool ObjectType(BitReader& bits, uint32_t& type) {
   if (!bits.Read(5, type)) return false;
