@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entry_reader.h"
+#include "format/audio_frame_header.h"
 
 namespace tool {
 
@@ -47,28 +48,6 @@ BitRateMode ModeOf(const StreamFacts& s, const Tally& t) {
   return BitRateMode::kVariable;
 }
 
-// The bit/s an MPEG audio frame header names by its bitrate index
-// (ISO/IEC 11172-3, and 13818-3 for the lower sampling rates); 0 for no
-// header, a free format or a reserved value.
-uint32_t MpegFrameBitRate(const std::vector<uint8_t>& h) {
-  if (h.size() < 4 || h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
-  const int version = (h[1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5, 1 reserved
-  const int layer = (h[1] >> 1) & 3;    // 3 layer I, 2 layer II, 1 layer III, 0 reserved
-  const int index = h[2] >> 4;
-  if (version == 1 || layer == 0 || index == 0 || index == 15) return 0;
-  static constexpr uint16_t kMpeg1[3][15] = {
-      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // layer I
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // layer II
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // layer III
-  };
-  static constexpr uint16_t kMpeg2[2][15] = {
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},  // layer I
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},       // layers II and III
-  };
-  const int row = 3 - layer;
-  return 1000u * (version == 3 ? kMpeg1[row][index] : kMpeg2[row == 0 ? 0 : 1][index]);
-}
-
 // The rates a stream names for itself: its stored nAvgBytesPerSec x 8, and
 // for MPEG audio (which ffmpeg stores 0 for beside video) the rate its first
 // frame's header names.
@@ -77,7 +56,9 @@ std::vector<double> NamedRates(const AviFacts& facts, const StreamFacts& s, cons
   const uint16_t tag = s.FormatTag();
   if ((tag == 0x50 || tag == 0x55) && t.firstPayload >= 0 && facts.indexBytes) {
     FileBytes bytes = *facts.indexBytes;
-    named.push_back(MpegFrameBitRate(bytes.ReadVector(t.firstPayload, 4)));
+    const std::vector<uint8_t> header = bytes.ReadVector(t.firstPayload, 4);
+    avi::AudioFrameHeader frame;
+    if (header.size() == 4 && avi::ParseMpegAudioHeader(header.data(), frame)) named.push_back(frame.bitRate);
   }
   return named;
 }

@@ -5,20 +5,17 @@
 
 #include <cstdint>
 
+#include "format/audio_frame_header.h"
+
 namespace audio {
 
 // The largest AC-3 sync frame: 640 kbit/s at 32 kHz (ATSC A/52).
 constexpr uint32_t kLargestAc3Frame = 3840;
 
-struct FrameHeader {
-  uint32_t bitRate = 0;     // bit/s of the header's bit-rate code; 0: free format
-  uint32_t sampleRate = 0;  // Hz
-  uint32_t samples = 0;     // samples a frame
-  uint32_t bytes = 0;       // the frame's length, header included; 0: unknown
-};
-
-// An MPEG audio frame header at p (4 bytes are read).
-bool ParseMpegAudioHeader(const uint8_t* p, FrameHeader& out);
+// The header of one audio frame, MPEG audio's or AC-3's (a struct of its
+// own, as the library's public class names it).
+struct FrameHeader : avi::AudioFrameHeader {};
+using avi::ParseMpegAudioHeader;
 
 // An AC-3 sync frame header at p (6 bytes are read).
 bool ParseAc3Header(const uint8_t* p, FrameHeader& out);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "aviplug/fourcc.h"
+#include "format/audio_frame_header.h"
 
 namespace avi {
 
@@ -49,10 +50,9 @@ constexpr uint32_t kNoFrame = 0xFFFFFFFF;
 // Time stamps count 100 ns ticks.
 constexpr int64_t kTicksPerSecond = 10000000;
 
-// An MPEG-1 Layer II or III audio frame holds 1152 samples; the half-rate
-// extension of MPEG-2, whose sample rates lie below 32000 Hz, holds half as
-// many in a Layer III frame (ISO/IEC 11172-3, 13818-3).
-constexpr uint32_t kMpeg1FrameSamples = 1152;
+// kMpeg1FrameSamples (format/audio_frame_header.h): the samples of an MPEG-1
+// Layer II or III frame; the half-rate extension of MPEG-2, whose sample
+// rates lie below 32000 Hz, holds half as many in a Layer III frame.
 constexpr uint32_t kMpeg1LowestRate = 32000;
 // One frame's duration times the sample rate: ticks x Hz, so that a frame
 // count times this over the rate is a time stamp without rounding.
