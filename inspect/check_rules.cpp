@@ -397,9 +397,7 @@ class Checker {
     if (!pluginReads_ || described_.count(s.number) != 0) return;
     std::string what = FourCCText(s.type);
     if (s.IsAudio()) {
-      char tag[16];
-      std::snprintf(tag, sizeof tag, "0x%04X", s.FormatTag());
-      what = std::string("audio, format tag ") + tag;
+      what = "audio, format tag " + HexText(s.FormatTag());
     } else if (s.IsVideo()) {
       what = "video, compression '" + CompressionText(s.Compression()) + "'";
     }

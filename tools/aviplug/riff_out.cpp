@@ -8,6 +8,7 @@
 #include "aviplug/host/file_source.h"
 #include "format/little_endian.h"
 #include "format/stream_format.h"
+#include "printable_text.h"
 
 namespace tool {
 
@@ -99,9 +100,7 @@ bool WaveFormatOf(const std::string& path, int id, const StreamInfo* record, Wav
     return false;
   }
   if (!samples && (content == WaveContent::kSamples || s.FormatTag() == 0)) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "0x%04X", s.FormatTag());
-    why = std::string("stream ") + std::to_string(id) + " holds audio of format tag " + tag +
+    why = std::string("stream ") + std::to_string(id) + " holds audio of format tag " + HexText(s.FormatTag()) +
           (s.FormatTag() == 0 ? ", which names no format"
                               : ", which WAV does not hold as samples (PCM, float, A-law and µ-law it does)");
     return false;
