@@ -106,6 +106,7 @@ class _Entries:
         self._inspection = None
         self._lib = None
         self._headers = {}
+        self._entries = {}  # (kind, stream id) -> its delivered entries, read once
 
     def _read(self):
         if self._inspection is None:
@@ -121,7 +122,7 @@ class _Entries:
         frame at a stamp counted from the stream's start at its frame rate;
         sound after a seek is not placed."""
         def places(resumed, first):
-            entries = self._read().delivered_blocks(kind, stream_id)
+            self._read()
             header = self._headers.get(stream_id)
             if header is None:
                 return _Unplaced
@@ -129,14 +130,21 @@ class _Entries:
                 return _FromFrames
             start = span[0] if span else 0
             if resumed is None or resumed == first:
-                return _Places(self._lib, entries)
+                return _Places(self._lib, self._delivered(kind, stream_id))
             if kind == "video" and header.scale and header.rate:
                 first_frame = round((resumed - start) * header.rate / (header.scale * TICKS_PER_SECOND))
-                return _Places(self._lib, entries, first_frame)
+                return _Places(self._lib, self._delivered(kind, stream_id), first_frame)
             return _Unplaced
         return places
 
+    def _delivered(self, kind, stream_id):
+        key = kind, stream_id
+        if key not in self._entries:
+            self._entries[key] = self._inspection.delivered_blocks(kind, stream_id)
+        return self._entries[key]
+
     def close(self):
+        self._entries.clear()
         if self._inspection is not None:
             self._inspection.close()
             self._inspection = None
